@@ -1,0 +1,13 @@
+#include "mox/Exception.h"
+
+#include <cstring>
+
+namespace mox {
+
+std::string getErrorString(int code) {
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not live in buf.
+    return ::strerror_r(code, buf, sizeof buf);
+}
+
+}  // namespace mox

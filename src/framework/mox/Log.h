@@ -1,0 +1,36 @@
+#pragma once
+// Server log: one line per call, to the console and, once a directory is set,
+// to a daily file "<dir>/korvane-YYYY-MM-DD.log". Every line carries time
+// stamp, level and thread. Safe to call from any thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace mox {
+
+class Log {
+public:
+    enum class Level { Message, Warning, Error };
+
+    static void message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static void warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static void error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    // Marks the outcome of the step just logged; false after every failure.
+    static void whistle(bool ok);
+    // How many times whistle(false) was called in this process.
+    static unsigned whistleCount();
+
+    // Adds the daily file in dir (created when missing). Called once at start.
+    static void openDirectory(const std::string& dir);
+    static void flush();
+
+    // Test hook: every line (level, formatted text) is also handed to the
+    // observer while it is installed. One observer at a time.
+    using Observer = std::function<void(Level, const std::string&)>;
+    static void setObserver(Observer observer);
+
+    static void write(Level level, std::string_view text);
+};
+
+}  // namespace mox

@@ -1,0 +1,36 @@
+#include "mox/Utility.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+std::string CMOXUtility::GetExecutablePath() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+std::string CMOXUtility::GetWorkPath() {
+    if (const char* dir = std::getenv("KORVANE_WORKDIR"); dir && *dir) {
+        std::string d = dir;
+        while (d.size() > 1 && d.back() == '/') d.pop_back();
+        return d;
+    }
+    std::string exe = GetExecutablePath();
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+std::string CMOXUtility::GetHMACSHA1(const std::string& key, const std::string& message) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+    std::string out(4 * ((length + 2) / 3), '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), digest,
+                            static_cast<int>(length));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
