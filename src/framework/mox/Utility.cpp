@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,3 +36,5 @@ std::string CMOXUtility::GetHMACSHA1(const std::string& key, const std::string& 
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
+
+uint32_t mox::currentThreadId() { return static_cast<uint32_t>(::gettid()); }

@@ -1,6 +1,7 @@
 #pragma once
 // Paths of the running program and the HMAC utility.
 
+#include <cstdint>
 #include <string>
 
 class CMOXUtility {
@@ -14,3 +15,8 @@ public:
     // Base64 of the HMAC-SHA1 digest of message under key.
     static std::string GetHMACSHA1(const std::string& key, const std::string& message);
 };
+
+namespace mox {
+// Kernel id of the calling thread; never 0, so 0 can mean "no thread".
+uint32_t currentThreadId();
+}  // namespace mox

@@ -1,0 +1,88 @@
+#pragma once
+// The connection and row-set classes every handler uses. A statement is text
+// with "?" placeholders plus bound values; the driver chosen by the data-link
+// file binds them its own way. Values are read back as text.
+//
+// Contract (see DriverTypes.h for the driver side):
+//  - All operations run on the bound thread only.
+//  - Failures raise mox::Exception with the texts documented in README.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "mox/Exception.h"
+#include "mox/String.h"
+
+namespace db {
+class Driver;
+class Connection;
+class ResultSet;
+class Dialect;
+}  // namespace db
+
+namespace mox {
+
+// A bound value: NULL, an integer, a floating value or a text.
+using DbValue = std::variant<std::monostate, long long, double, std::string>;
+using DbParams = std::vector<DbValue>;
+
+class AdoRecordset {
+public:
+    AdoRecordset();
+    ~AdoRecordset();
+    AdoRecordset(AdoRecordset&&) noexcept;
+    AdoRecordset& operator=(AdoRecordset&&) noexcept;
+
+    bool isEof();
+    void moveFirst();
+    void moveNext();
+    // True when the column of the current row is NULL or empty.
+    bool isNilFieldValue(const char* column);
+    // The column of the current row as text; raises on NULL. Column names
+    // compare without case.
+    void getFieldValue(const char* column, String_T& value);
+    void close();
+
+    // Used by AdoDatabase::execute.
+    void reset(std::unique_ptr<db::ResultSet> rows);
+
+private:
+    std::unique_ptr<db::ResultSet> rows_;
+};
+
+class AdoDatabase {
+public:
+    // boundThreadId: the only thread allowed to use the connection; 0 binds
+    // none and makes every operation refuse.
+    explicit AdoDatabase(uint32_t boundThreadId);
+    virtual ~AdoDatabase();
+
+    // connectionText: "File Name=<path of a data-link file>".
+    bool open(const String_T& connectionText);
+    void close();
+    bool isInvalid();
+    // Runs sql with params bound to its "?" placeholders. rs receives the row
+    // set (a closed one for statements without rows). Returns rows affected.
+    int execute(const String_T& sql, AdoRecordset& rs, const DbParams& params = {});
+
+    // The SQL dialect of the open connection (SQLite's while closed).
+    const db::Dialect& dialect() const;
+
+protected:
+    uint32_t boundThreadId() const { return boundThreadId_; }
+
+private:
+    bool checkThread(const char* what);
+
+    String_T connectionTextInUse_;
+    std::unique_ptr<db::Connection> connection_;
+    bool probeArmed_ = false;
+    bool invalid_ = true;
+    uint32_t boundThreadId_;
+    const db::Dialect* dialect_;
+};
+
+}  // namespace mox

@@ -1,0 +1,68 @@
+#pragma once
+// The server's database session: one connection on the service thread, a
+// retrying execute, the background reconnect and the read pattern that every
+// handler and loader uses.
+
+#include <cstdint>
+#include <functional>
+
+#include "db/Ado.h"
+
+// One row of a result as the read pattern hands it out: NULL columns are
+// skipped (the out value is left alone) and texts are trimmed.
+class DbRow {
+public:
+    explicit DbRow(mox::AdoRecordset& rs) : rs_(rs) {}
+    // False (value untouched) when the column is NULL or empty.
+    bool get(const char* column, mox::String_T& value) const;
+    // Decimal parse of the trimmed text (mox::parseInt); false when NULL.
+    bool getInt(const char* column, int& value) const;
+    mox::String_T text(const char* column) const;  // "" when NULL
+    int integer(const char* column, int fallback = 0) const;
+
+private:
+    mox::AdoRecordset& rs_;
+};
+
+class Ostrel_QueryFromDB : public mox::AdoDatabase {
+public:
+    using Clock = std::function<uint32_t()>;
+
+    // Reads Database/ReattemptTime and Database/Ostrel; does not connect.
+    explicit Ostrel_QueryFromDB(uint32_t boundThreadId, Clock clock = {});
+    ~Ostrel_QueryFromDB() override;
+
+    // At most two attempts with a close and reopen in between; errorText gets
+    // the message of each failure. Raises mox::Exception after the second, or
+    // "数据库连接失败" when the reopen fails.
+    int execute(mox::String_T& errorText, const mox::String_T& sql, mox::AdoRecordset& rs,
+                const mox::DbParams& params = {});
+
+    // Once per service tick: reconnect every ReattemptTime ms while the
+    // connection is down; the one-time start-up lines.
+    void tick();
+
+    enum class OnInvalid {
+        CarryOn,  // log "数据库连接失败" and run the statement anyway
+        Stop,     // log it, set errorText to "数据库连接失败" and return false
+    };
+    // The read pattern: connection test, statement through execute(), onRow
+    // for every row, a failure logged with tagFormat (e.g. "\t [LoadItem] %s")
+    // followed by whistle(false). Returns false when the statement failed or
+    // the connection test stopped it; rows read before a failure are kept.
+    bool ReadRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
+                  const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow,
+                  OnInvalid onInvalid = OnInvalid::CarryOn);
+    // The same for statements without rows (insert, update, delete).
+    bool Run(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
+             const mox::DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn);
+
+    const mox::String_T& connectionText() const { return connectionText_; }
+
+private:
+    uint32_t reattemptInterval_;
+    uint32_t lastReconnectTick_ = 0;
+    mox::String_T connectionText_;
+    bool startupDone_ = false;
+    Clock clock_;
+};
