@@ -1,0 +1,57 @@
+#pragma once
+// The list of logged-in users, in login order. Used by the service thread
+// (login, admission, permission and print-lock checks) and by the network
+// thread (logout when a connection is lost). Safe to call from any thread:
+// every operation takes the recursive list lock.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+
+#include "mox/String.h"
+
+struct LoggedInUser {
+    int32_t uid = 0;
+    int32_t authority = 0;
+    int32_t repertory = 0;
+    mox::String_T printLock;  // send number held for printing; empty: none
+    uint32_t connectionNumber = 0;
+};
+
+// Admission rules of the permission walk.
+enum class AuthorityRule {
+    AtLeast3,      // authority >= 3
+    OneOrAtLeast3  // authority == 1 or authority >= 3
+};
+
+class LoggedInUsers {
+public:
+    void AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
+                         uint32_t connectionNumber);
+    void RemoveLoggedInUser(int32_t uid);
+    bool ReleasePrintLock(int32_t uid);
+    int32_t GetRepertoryOfLoggedInUser(int32_t uid);
+    bool IsConnectionLoggedIn(uint32_t connectionNumber);
+    bool IsUserLoggedIn(int32_t uid);
+    // Logs out every user of a lost connection, one line each, in list order.
+    void LogoutConnection(uint32_t connectionNumber);
+
+    // The permission walk: the first record with this uid that logged in over
+    // connectionNumber and whose authority satisfies rule. fn runs under the
+    // list lock with that record (it may read and change the record); returns
+    // false when no record admits the request (the handler answers "1").
+    bool WithPermittedUser(int32_t uid, uint32_t connectionNumber, AuthorityRule rule,
+                           const std::function<void(LoggedInUser&)>& fn = {});
+    // Same walk without an authority rule (any logged-in record of this
+    // connection with this uid).
+    bool WithUser(int32_t uid, uint32_t connectionNumber,
+                  const std::function<void(LoggedInUser&)>& fn = {});
+
+    // Runs fn under the list lock with the whole list (print-lock commands).
+    void WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn);
+
+private:
+    std::recursive_mutex mutex_;  // the list lock; protects users_
+    std::list<LoggedInUser> users_;
+};
