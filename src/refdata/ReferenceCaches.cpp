@@ -1,0 +1,203 @@
+#include "refdata/ReferenceCaches.h"
+
+#include "db/Ostrel_QueryFromDB.h"
+
+namespace refdata {
+
+namespace {
+
+// Loaders run the read pattern with their own throw-away error text: a failed
+// load is logged and whistled by ReadRows, and the command carries on with
+// what was read.
+void LoadRows(Ostrel_QueryFromDB& db, const char* tagFormat, const char* sql,
+              const std::function<void(const DbRow&)>& onRow) {
+    mox::String_T ignored;
+    db.ReadRows(ignored, tagFormat, sql, {}, onRow, Ostrel_QueryFromDB::OnInvalid::CarryOn);
+}
+
+// Fills a mapping map from its two columns; existing entries stay.
+void LoadMapping(Ostrel_QueryFromDB& db, const char* tagFormat, const char* sql,
+                 const char* keyColumn, const char* valueColumn, ReferenceCaches::TextMap& map) {
+    LoadRows(db, tagFormat, sql, [&](const DbRow& row) {
+        mox::String_T key, value;
+        if (row.get(keyColumn, key) && row.get(valueColumn, value))
+            map[key] = value;
+    });
+}
+
+template <class Map>
+mox::String_T FindByKey(const Map& map, std::string_view key) {
+    auto it = map.find(key);
+    return it == map.end() ? mox::String_T() : it->second;
+}
+
+mox::String_T FindKeyByValue(const ReferenceCaches::TextMap& map, std::string_view value) {
+    for (const auto& [key, v] : map)
+        if (v == value)
+            return key;
+    return {};
+}
+
+}  // namespace
+
+void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
+    items_.clear();
+    itemTypes_.clear();
+    // Sent exactly as it always was, blanks included.
+    LoadRows(db, "\t [LoadItem] %s",
+             "SELECT * FROM user_malls_itemlist_tab  order by item_type desc   ",
+             [&](const DbRow& row) {
+                 ItemInfo item;
+                 bool hasName = row.get("item_name", item.item_name);
+                 bool hasBody = row.get("item_body", item.item_body);
+                 row.get("item_type", item.item_type);
+                 row.get("shipper", item.shipper);
+                 int price = 0;
+                 if (row.getInt("price", price))
+                     item.price = price;
+                 row.get("sku", item.sku);
+                 if (!hasName || !hasBody)
+                     return;
+                 itemTypes_.push_back(item.item_type);
+                 items_[item.item_name] = std::move(item);
+             });
+}
+
+void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
+    shippers_.clear();
+    LoadRows(db, "\t [LoadShipper] %s", "SELECT * FROM backend_Fennick_Shipper",
+             [&](const DbRow& row) {
+                 mox::String_T shipper, body;
+                 if (row.get("shipper", shipper) && row.get("shipper_body", body))
+                     shippers_[shipper] = body;
+             });
+}
+
+void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
+    tradeMap_.clear();
+    trades_.clear();
+    LoadRows(db, "\t [LoadTradeInformation] %s", "SELECT * FROM user_malls_tradelist_tab",
+             [&](const DbRow& row) {
+                 TradeInfo trade;
+                 bool hasName = row.get("trade_name", trade.trade_name);
+                 bool hasBody = row.get("trade_body", trade.trade_body);
+                 row.get("trade_type", trade.trade_type);
+                 int valid = 0;
+                 if (row.getInt("Valid", valid))
+                     trade.Valid = valid;
+                 row.get("item_1", trade.item_1);
+                 row.get("item_2", trade.item_2);
+                 row.get("item_3", trade.item_3);
+                 row.get("price", trade.price);
+                 row.get("item_1_num", trade.item_1_num);
+                 row.get("item_2_num", trade.item_2_num);
+                 row.get("item_3_num", trade.item_3_num);
+                 row.get("sku", trade.sku);
+                 if (hasName && hasBody)
+                     tradeMap_[trade.trade_name] = trade.trade_body;
+                 // Listed even without name or body: readers walk the list.
+                 trades_.push_back(std::move(trade));
+             });
+}
+
+void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
+    repertories_.clear();
+    LoadRows(db, "\t [LoadRepertoryTable] %s", "SELECT * FROM backend_Fennick_Repertory",
+             [&](const DbRow& row) {
+                 RepertoryInfo info;
+                 row.get("RepertoryID", info.RepertoryID);
+                 row.get("RepertoryName", info.RepertoryName);
+                 row.get("ExpressAddress_1", info.ExpressAddress_1);
+                 row.get("ExpressAddress_2", info.ExpressAddress_2);
+                 row.get("ExpressAddress_3", info.ExpressAddress_3);
+                 row.get("ExpressPhone", info.ExpressPhone);
+                 row.get("ExpressAddressInfo", info.ExpressAddressInfo);
+                 // A NULL or non-numeric id is stored under 0.
+                 repertories_[mox::parseInt(info.RepertoryID)] = std::move(info);
+             });
+}
+
+void ReferenceCaches::LoadTaobaoTradeMap(Ostrel_QueryFromDB& db) {
+    LoadMapping(db, "\t [LoadTaobaoTradeMap] %s", "SELECT * FROM backend_Fennick_TaobaoMappingTab",
+                "Taobao_Body", "Item_Body", taobaoMap_);
+}
+
+void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
+    LoadMapping(db, "\t [LoadHaiXinTradeMap] %s", "SELECT * FROM backend_Fennick_HaiXinMappingTab",
+                "HaiXinTrade_Body", "Trade_Body", haiXinMap_);
+}
+
+mox::String_T ReferenceCaches::GetItemBodyByName(std::string_view itemName) const {
+    auto it = items_.find(itemName);
+    return it == items_.end() ? mox::String_T() : it->second.item_body;
+}
+
+mox::String_T ReferenceCaches::GetItemNameByBody(std::string_view itemBody) const {
+    for (const auto& [name, item] : items_)
+        if (item.item_body == itemBody)
+            return name;
+    return {};
+}
+
+mox::String_T ReferenceCaches::GetShipperBodyByName(std::string_view shipper) const {
+    return FindByKey(shippers_, shipper);
+}
+
+mox::String_T ReferenceCaches::GetShipperNameByBody(std::string_view shipperBody) const {
+    return FindKeyByValue(shippers_, shipperBody);
+}
+
+mox::String_T ReferenceCaches::GetTradeBodyByName(std::string_view tradeName) const {
+    return FindByKey(tradeMap_, tradeName);
+}
+
+mox::String_T ReferenceCaches::GetTradeNameByBody(std::string_view tradeBody) const {
+    return FindKeyByValue(tradeMap_, tradeBody);
+}
+
+TradeInfo ReferenceCaches::GetTradeByName(std::string_view tradeName) const {
+    for (const auto& trade : trades_)
+        if (trade.trade_name == tradeName)
+            return trade;
+    return {};
+}
+
+std::vector<mox::String_T> ReferenceCaches::GetTradesContainingItem(
+    std::string_view itemName) const {
+    std::vector<mox::String_T> names;
+    for (const auto& trade : trades_)
+        if (trade.item_1 == itemName || trade.item_2 == itemName || trade.item_3 == itemName)
+            names.push_back(trade.trade_name);
+    return names;
+}
+
+RepertoryInfo ReferenceCaches::GetRepertoryById(int32_t id) const {
+    if (id == 0) {
+        RepertoryInfo none;
+        none.RepertoryName = kNoRepertoryName;
+        return none;
+    }
+    auto it = repertories_.find(id);
+    return it == repertories_.end() ? RepertoryInfo() : it->second;
+}
+
+int32_t ReferenceCaches::GetRepertoryIdByName(std::string_view repertoryName) const {
+    for (const auto& [id, info] : repertories_)
+        if (info.RepertoryName == repertoryName)
+            return id;
+    return 0;
+}
+
+mox::String_T ReferenceCaches::GetTaobaoItemBody(std::string_view taobaoBody) const {
+    return FindByKey(taobaoMap_, taobaoBody);
+}
+
+mox::String_T ReferenceCaches::GetHaiXinTradeBody(std::string_view haiXinBody) const {
+    return FindByKey(haiXinMap_, haiXinBody);
+}
+
+mox::String_T ReferenceCaches::GetHaiXinBodyByTradeBody(std::string_view tradeBody) const {
+    return FindKeyByValue(haiXinMap_, tradeBody);
+}
+
+}  // namespace refdata

@@ -1,0 +1,87 @@
+#pragma once
+// In-memory mirrors of the six reference tables: items, shippers, set meals,
+// warehouses and the Taobao and HaiXin mappings. There is no start-up load:
+// a handler calls the loaders it needs at its own start, so a cache reflects
+// its table as of the current command.
+//
+// Thread contract: service thread only (the thread of the database session);
+// no locks.
+//
+// Loaders never raise. A failed load keeps what was read before the failure.
+// Every loader except the two mapping loaders empties its containers first;
+// the mapping maps are only ever added to, so an entry whose key was renamed
+// in the table stays reachable under the old key until restart.
+//
+// Lookups walk their container in ascending key order and return the first
+// match; a lookup by value with several candidates gives the smallest key.
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "mox/String.h"
+#include "refdata/Records.h"
+
+class Ostrel_QueryFromDB;
+
+namespace refdata {
+
+// Name shown for warehouse id 0, which stands for "no warehouse".
+inline constexpr const char* kNoRepertoryName = "无仓库类型";
+
+class ReferenceCaches {
+public:
+    using TextMap = std::map<mox::String_T, mox::String_T, std::less<>>;
+    using ItemMap = std::map<mox::String_T, ItemInfo, std::less<>>;
+    using RepertoryMap = std::map<int32_t, RepertoryInfo>;
+
+    // --- loaders -------------------------------------------------------
+    void LoadItem(Ostrel_QueryFromDB& db);
+    void LoadShipper(Ostrel_QueryFromDB& db);
+    void LoadTradeInformation(Ostrel_QueryFromDB& db);
+    void LoadRepertoryTable(Ostrel_QueryFromDB& db);
+    void LoadTaobaoTradeMap(Ostrel_QueryFromDB& db);
+    void LoadHaiXinTradeMap(Ostrel_QueryFromDB& db);
+
+    // --- lookups (empty text, default record or 0 on a miss) -----------
+    mox::String_T GetItemBodyByName(std::string_view itemName) const;
+    mox::String_T GetItemNameByBody(std::string_view itemBody) const;
+    mox::String_T GetShipperBodyByName(std::string_view shipper) const;
+    mox::String_T GetShipperNameByBody(std::string_view shipperBody) const;
+    mox::String_T GetTradeBodyByName(std::string_view tradeName) const;
+    mox::String_T GetTradeNameByBody(std::string_view tradeBody) const;
+    // First record of the set-meal list, in load order.
+    TradeInfo GetTradeByName(std::string_view tradeName) const;
+    // trade_name of every set meal with the item as item_1, item_2 or item_3,
+    // in load order, each set meal once.
+    std::vector<mox::String_T> GetTradesContainingItem(std::string_view itemName) const;
+    // Id 0 always names kNoRepertoryName, whatever the cache holds.
+    RepertoryInfo GetRepertoryById(int32_t id) const;
+    int32_t GetRepertoryIdByName(std::string_view repertoryName) const;
+    mox::String_T GetTaobaoItemBody(std::string_view taobaoBody) const;
+    mox::String_T GetHaiXinTradeBody(std::string_view haiXinBody) const;
+    mox::String_T GetHaiXinBodyByTradeBody(std::string_view tradeBody) const;
+
+    // --- the containers, read-only for the readers of other subsystems --
+    const ItemMap& items() const { return items_; }        // item_name → record
+    const TextMap& shippers() const { return shippers_; }  // shipper → shipper_body
+    const TextMap& tradeMap() const { return tradeMap_; }  // trade_name → trade_body
+    const std::vector<mox::String_T>& itemTypes() const { return itemTypes_; }  // load order
+    const std::vector<TradeInfo>& trades() const { return trades_; }            // row order
+    const RepertoryMap& repertories() const { return repertories_; }            // id → record
+    const TextMap& taobaoMap() const { return taobaoMap_; }  // Taobao_Body → Item_Body
+    const TextMap& haiXinMap() const { return haiXinMap_; }  // HaiXinTrade_Body → Trade_Body
+
+private:
+    ItemMap items_;
+    TextMap shippers_;
+    TextMap tradeMap_;
+    std::vector<mox::String_T> itemTypes_;
+    std::vector<TradeInfo> trades_;
+    RepertoryMap repertories_;
+    TextMap taobaoMap_;
+    TextMap haiXinMap_;
+};
+
+}  // namespace refdata
