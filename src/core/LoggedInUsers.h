@@ -27,10 +27,18 @@ enum class AuthorityRule {
 
 class LoggedInUsers {
 public:
+    // The date-time text in front of each logout line; the clock of the
+    // framework unless a test hands in its own.
+    using NowText = std::function<mox::String_T()>;
+    explicit LoggedInUsers(NowText nowText = {});
+
     void AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
                          uint32_t connectionNumber);
     void RemoveLoggedInUser(int32_t uid);
     bool ReleasePrintLock(int32_t uid);
+    // ReleasePrintLock on behalf of a request: the uid counts only when that
+    // user logged in over connectionNumber; otherwise nothing is released.
+    bool ReleasePrintLock(int32_t uid, uint32_t connectionNumber);
     int32_t GetRepertoryOfLoggedInUser(int32_t uid);
     bool IsConnectionLoggedIn(uint32_t connectionNumber);
     bool IsUserLoggedIn(int32_t uid);
@@ -52,6 +60,7 @@ public:
     void WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn);
 
 private:
+    NowText nowText_;
     std::recursive_mutex mutex_;  // the list lock; protects users_
     std::list<LoggedInUser> users_;
 };

@@ -1,0 +1,146 @@
+#include "core/LoggedInUsers.h"
+
+#include <ctime>
+
+#include "mox/Log.h"
+
+namespace {
+
+bool Satisfies(AuthorityRule rule, int32_t authority) {
+    switch (rule) {
+        case AuthorityRule::AtLeast3:
+            return authority >= 3;
+        case AuthorityRule::OneOrAtLeast3:
+            return authority == 1 || authority >= 3;
+    }
+    return false;
+}
+
+mox::String_T LocalDateTimeText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+LoggedInUsers::LoggedInUsers(NowText nowText)
+    : nowText_(nowText ? std::move(nowText) : NowText(&LocalDateTimeText)) {}
+
+void LoggedInUsers::AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
+                                    uint32_t connectionNumber) {
+    std::lock_guard lock(mutex_);
+    users_.push_back(LoggedInUser{uid, authority, repertory, {}, connectionNumber});
+}
+
+void LoggedInUsers::RemoveLoggedInUser(int32_t uid) {
+    std::lock_guard lock(mutex_);
+    ReleasePrintLock(uid);
+    if (users_.empty()) {
+        mox::Log::warning("链表节点为NULL 删除错误！");
+        return;
+    }
+    for (auto it = users_.begin(); it != users_.end(); ++it) {
+        if (it->uid == uid) {
+            users_.erase(it);
+            return;
+        }
+    }
+    mox::Log::warning("链表节点未找到 删除错误！");
+}
+
+bool LoggedInUsers::ReleasePrintLock(int32_t uid) {
+    std::lock_guard lock(mutex_);
+    for (auto& user : users_) {
+        if (user.uid == uid && !user.printLock.empty()) {
+            mox::Log::message("发货号：%s 被uid为 %d 的用户释放", user.printLock.c_str(), uid);
+            user.printLock.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoggedInUsers::ReleasePrintLock(int32_t uid, uint32_t connectionNumber) {
+    std::lock_guard lock(mutex_);
+    if (!WithUser(uid, connectionNumber))
+        return false;
+    return ReleasePrintLock(uid);
+}
+
+int32_t LoggedInUsers::GetRepertoryOfLoggedInUser(int32_t uid) {
+    std::lock_guard lock(mutex_);
+    for (const auto& user : users_) {
+        if (user.uid == uid)
+            return user.repertory;
+    }
+    return 0;
+}
+
+bool LoggedInUsers::IsConnectionLoggedIn(uint32_t connectionNumber) {
+    std::lock_guard lock(mutex_);
+    for (const auto& user : users_) {
+        if (user.connectionNumber == connectionNumber)
+            return true;
+    }
+    return false;
+}
+
+bool LoggedInUsers::IsUserLoggedIn(int32_t uid) {
+    std::lock_guard lock(mutex_);
+    for (const auto& user : users_) {
+        if (user.uid == uid)
+            return true;
+    }
+    return false;
+}
+
+void LoggedInUsers::LogoutConnection(uint32_t connectionNumber) {
+    std::lock_guard lock(mutex_);
+    // RemoveLoggedInUser unlinks the first record of the uid, which is at or
+    // before the current one; the successor taken first stays valid.
+    for (auto it = users_.begin(); it != users_.end();) {
+        auto next = std::next(it);
+        if (it->connectionNumber == connectionNumber) {
+            const int32_t uid = it->uid;
+            mox::Log::message("%s 用户 uid %d 登出！", nowText_().c_str(), uid);
+            RemoveLoggedInUser(uid);
+        }
+        it = next;
+    }
+}
+
+bool LoggedInUsers::WithPermittedUser(int32_t uid, uint32_t connectionNumber, AuthorityRule rule,
+                                      const std::function<void(LoggedInUser&)>& fn) {
+    std::lock_guard lock(mutex_);
+    for (auto& user : users_) {
+        if (user.uid == uid && user.connectionNumber == connectionNumber &&
+            Satisfies(rule, user.authority)) {
+            if (fn)
+                fn(user);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoggedInUsers::WithUser(int32_t uid, uint32_t connectionNumber,
+                             const std::function<void(LoggedInUser&)>& fn) {
+    std::lock_guard lock(mutex_);
+    for (auto& user : users_) {
+        if (user.uid == uid && user.connectionNumber == connectionNumber) {
+            if (fn)
+                fn(user);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LoggedInUsers::WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn) {
+    std::lock_guard lock(mutex_);
+    fn(users_);
+}
