@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Olvane/FXml.h"
+
+namespace {
+
+std::string writeFile(const std::string& name, const std::string& content) {
+    auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << content;
+    return path.string();
+}
+
+TEST(FXml, ReadsTheVersionAttribute) {
+    Olvane::FXmlFile file;
+    ASSERT_TRUE(file.Load(writeFile("korvane_xml_ok.xml",
+                                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                    "<Any><Version CurrentVersion=\"2.3.1 版\"/></Any>")));
+    Olvane::FXmlNode root = file.GetRoot();
+    ASSERT_TRUE(root.IsValid());
+    EXPECT_EQ(root.GetName(), "Any");
+    EXPECT_EQ(root.FirstChild().GetName(), "Version");
+    mox::String_T value = "untouched";
+    EXPECT_TRUE(root.FindFirstChild("Version").GetAttribute("CurrentVersion", value));
+    EXPECT_EQ(value, "2.3.1 版");
+    EXPECT_FALSE(root.FindFirstChild("Version").GetAttribute("Missing", value));
+    EXPECT_EQ(value, "2.3.1 版");
+    // Lookups on an empty node stay empty rather than crash.
+    EXPECT_FALSE(root.FindFirstChild("None").FindFirstChild("Deeper").IsValid());
+    EXPECT_FALSE(root.FindFirstChild("None").GetAttribute("CurrentVersion", value));
+    file.Close();
+    EXPECT_FALSE(file.GetRoot().IsValid());
+}
+
+TEST(FXml, MissingOrBrokenFilesFailToLoad) {
+    Olvane::FXmlFile file;
+    EXPECT_FALSE(file.Load("/nonexistent/korvane.xml"));
+    EXPECT_FALSE(file.Load(writeFile("korvane_xml_bad.xml", "<Any><Version></Any>")));
+    EXPECT_FALSE(file.GetRoot().IsValid());
+    EXPECT_TRUE(file.Load(writeFile("korvane_xml_empty_root.xml", "<Any/>")));
+    EXPECT_FALSE(file.GetRoot().FirstChild().IsValid());
+}
+
+}  // namespace
