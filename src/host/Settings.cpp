@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <mutex>
 
 #include "mox/Utility.h"
 
@@ -52,18 +53,45 @@ int onEntry(void* user, const char* section, const char* name, const char* value
     return 1;
 }
 
+// Tunes the reader towards the private-profile format: a line may be long
+// (values are cut only after the read), ";" inside a value is text, and an
+// indented line is not the continuation of the one above.
+void configureReader() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ini_use_stack = false;
+        ini_allow_realloc = true;
+        ini_max_line = 1 << 20;
+        ini_allow_inline_comments = false;
+        ini_allow_multiline = false;
+    });
+}
+
+// A value written in matching quotes stands for the text between them.
+void unquote(std::string& value) {
+    const std::size_t n = value.size();
+    if (n < 2) return;
+    const char first = value[0];
+    if ((first == '"' || first == '\'') && value[n - 1] == first) value = value.substr(1, n - 2);
+}
+
 // The raw value, or nothing when the file, the section or the key is missing.
 bool lookup(const std::string& iniPath, const char* section, const char* key, std::string& out) {
+    configureReader();
     Lookup l{section, key, false, {}};
     // A parse error on some line still leaves the entries before and after it.
-    if (ini_parse(iniPath.c_str(), onEntry, &l) < 0 || !l.found) return false;
+    if (ini_parse(iniPath.c_str(), onEntry, &l) < 0 || !l.found)
+        return false;
     out = std::move(l.value);
+    unquote(out);
     return true;
 }
 
 }  // namespace
 
-std::span<const SettingInfo> AllSettings() { return kSettings; }
+std::span<const SettingInfo> AllSettings() {
+    return kSettings;
+}
 
 std::string IniPathFor(const std::string& executablePath) {
     auto slash = executablePath.rfind('/');
@@ -81,14 +109,16 @@ const std::string& GetIniPath() {
 mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section, const char* key,
                                 const char* defaultValue) {
     std::string value;
-    if (!lookup(iniPath, section, key, value)) value = defaultValue;
+    if (!lookup(iniPath, section, key, value))
+        value = defaultValue;
     return mox::String_T::cutCodePoints(value, kMaxTextCodePoints);
 }
 
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
                    int defaultValue) {
     std::string value;
-    if (!lookup(iniPath, section, key, value)) return defaultValue;
+    if (!lookup(iniPath, section, key, value))
+        return defaultValue;
     return mox::parseInt(value);
 }
 
@@ -113,8 +143,10 @@ uint32_t GetMilliseconds() {
 }
 
 std::string DataLinkPathFor(const std::string& value, const std::string& workDirectory) {
-    if (value.empty()) return workDirectory + "/Ostrel.udl";
-    if (value.front() == '/' || value.find(':') != std::string::npos) return value;
+    if (value.empty())
+        return workDirectory + "/Ostrel.udl";
+    if (value.front() == '/' || value.find(':') != std::string::npos)
+        return value;
     return workDirectory + "/" + value;
 }
 
@@ -125,7 +157,8 @@ std::string DataLinkPath() {
 
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "localhost";
     return name;
 }
 

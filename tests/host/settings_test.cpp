@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "host/Settings.h"
+
+namespace {
+
+TEST(Settings, IniPathRule) {
+    struct Case {
+        const char* executable;
+        const char* ini;
+    } cases[] = {
+        {"/opt/korvane/korvane-server", "/opt/korvane/korvane-server.ini"},
+        {"/opt/korvane/Svc.exe", "/opt/korvane/Svc.ini"},
+        {"/opt/korvane.1/korvane-server", "/opt/korvane.1/korvane-server.ini"},
+        {"/opt/a.b/server.v2.bin", "/opt/a.b/server.v2.ini"},
+        {"/srv/.hidden", "/srv/.ini"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IniPathFor(c.executable), c.ini) << c.executable;
+}
+
+TEST(Settings, DataLinkPathRule) {
+    struct Case {
+        const char* value;
+        const char* path;
+    } cases[] = {
+        {"", "/srv/run/Ostrel.udl"},
+        {"live.udl", "/srv/run/live.udl"},
+        {"sub/live.udl", "/srv/run/sub/live.udl"},
+        {"/etc/korvane/live.udl", "/etc/korvane/live.udl"},
+        {"D:\\db\\live.udl", "D:\\db\\live.udl"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DataLinkPathFor(c.value, "/srv/run"), c.path) << c.value;
+}
+
+class IniLookup : public ::testing::Test {
+protected:
+    std::string path =
+        (std::filesystem::temp_directory_path() / "korvane_settings_test.ini").string();
+
+    void write(const std::string& content) { std::ofstream(path, std::ios::trunc) << content; }
+    void TearDown() override { std::filesystem::remove(path); }
+};
+
+TEST_F(IniLookup, TextAndIntegerLookups) {
+    std::string longValue;
+    for (int i = 0; i < 300; ++i) longValue += "库";  // 3 bytes each
+    write(
+        "; comment\n"
+        "[setting]\n"
+        "SERVERNAME = Night Shift\n"
+        "[Korvane Server]\n"
+        "IP=\n"
+        "Port=70000\n"
+        "Quoted=\"a b\"\n"
+        "Semicolon=a;b\n"
+        "[Database]\n"
+        "ReattemptTime=-3\n"
+        "MaxOfRecvCmdQueue=12abc\n"
+        "Ostrel=many;words\n"
+        "Bad=abc\n"
+        "Long=" +
+        longValue + "\n");
+
+    struct TextCase {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } texts[] = {
+        {"Setting", "ServerName", "Night Shift"},  // names without regard to case
+        {"Korvane Server", "IP", ""},              // present but empty
+        {"Korvane Server", "Quoted", "a b"},
+        {"Korvane Server", "Semicolon", "a;b"},
+        {"Korvane Server", "Missing", "default"},
+        {"NoSuchSection", "IP", "default"},
+    };
+    for (const auto& c : texts)
+        EXPECT_EQ(ReadIniStringFrom(path, c.section, c.key, "default"), c.expected) << c.key;
+
+    mox::String_T cut = ReadIniStringFrom(path, "Database", "Long", "");
+    EXPECT_EQ(cut.codePointLength(), 258u);
+    EXPECT_EQ(cut, longValue.substr(0, 258 * 3));
+
+    struct IntCase {
+        const char* section;
+        const char* key;
+        int expected;
+    } ints[] = {
+        {"Korvane Server", "Port", 70000},     {"Database", "ReattemptTime", -3},
+        {"Database", "MaxOfRecvCmdQueue", 12}, {"Database", "Bad", 0},
+        {"Database", "Missing", 77},           {"Nowhere", "Port", 77},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(ReadIniIntFrom(path, c.section, c.key, 77), c.expected) << c.key;
+    EXPECT_EQ(ReadIniIntFrom(path, "Korvane Server", "Port", 8081) & 0xFFFF, 4464);
+}
+
+TEST_F(IniLookup, MissingFileGivesDefaults) {
+    EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
+              "Korvane Server");
+    EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
+}
+
+TEST(Settings, TableNamesEverySettingOnce) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& s : AllSettings())
+        EXPECT_TRUE(seen.insert({s.section, s.key}).second) << s.section << "/" << s.key;
+    for (auto [section, key] : {std::pair{"Setting", "ServerName"},
+                                {"Korvane Server", "IP"},
+                                {"Korvane Server", "Port"},
+                                {"Database", "MaxOfRecvCmdQueue"},
+                                {"Database", "ReattemptTime"},
+                                {"Database", "Ostrel"}})
+        EXPECT_TRUE(seen.count({section, key})) << section << "/" << key;
+}
+
+}  // namespace
