@@ -3,9 +3,9 @@
 // with "?" placeholders plus bound values; the driver chosen by the data-link
 // file binds them its own way. Values are read back as text.
 //
-// Contract (see DriverTypes.h for the driver side):
+// Contract (see db/Driver.h for the driver side):
 //  - All operations run on the bound thread only.
-//  - Failures raise mox::Exception with the texts documented in README.
+//  - Failures raise mox::Exception with the texts documented in docs/database.md.
 
 #include <cstdint>
 #include <memory>
@@ -68,11 +68,18 @@ public:
     // set (a closed one for statements without rows). Returns rows affected.
     int execute(const String_T& sql, AdoRecordset& rs, const DbParams& params = {});
 
-    // The SQL dialect of the open connection (SQLite's while closed).
+    // Several constant statements at once (schema files of the database
+    // tool); never for statements that carry outside values.
+    void executeScript(const String_T& script);
+
+    // The SQL dialect of the last open connection; before the first open the
+    // one the data-link file names (SQLite's when unknown).
     const db::Dialect& dialect() const;
 
 protected:
     uint32_t boundThreadId() const { return boundThreadId_; }
+    // Dialect to report until a connection is open.
+    void setExpectedDialect(const db::Dialect& dialect);
 
 private:
     bool checkThread(const char* what);
@@ -83,6 +90,7 @@ private:
     bool invalid_ = true;
     uint32_t boundThreadId_;
     const db::Dialect* dialect_;
+    std::vector<std::string> secrets_;  // never part of a message
 };
 
 }  // namespace mox

@@ -60,6 +60,10 @@ public:
     const mox::String_T& connectionText() const { return connectionText_; }
 
 private:
+    // The connection test of the read pattern; false when it must stop.
+    bool connectionUsable(mox::String_T& errorText, OnInvalid onInvalid);
+    static void closeQuietly(mox::AdoRecordset& rs);
+
     uint32_t reattemptInterval_;
     uint32_t lastReconnectTick_ = 0;
     mox::String_T connectionText_;

@@ -1,0 +1,371 @@
+#include "db/DataLink.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "mox/Exception.h"
+#include "mox/String.h"
+#include "mox/Utility.h"
+
+namespace db {
+
+bool CaseLess::operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string utf16leToUtf8(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit =
+            static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+            char32_t low = static_cast<unsigned char>(bytes[i + 2]) |
+                           (static_cast<unsigned char>(bytes[i + 3]) << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        // A lone surrogate cannot be UTF-8; the replacement character keeps
+        // the rest of the line readable.
+        appendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
+    }
+    return out;
+}
+
+std::string trimmed(std::string_view text) {
+    mox::String_T t{std::string(text)};
+    t.trim();
+    return t;
+}
+
+// libpq keyword value: always quoted, with \ and ' escaped.
+std::string pgQuote(const std::string& value) {
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+// ODBC attribute value: braced when it carries characters with a meaning.
+std::string odbcQuote(const std::string& value) {
+    bool plain = !value.empty() && value.find_first_of(";{}=") == std::string::npos &&
+                 value.front() != ' ' && value.back() != ' ';
+    if (plain)
+        return value;
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    return out + "}";
+}
+
+std::string property(const InitProperties& props, const char* key) {
+    auto it = props.find(key);
+    return it == props.end() ? std::string() : it->second;
+}
+
+bool isSqlServerProvider(std::string_view provider) {
+    return equalsNoCase(provider, "SQLOLEDB") || equalsNoCase(provider, "SQLOLEDB.1") ||
+           startsWithNoCase(provider, "SQLNCLI") || startsWithNoCase(provider, "MSOLEDBSQL");
+}
+
+void addSecret(ConnectionSpec& spec, const std::string& value) {
+    if (!value.empty())
+        spec.secrets.push_back(value);
+}
+
+ConnectionSpec postgresSpec(const InitProperties& props) {
+    ConnectionSpec spec;
+    spec.kind = DriverKind::PostgreSQL;
+    spec.flavor = Flavor::PostgreSQL;
+    std::string info;
+    auto add = [&](const char* key, const std::string& value) {
+        if (value.empty())
+            return;
+        if (!info.empty())
+            info += ' ';
+        info += key;
+        info += '=';
+        info += pgQuote(value);
+    };
+    std::string source = property(props, "Data Source");
+    std::string host = source, port;
+    if (!source.empty() && source.front() != '/') {
+        auto colon = source.rfind(':');
+        if (colon != std::string::npos && colon + 1 < source.size() &&
+            source.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+            host = source.substr(0, colon);
+            port = source.substr(colon + 1);
+        }
+    }
+    add("host", host);
+    add("port", port);
+    add("dbname", property(props, "Initial Catalog"));
+    add("user", property(props, "User ID"));
+    std::string password = property(props, "Password");
+    add("password", password);
+    addSecret(spec, password);
+    // Further libpq keywords, written "key=value key=value" or with ";".
+    std::string extended = property(props, "Extended Properties");
+    for (char& c : extended)
+        if (c == ';')
+            c = ' ';
+    extended = trimmed(extended);
+    if (!extended.empty()) {
+        if (!info.empty())
+            info += ' ';
+        info += extended;
+    }
+    spec.pgConninfo = info;
+    return spec;
+}
+
+ConnectionSpec sqlServerSpec(const InitProperties& props) {
+    ConnectionSpec spec;
+    spec.kind = DriverKind::Odbc;
+    spec.flavor = Flavor::SqlServer;
+    std::string driver = property(props, "Driver");
+    if (driver.empty())
+        driver = "FreeTDS";
+    bool freeTds = strcasestr(driver.c_str(), "FreeTDS") != nullptr;
+    std::string text = "Driver=" + odbcQuote(driver);
+    std::string source = property(props, "Data Source");
+    auto comma = source.find(',');
+    if (comma != std::string::npos && freeTds) {
+        text += ";Server=" + odbcQuote(trimmed(source.substr(0, comma)));
+        text += ";Port=" + odbcQuote(trimmed(source.substr(comma + 1)));
+    } else if (!source.empty()) {
+        text += ";Server=" + odbcQuote(source);
+    }
+    std::string database = property(props, "Initial Catalog");
+    if (!database.empty())
+        text += ";Database=" + odbcQuote(database);
+    std::string user = property(props, "User ID");
+    if (!user.empty())
+        text += ";UID=" + odbcQuote(user);
+    std::string password = property(props, "Password");
+    if (!password.empty())
+        text += ";PWD=" + odbcQuote(password);
+    addSecret(spec, password);
+    // The server code page may not hold Chinese; UTF-8 on the wire does.
+    if (freeTds)
+        text += ";ClientCharset=UTF-8";
+    spec.odbcConnectionString = text;
+    return spec;
+}
+
+ConnectionSpec msdasqlSpec(const InitProperties& props) {
+    ConnectionSpec spec;
+    spec.kind = DriverKind::Odbc;
+    spec.flavor = Flavor::SqlServer;
+    std::string text = trimmed(property(props, "Extended Properties"));
+    if (text.empty()) {
+        std::string dsn = property(props, "DSN");
+        if (dsn.empty())
+            dsn = property(props, "Data Source");
+        if (dsn.empty())
+            throw DataLinkError{"MSDASQL needs Extended Properties or DSN"};
+        text = "DSN=" + odbcQuote(dsn);
+    }
+    // The ODBC string's own password is as secret as the data-link one.
+    for (const auto& [key, value] : parseInitString(text))
+        if (equalsNoCase(key, "PWD") || equalsNoCase(key, "Password"))
+            addSecret(spec, value);
+    std::string user = property(props, "User ID");
+    if (!user.empty())
+        text += ";UID=" + odbcQuote(user);
+    std::string password = property(props, "Password");
+    if (!password.empty())
+        text += ";PWD=" + odbcQuote(password);
+    addSecret(spec, password);
+    spec.odbcConnectionString = text;
+    return spec;
+}
+
+}  // namespace
+
+std::string initStringOfDataLink(std::string_view content) {
+    std::string text;
+    if (content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
+        static_cast<unsigned char>(content[1]) == 0xFE) {
+        text = utf16leToUtf8(content.substr(2));
+    } else if (content.size() >= 3 && content.substr(0, 3) == "\xEF\xBB\xBF") {
+        text = std::string(content.substr(3));
+    } else {
+        text = std::string(content);
+    }
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string t = trimmed(line);
+        if (t.empty() || t.front() == ';' || equalsNoCase(t, "[oledb]"))
+            continue;
+        return t;
+    }
+    throw DataLinkError{"no init string in the file"};
+}
+
+InitProperties parseInitString(std::string_view s) {
+    InitProperties props;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ';' || isspace(static_cast<unsigned char>(s[i])))) ++i;
+        if (i >= s.size())
+            break;
+        auto eq = s.find('=', i);
+        if (eq == std::string_view::npos)
+            throw DataLinkError{"init string has a key without \"=\": " +
+                                trimmed(s.substr(i, s.find(';', i) - i))};
+        std::string key = trimmed(s.substr(i, eq - i));
+        i = eq + 1;
+        while (i < s.size() && s[i] == ' ') ++i;
+        std::string value;
+        if (i < s.size() && (s[i] == '\'' || s[i] == '"')) {
+            char quote = s[i++];
+            bool closed = false;
+            while (i < s.size()) {
+                if (s[i] == quote) {
+                    if (i + 1 < s.size() && s[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value += s[i++];
+            }
+            if (!closed)
+                throw DataLinkError{"init string has an unclosed quote after " + key};
+            while (i < s.size() && s[i] != ';') ++i;
+        } else {
+            auto end = s.find(';', i);
+            if (end == std::string_view::npos)
+                end = s.size();
+            value = trimmed(s.substr(i, end - i));
+            i = end;
+        }
+        if (!key.empty())
+            props[key] = value;
+    }
+    return props;
+}
+
+ConnectionSpec specFromProperties(const InitProperties& props, const std::string& baseDirectory) {
+    std::string provider = property(props, "Provider");
+    if (provider.empty())
+        throw DataLinkError{"no Provider"};
+    if (equalsNoCase(provider, "SQLite")) {
+        ConnectionSpec spec;
+        std::string file = property(props, "Data Source");
+        if (file.empty())
+            throw DataLinkError{"SQLite needs a Data Source"};
+        spec.sqlitePath = file.front() == '/' ? file : baseDirectory + "/" + file;
+        return spec;
+    }
+    if (equalsNoCase(provider, "PostgreSQL"))
+        return postgresSpec(props);
+    if (isSqlServerProvider(provider))
+        return sqlServerSpec(props);
+    if (startsWithNoCase(provider, "MSDASQL"))
+        return msdasqlSpec(props);
+    throw DataLinkError{"unknown provider " + provider};
+}
+
+ConnectionSpec readDataLinkFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw DataLinkError{"cannot read data-link file " + path + ": " +
+                            mox::getErrorString(errno)};
+    std::ostringstream content;
+    content << in.rdbuf();
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    try {
+        return specFromProperties(parseInitString(initStringOfDataLink(content.str())), dir);
+    } catch (const DataLinkError& e) {
+        throw DataLinkError{"data-link file " + path + ": " + e.reason};
+    }
+}
+
+ConnectionSpec specFromConnectionText(const std::string& connectionText) {
+    static constexpr std::string_view kFileName = "File Name=";
+    std::string text = trimmed(connectionText);
+    if (startsWithNoCase(text, kFileName)) {
+        std::string path = trimmed(std::string_view(text).substr(kFileName.size()));
+        if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
+            path.back() == path.front())
+            path = path.substr(1, path.size() - 2);
+        return readDataLinkFile(path);
+    }
+    return specFromProperties(parseInitString(text), CMOXUtility::GetWorkPath());
+}
+
+std::string redact(std::string text, const std::vector<std::string>& secrets) {
+    for (const auto& secret : secrets) {
+        if (secret.empty())
+            continue;
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+            text.replace(at, secret.size(), "***");
+    }
+    return text;
+}
+
+std::string redactConnectionText(const std::string& connectionText) {
+    std::vector<std::string> secrets;
+    try {
+        for (const auto& [key, value] : parseInitString(connectionText))
+            if (equalsNoCase(key, "Password") || equalsNoCase(key, "PWD") ||
+                equalsNoCase(key, "Extended Properties"))
+                secrets.push_back(value);
+    } catch (const DataLinkError&) {
+        // Unparsable: nothing is known to be a password, but the text might
+        // still hold one after "assword=".
+        auto at = connectionText.find("assword=");
+        return at == std::string::npos ? connectionText
+                                       : connectionText.substr(0, at) + "assword=***";
+    }
+    return redact(connectionText, secrets);
+}
+
+}  // namespace db

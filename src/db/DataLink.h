@@ -1,0 +1,60 @@
+#pragma once
+// Data-link files: the OLE DB connection description Windows deployments keep
+// next to the server. UTF-16LE with a byte-order mark or UTF-8, a "[oledb]"
+// line, ";" comment lines and one init string "Key=Value;Key=Value".
+// The format and the providers are described in docs/database.md.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Dialect.h"
+
+namespace db {
+
+enum class DriverKind { SQLite, PostgreSQL, Odbc };
+
+// What a driver needs to connect. secrets lists the texts (passwords) that
+// must never reach a log line or a message.
+struct ConnectionSpec {
+    DriverKind kind = DriverKind::SQLite;
+    Flavor flavor = Flavor::SQLite;    // expected dialect; ODBC asks the server
+    std::string sqlitePath;            // SQLite: the database file
+    bool createIfMissing = false;      // SQLite: only the database tool creates files
+    std::string pgConninfo;            // PostgreSQL: libpq keyword/value string
+    std::string odbcConnectionString;  // ODBC: for SQLDriverConnect
+    std::vector<std::string> secrets;
+};
+
+// Keys compare without case, as OLE DB does.
+struct CaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using InitProperties = std::map<std::string, std::string, CaseLess>;
+
+// Failure to read or understand a data-link file; the text names the reason.
+struct DataLinkError {
+    std::string reason;
+};
+
+// The init string of a data-link file's content (BOM and encoding handled).
+std::string initStringOfDataLink(std::string_view fileContent);
+// "Key=Value;..." with values optionally quoted in ' or " (a doubled quote
+// stands for itself).
+InitProperties parseInitString(std::string_view initString);
+// Turns the properties into a connection; baseDirectory resolves a relative
+// SQLite file. Raises DataLinkError for an unknown or missing provider.
+ConnectionSpec specFromProperties(const InitProperties& props, const std::string& baseDirectory);
+// Reads the file and does all of the above.
+ConnectionSpec readDataLinkFile(const std::string& path);
+
+// A connection text as the session receives it: "File Name=<path>" names a
+// data-link file; anything else is taken as an init string itself.
+ConnectionSpec specFromConnectionText(const std::string& connectionText);
+// The text with the values of password keys replaced, for log lines.
+std::string redactConnectionText(const std::string& connectionText);
+// text with every secret replaced by "***".
+std::string redact(std::string text, const std::vector<std::string>& secrets);
+
+}  // namespace db

@@ -1,0 +1,161 @@
+#include "db/Ostrel_QueryFromDB.h"
+
+#include "db/DataLink.h"
+#include "db/Dialect.h"
+#include "host/Settings.h"
+#include "mox/Log.h"
+
+namespace {
+constexpr const char* kConnectFailed = "数据库连接失败";
+}
+
+bool DbRow::get(const char* column, mox::String_T& value) const {
+    if (rs_.isNilFieldValue(column))
+        return false;
+    rs_.getFieldValue(column, value);
+    value.trim();
+    return true;
+}
+
+bool DbRow::getInt(const char* column, int& value) const {
+    mox::String_T text;
+    if (!get(column, text))
+        return false;
+    value = mox::parseInt(text);
+    return true;
+}
+
+mox::String_T DbRow::text(const char* column) const {
+    mox::String_T value;
+    get(column, value);
+    return value;
+}
+
+int DbRow::integer(const char* column, int fallback) const {
+    int value = fallback;
+    getInt(column, value);
+    return value;
+}
+
+Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Clock clock)
+    : mox::AdoDatabase(boundThreadId),
+      reattemptInterval_(static_cast<uint32_t>(ReadIniInt("Database", "ReattemptTime", 60000))),
+      connectionText_("File Name=" + DataLinkPath()),
+      clock_(clock ? std::move(clock) : Clock(GetMilliseconds)) {
+    // Statements built before the first open should already use the right
+    // dialect; a file that cannot be read now is reported by open later.
+    try {
+        setExpectedDialect(db::dialectFor(db::specFromConnectionText(connectionText_).flavor));
+    } catch (const db::DataLinkError&) {
+    }
+}
+
+Ostrel_QueryFromDB::~Ostrel_QueryFromDB() = default;
+
+int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& sql,
+                                mox::AdoRecordset& rs, const mox::DbParams& params) {
+    int attempts = 0;
+    for (;;) {
+        if (isInvalid() && !open(connectionText_))
+            throw mox::Exception(kConnectFailed);
+        ++attempts;
+        try {
+            return mox::AdoDatabase::execute(sql, rs, params);
+        } catch (const mox::Exception& e) {
+            errorText = e.message();
+            mox::Log::error("%s", e.what());
+            mox::Log::whistle(false);
+            if (attempts >= 2)
+                throw mox::Exception(e.message());
+            close();
+        }
+    }
+}
+
+void Ostrel_QueryFromDB::tick() {
+    uint32_t now = clock_();
+    if (isInvalid()) {
+        if (static_cast<uint32_t>(now - lastReconnectTick_) >= reattemptInterval_) {
+            open(connectionText_);
+            lastReconnectTick_ = clock_();
+        }
+        if (!startupDone_) {
+            mox::Log::message("服务器启动读取库存信息 --- 正在读取");
+            startupDone_ = true;
+            mox::Log::message("服务器启动读取库存信息 --- 读取成功！");
+        }
+    } else {
+        lastReconnectTick_ = now;
+    }
+}
+
+bool Ostrel_QueryFromDB::connectionUsable(mox::String_T& errorText, OnInvalid onInvalid) {
+    if (!isInvalid())
+        return true;
+    mox::Log::error("%s", kConnectFailed);
+    if (onInvalid == OnInvalid::CarryOn)
+        return true;
+    errorText = kConnectFailed;
+    return false;
+}
+
+bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagFormat,
+                                  const mox::String_T& sql, const mox::DbParams& params,
+                                  const std::function<void(const DbRow&)>& onRow,
+                                  OnInvalid onInvalid) {
+    if (!connectionUsable(errorText, onInvalid))
+        return false;
+    mox::AdoRecordset rs;
+    bool ok = true;
+    try {
+        execute(errorText, sql, rs, params);
+        if (!rs.isEof())
+            rs.moveFirst();
+        DbRow row(rs);
+        while (!rs.isEof()) {
+            onRow(row);
+            rs.moveNext();
+        }
+    } catch (const mox::Exception& e) {
+        mox::Log::error(tagFormat, e.what());
+        mox::Log::whistle(false);
+        // execute leaves the error text alone when the reopen fails; the
+        // caller must still not report success.
+        if (e.message() == kConnectFailed)
+            errorText = kConnectFailed;
+        ok = false;
+    }
+    closeQuietly(rs);
+    return ok;
+}
+
+bool Ostrel_QueryFromDB::Run(mox::String_T& errorText, const char* tagFormat,
+                             const mox::String_T& sql, const mox::DbParams& params,
+                             OnInvalid onInvalid) {
+    if (!connectionUsable(errorText, onInvalid))
+        return false;
+    mox::AdoRecordset rs;
+    bool ok = true;
+    try {
+        execute(errorText, sql, rs, params);
+    } catch (const mox::Exception& e) {
+        mox::Log::error(tagFormat, e.what());
+        mox::Log::whistle(false);
+        // execute leaves the error text alone when the reopen fails; the
+        // caller must still not report success.
+        if (e.message() == kConnectFailed)
+            errorText = kConnectFailed;
+        ok = false;
+    }
+    closeQuietly(rs);
+    return ok;
+}
+
+void Ostrel_QueryFromDB::closeQuietly(mox::AdoRecordset& rs) {
+    // Closing rows held in memory cannot fail; a failure here would only
+    // hide the handler's own outcome.
+    try {
+        rs.close();
+    } catch (const mox::Exception&) {
+    }
+}

@@ -1,0 +1,158 @@
+#include <sqlite3.h>
+
+#include "db/Dialect.h"
+#include "db/Drivers.h"
+
+namespace db {
+namespace {
+
+DriverError sqliteError(sqlite3* handle, int rc) {
+    return DriverError{std::string(sqlite3_errstr(rc)) + ": ",
+                       handle ? std::optional<std::string>(sqlite3_errmsg(handle)) : std::nullopt};
+}
+
+bool onlyBlanks(const char* tail) {
+    for (; tail && *tail; ++tail)
+        if (!isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    return true;
+}
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(sqlite3* handle) : db_(handle) {}
+    ~SqliteConnection() override { close(); }
+
+    ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
+        if (!db_)
+            throw DriverError{"Connection is closed. ", {}};
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc =
+            sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, sqlite3_finalize);
+        if (rc != SQLITE_OK)
+            throw sqliteError(db_, rc);
+        if (!stmt)
+            throw DriverError{"Empty statement. ", {}};
+        if (!onlyBlanks(tail))
+            throw DriverError{"One statement per execute. ", {}};
+        bind(stmt.get(), params);
+
+        ExecResult result;
+        int columns = sqlite3_column_count(stmt.get());
+        std::vector<ResultSet::Row> rows;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            ResultSet::Row row(columns);
+            for (int c = 0; c < columns; ++c) row[c] = value(stmt.get(), c);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            throw sqliteError(db_, rc);
+        if (columns == 0) {
+            result.rows = ResultSet::closedSet();
+            result.affected = sqlite3_changes(db_);
+        } else {
+            std::vector<std::string> names;
+            for (int c = 0; c < columns; ++c)
+                names.emplace_back(sqlite3_column_name(stmt.get(), c));
+            result.rows = std::make_unique<ResultSet>(std::move(names), std::move(rows));
+        }
+        return result;
+    }
+
+    void executeScript(const std::string& sql) override {
+        if (!db_)
+            throw DriverError{"Connection is closed. ", {}};
+        char* message = nullptr;
+        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            std::string text = message ? message : sqlite3_errmsg(db_);
+            sqlite3_free(message);
+            throw DriverError{std::string(sqlite3_errstr(rc)) + ": ", text};
+        }
+    }
+
+    bool isOpen() const override { return db_ != nullptr; }
+    void close() override {
+        if (db_)
+            sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    const Dialect& dialect() const override { return dialectFor(Flavor::SQLite); }
+
+private:
+    void bind(sqlite3_stmt* stmt, const mox::DbParams& params) {
+        int expected = sqlite3_bind_parameter_count(stmt);
+        if (expected != static_cast<int>(params.size()))
+            throw DriverError{"Wrong number of parameters. ",
+                              "statement has " + std::to_string(expected) + ", " +
+                                  std::to_string(params.size()) + " given"};
+        for (int i = 0; i < expected; ++i) {
+            const auto& p = params[i];
+            int rc;
+            if (std::holds_alternative<long long>(p))
+                rc = sqlite3_bind_int64(stmt, i + 1, std::get<long long>(p));
+            else if (std::holds_alternative<double>(p))
+                rc = sqlite3_bind_double(stmt, i + 1, std::get<double>(p));
+            else if (std::holds_alternative<std::string>(p))
+                rc = sqlite3_bind_text(stmt, i + 1, std::get<std::string>(p).data(),
+                                       static_cast<int>(std::get<std::string>(p).size()),
+                                       SQLITE_TRANSIENT);
+            else
+                rc = sqlite3_bind_null(stmt, i + 1);
+            if (rc != SQLITE_OK)
+                throw sqliteError(db_, rc);
+        }
+    }
+
+    static std::optional<std::string> value(sqlite3_stmt* stmt, int c) {
+        switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                return std::nullopt;
+            case SQLITE_INTEGER:
+                return std::to_string(sqlite3_column_int64(stmt, c));
+            case SQLITE_FLOAT:
+                return decimalText(sqlite3_column_double(stmt, c));
+            default: {
+                auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                return std::string(text ? text : "", sqlite3_column_bytes(stmt, c));
+            }
+        }
+    }
+
+    sqlite3* db_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
+    sqlite3* handle = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | (spec.createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(spec.sqlitePath.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        DriverError error{
+            std::string(sqlite3_errstr(rc)) + ": ",
+            std::string(handle ? sqlite3_errmsg(handle) : "") + " (" + spec.sqlitePath + ")"};
+        sqlite3_close_v2(handle);
+        throw error;
+    }
+    // Waiting for a lock held by another process (the database tool) is not
+    // a statement time-out; it only keeps a short overlap from failing.
+    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_extended_result_codes(handle, 0);
+    return std::make_unique<SqliteConnection>(handle);
+}
+
+std::unique_ptr<Connection> connect(const ConnectionSpec& spec) {
+    switch (spec.kind) {
+        case DriverKind::PostgreSQL:
+            return connectPostgres(spec);
+        case DriverKind::Odbc:
+            return connectOdbc(spec);
+        default:
+            return connectSqlite(spec);
+    }
+}
+
+}  // namespace db
