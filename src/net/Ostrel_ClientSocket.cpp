@@ -1,0 +1,178 @@
+#include "net/Ostrel_ClientSocket.h"
+
+#include "mox/Frame.h"
+#include "mox/Log.h"
+#include "net/Ostrel_ServerSocket.h"
+
+namespace {
+
+// Bytes read from one connection before the others get their turn.
+constexpr std::size_t kReadBurstBytes = 1024 * 1024;
+// Buffers larger than this are given back once they are empty again.
+constexpr std::size_t kKeepCapacityBytes = 64 * 1024;
+
+void releaseIfLarge(std::string& buffer) {
+    if (buffer.empty() && buffer.capacity() > kKeepCapacityBytes)
+        std::string().swap(buffer);
+}
+
+}  // namespace
+
+Ostrel_ClientSocket::Ostrel_ClientSocket(Ostrel_ServerSocket& server, asio::ip::tcp::socket socket,
+                                         uint64_t registryKey)
+    : server_(server),
+      socket_(std::make_unique<asio::ip::tcp::socket>(std::move(socket))),
+      registryKey_(registryKey) {
+    connectionNumber_ = static_cast<uint32_t>(socket_->native_handle());
+    std::error_code ignored;
+    auto remote = socket_->remote_endpoint(ignored);
+    if (!ignored)
+        peerName_ = remote.address().to_string() + ":" + std::to_string(remote.port());
+    socket_->non_blocking(true, ignored);
+    // Replies are small and answer a waiting client: do not hold them back.
+    socket_->set_option(asio::ip::tcp::no_delay(true), ignored);
+    open_.store(socket_->is_open(), std::memory_order_release);
+}
+
+Ostrel_ClientSocket::~Ostrel_ClientSocket() = default;
+
+void Ostrel_ClientSocket::start() {
+    waitReadable();
+}
+
+void Ostrel_ClientSocket::waitReadable() {
+    if (!socket_)
+        return;
+    // Waiting for readiness instead of reading into a buffer of our own keeps
+    // an idle connection free of buffers.
+    socket_->async_wait(
+        asio::ip::tcp::socket::wait_read,
+        [self = shared_from_this()](const std::error_code& error) { self->onReadable(error); });
+}
+
+void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
+    if (!socket_)
+        return;
+    auto self = shared_from_this();
+    if (error) {
+        server_.Abandon(self);
+        return;
+    }
+    auto& scratch = server_.readScratch();
+    std::size_t burst = 0;
+    while (burst < kReadBurstBytes) {
+        std::error_code readError;
+        const std::size_t n = socket_->read_some(asio::buffer(scratch), readError);
+        if (readError == asio::error::would_block || readError == asio::error::try_again)
+            break;
+        if (readError) {
+            server_.Abandon(self);
+            return;
+        }
+        input_.append(scratch.data(), n);
+        if (!processInput())
+            return;
+        burst += n;
+    }
+    waitReadable();
+}
+
+bool Ostrel_ClientSocket::processInput() {
+    auto self = shared_from_this();
+    std::size_t used = 0;
+    bool alive = true;
+    while (alive) {
+        mox::FrameView frame;
+        const auto status = mox::DecodeFrame(std::string_view(input_).substr(used),
+                                             server_.limits().maxFrameBytes, frame);
+        if (status == mox::FrameStatus::NeedMore)
+            break;
+        if (status != mox::FrameStatus::Complete) {
+            mox::Log::warning("connection %u (%s) closed: %s", connectionNumber_, peerName_.c_str(),
+                              mox::FrameStatusText(status));
+            server_.Abandon(self);
+            return false;
+        }
+        alive = server_.OnFrame(self, frame);
+        used += frame.frameBytes;
+    }
+    if (!alive || !socket_)
+        return false;
+    input_.erase(0, used);
+    releaseIfLarge(input_);
+    return true;
+}
+
+bool Ostrel_ClientSocket::reserveUnsent(std::size_t bytes) {
+    if (unsentBytes() + bytes <= server_.limits().maxUnsentBytes)
+        return true;
+    mox::Log::warning("connection %u (%s) closed: more than %zu bytes of replies unsent",
+                      connectionNumber_, peerName_.c_str(), server_.limits().maxUnsentBytes);
+    server_.Abandon(shared_from_this());
+    return false;
+}
+
+void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
+    if (!socket_)
+        return;
+    if (!reserveUnsent(mox::kFrameHeaderBytes + body.size()))
+        return;
+    mox::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
+    if (!writeInFlight_)
+        startWrite();
+}
+
+void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
+    if (!socket_)
+        return;
+    const std::size_t bytes =
+        mox::kFrameHeaderBytes + mox::kEnvelopeCommandIdBytes + reply.packager.size();
+    if (!reserveUnsent(bytes))
+        return;
+    mox::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType, reply.commandId,
+                             reply.packager);
+    if (!writeInFlight_)
+        startWrite();
+}
+
+void Ostrel_ClientSocket::startWrite() {
+    writeInFlight_ = true;
+    asio::async_write(*socket_, asio::buffer(writing_),
+                      [self = shared_from_this()](const std::error_code& error, std::size_t) {
+                          self->onWritten(error);
+                      });
+}
+
+void Ostrel_ClientSocket::onWritten(const std::error_code& error) {
+    writeInFlight_ = false;
+    if (!socket_)
+        return;
+    if (error) {
+        server_.Abandon(shared_from_this());
+        return;
+    }
+    writing_.clear();
+    writing_.swap(pending_);
+    releaseIfLarge(pending_);
+    if (!writing_.empty())
+        startWrite();
+    else
+        releaseIfLarge(writing_);
+}
+
+void Ostrel_ClientSocket::close() {
+    if (!socket_)
+        return;
+    if (peerServer_.isRegistered()) {
+        mox::Log::warning("网络连接中断 \"%s\" %s:%d(%s)", peerServer_.name.c_str(),
+                          peerServer_.ip.c_str(), peerServer_.port, peerName_.c_str());
+    }
+    open_.store(false, std::memory_order_release);
+    std::error_code ignored;
+    socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_->close(ignored);
+    socket_.reset();
+    std::string().swap(input_);
+    std::string().swap(pending_);
+    // writing_ may still be named by the aborted write; it goes with the object.
+}

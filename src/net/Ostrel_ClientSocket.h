@@ -1,0 +1,74 @@
+#pragma once
+// One accepted connection. Reads frames into a buffer that grows only while a
+// frame is incomplete, and queues outgoing frames behind the one being
+// written, so an idle connection holds little more than its socket.
+//
+// Thread contract: connectionNumber() and isOpen() are safe from any thread;
+// everything else runs on the network thread.
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mox/Command.h"
+#include "net/ClientConnection.h"
+#include "net/PeerServer.h"
+
+class Ostrel_ServerSocket;
+
+class Ostrel_ClientSocket : public ClientConnection,
+                            public std::enable_shared_from_this<Ostrel_ClientSocket> {
+public:
+    Ostrel_ClientSocket(Ostrel_ServerSocket& server, asio::ip::tcp::socket socket,
+                        uint64_t registryKey);
+    ~Ostrel_ClientSocket() override;
+
+    uint32_t connectionNumber() const override { return connectionNumber_; }
+    bool isOpen() const override { return open_.load(std::memory_order_acquire); }
+
+    uint64_t registryKey() const { return registryKey_; }
+    const std::string& peerName() const { return peerName_; }
+    const PeerServerInfo& peerServer() const { return peerServer_; }
+    void setPeerServer(PeerServerInfo info) { peerServer_ = std::move(info); }
+
+    // Starts reading; frames go to the server socket.
+    void start();
+    // Queues one frame. A connection whose unsent bytes would pass the server's
+    // limit is abandoned instead (a client that never reads must not exhaust
+    // memory).
+    void sendFrame(uint16_t headType, std::string_view body);
+    void sendReply(const CCmdKorvaneReply& reply);
+    std::size_t unsentBytes() const { return writing_.size() + pending_.size(); }
+
+    // Warning for a peer server, then the socket is closed and released. Safe
+    // to call more than once.
+    void close();
+
+private:
+    void waitReadable();
+    void onReadable(const std::error_code& error);
+    // False once the connection has been abandoned.
+    bool processInput();
+    bool reserveUnsent(std::size_t bytes);
+    void startWrite();
+    void onWritten(const std::error_code& error);
+
+    Ostrel_ServerSocket& server_;
+    // Null once closed, so that no asio object outlives the network thread's
+    // context through a connection still named by a queue entry.
+    std::unique_ptr<asio::ip::tcp::socket> socket_;
+    const uint64_t registryKey_;
+    uint32_t connectionNumber_ = 0xFFFFFFFFu;
+    std::atomic<bool> open_{false};
+    std::string peerName_;
+    PeerServerInfo peerServer_;
+
+    std::string input_;    // bytes of frames not yet complete
+    std::string writing_;  // the bytes of the write in flight
+    std::string pending_;  // frames queued behind it
+    bool writeInFlight_ = false;
+};

@@ -1,0 +1,191 @@
+#include "net/Ostrel_NetSystem.h"
+
+#include <asio.hpp>
+
+#include <cassert>
+
+#include "host/Settings.h"
+#include "mox/Log.h"
+#include "mox/Utility.h"
+#include "net/Ostrel_ClientSocket.h"
+#include "net/Ostrel_ServerSocket.h"
+
+namespace {
+
+// The loop's pause is spent inside the network layer, so that reads, accepts
+// and posted replies are handled the moment they arrive; waking stops it.
+class IoContextYield : public mox::Yield {
+public:
+    IoContextYield(asio::io_context& io, uint32_t milliseconds)
+        : mox::Yield(milliseconds), io_(io) {}
+
+    void pause() override {
+        if (woken_.load())
+            return;
+        io_.run_for(std::chrono::milliseconds(milliseconds()));
+    }
+    void wake() override {
+        woken_.store(true);
+        io_.stop();
+    }
+
+private:
+    asio::io_context& io_;
+    std::atomic<bool> woken_{false};
+};
+
+// Head types that are queued whatever the count.
+bool isExemptFromBound(uint16_t headType) {
+    return headType == 22 || headType == 114 || headType == 115;
+}
+
+}  // namespace
+
+Ostrel_NetSystem::Ostrel_NetSystem() : Ostrel_NetSystem(Options{}) {}
+
+Ostrel_NetSystem::Ostrel_NetSystem(Options options)
+    : options_(std::move(options)),
+      io_(std::make_unique<asio::io_context>(1)),
+      receiveBound_(options_.receiveBound ? *options_.receiveBound
+                                          : ReadIniInt("Database", "MaxOfRecvCmdQueue", 500)) {
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+    keepRunning_ = std::make_shared<Guard>(io_->get_executor());
+}
+
+Ostrel_NetSystem::~Ostrel_NetSystem() {
+    // Whatever is still queued goes unanswered; the sockets went with exit().
+    serverSocket_.reset();
+    keepRunning_.reset();
+}
+
+void Ostrel_NetSystem::assertInNetworkThread() const {
+    assert(threadId() == 0 || threadId() == mox::currentThreadId());
+}
+
+bool Ostrel_NetSystem::init() {
+    if (!mox::System::init())
+        return false;
+    attachYield(std::make_shared<IoContextYield>(*io_, options_.yieldMilliseconds));
+
+    const std::string address = options_.address ? *options_.address : ListenAddress();
+    const uint16_t port = options_.port ? *options_.port : ListenPort();
+    Ostrel_ServerSocket::Limits limits;
+    limits.maxFrameBytes =
+        options_.maxFrameBytes
+            ? *options_.maxFrameBytes
+            : static_cast<uint32_t>(ReadIniInt("Korvane Server", "MaxFrameBytes",
+                                               static_cast<int>(mox::kDefaultMaxFrameBytes)));
+    limits.maxUnsentBytes = options_.maxUnsentReplyBytes;
+
+    serverSocket_ = std::make_unique<Ostrel_ServerSocket>(*io_, *this, address, port, limits);
+    if (!serverSocket_->open()) {
+        // exit() does not follow a failed init.
+        serverSocket_.reset();
+        return false;
+    }
+    listeningPort_.store(serverSocket_->localPort());
+    return true;
+}
+
+void Ostrel_NetSystem::exit() {
+    assertInNetworkThread();
+    if (serverSocket_) {
+        serverSocket_->close();
+        serverSocket_.reset();
+    }
+    listeningPort_.store(0);
+    std::deque<ReceivedEntry> received;
+    std::deque<ReplyEntry> replies;
+    {
+        std::lock_guard lock(queueLock_);
+        received.swap(receiveQueue_);
+        replies.swap(replyQueue_);
+        receiveCount_.store(0);
+    }
+    mox::System::exit();
+}
+
+void Ostrel_NetSystem::onTick(uint32_t elapsedMilliseconds) {
+    mox::System::onTick(elapsedMilliseconds);
+    DrainReplies();
+}
+
+void Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
+                                    mox::SharedPtr<CCmdKorvaneRequest> request) {
+    assertInNetworkThread();
+    if (!request)
+        return;
+    // Only this thread appends, so the count read here can only fall before
+    // the append below.
+    const int64_t count = receiveCount_.load(std::memory_order_relaxed);
+    if (count >= receiveBound_ && !isExemptFromBound(request->headType)) {
+        mox::Log::warning("[AS]CMD:%x被丢弃", static_cast<unsigned>(request->headType));
+        return;
+    }
+    std::lock_guard lock(queueLock_);
+    receiveQueue_.push_back(ReceivedEntry{connection, std::move(request)});
+    receiveCount_.store(static_cast<uint32_t>(receiveQueue_.size()), std::memory_order_relaxed);
+}
+
+ReceivedEntry Ostrel_NetSystem::PopReceived() {
+    std::lock_guard lock(queueLock_);
+    if (receiveQueue_.empty())
+        return {};
+    ReceivedEntry entry = std::move(receiveQueue_.front());
+    receiveQueue_.pop_front();
+    receiveCount_.store(static_cast<uint32_t>(receiveQueue_.size()), std::memory_order_relaxed);
+    return entry;
+}
+
+void Ostrel_NetSystem::PushReply(const ConnectionPtr& connection,
+                                 mox::SharedPtr<CCmdKorvaneReply> reply) {
+    PushReply(ReplyEntry{connection, std::move(reply)});
+}
+
+void Ostrel_NetSystem::PushReply(ReplyEntry entry) {
+    if (!entry)
+        return;
+    {
+        std::lock_guard lock(queueLock_);
+        replyQueue_.push_back(std::move(entry));
+    }
+    // One wake-up covers every reply queued until the drain has begun.
+    if (!drainPosted_.exchange(true)) {
+        asio::post(*io_, [this] {
+            drainPosted_.store(false);
+            DrainReplies();
+        });
+    }
+}
+
+ReplyEntry Ostrel_NetSystem::PopReply() {
+    assertInNetworkThread();
+    std::lock_guard lock(queueLock_);
+    if (replyQueue_.empty())
+        return {};
+    ReplyEntry entry = std::move(replyQueue_.front());
+    replyQueue_.pop_front();
+    return entry;
+}
+
+void Ostrel_NetSystem::DrainReplies() {
+    assertInNetworkThread();
+    std::deque<ReplyEntry> replies;
+    {
+        std::lock_guard lock(queueLock_);
+        replies.swap(replyQueue_);
+    }
+    for (auto& entry : replies) {
+        if (!entry.connection || !entry.connection->isOpen())
+            continue;
+        auto* socket = dynamic_cast<Ostrel_ClientSocket*>(entry.connection.get());
+        if (socket)
+            socket->sendReply(*entry.envelope);
+    }
+}
+
+void Ostrel_NetSystem::ConnectionLost(uint32_t connectionNumber) {
+    assertInNetworkThread();
+    if (connectionLost_)
+        connectionLost_(connectionNumber);
+}

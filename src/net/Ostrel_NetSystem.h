@@ -1,0 +1,106 @@
+#pragma once
+// The network system: runs the listening socket and every connection on its
+// own thread, and owns the two queues through which that thread and the
+// service thread meet. Requests go in through the receive queue (bounded by
+// Database/MaxOfRecvCmdQueue), replies come back through the reply queue
+// (unbounded). One lock guards both queues and is held only for the list
+// operation itself.
+//
+// Run it on a mox::Thread: load() (init: listen), the loop, unload() (exit:
+// close the listening socket and every connection; queued entries are
+// released unanswered).
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "mox/System.h"
+#include "net/QueueEntry.h"
+
+namespace asio {
+class io_context;
+}
+class Ostrel_ServerSocket;
+
+class Ostrel_NetSystem : public mox::System {
+public:
+    // A connection whose replies not yet sent exceed this is closed.
+    static constexpr std::size_t kMaxUnsentReplyBytes = 64u * 1024u * 1024u;
+    // Pause of the loop between two passes; the thread waits inside the
+    // network layer meanwhile, so events are handled as they come.
+    static constexpr uint32_t kYieldMilliseconds = 50;
+
+    // Values that are otherwise read from the INI file; tests set them.
+    struct Options {
+        std::optional<std::string> address;     // Korvane Server/IP
+        std::optional<uint16_t> port;           // Korvane Server/Port; 0: any free port
+        std::optional<uint32_t> maxFrameBytes;  // Korvane Server/MaxFrameBytes
+        std::optional<int32_t> receiveBound;    // Database/MaxOfRecvCmdQueue
+        std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
+        uint32_t yieldMilliseconds = kYieldMilliseconds;
+    };
+
+    // Construction, on the service thread: reads the receive bound.
+    Ostrel_NetSystem();
+    explicit Ostrel_NetSystem(Options options);
+    ~Ostrel_NetSystem() override;
+
+    // Called on the network thread with the connection number of every lost
+    // connection, after the peer-server notice and before its clean-up. Set it
+    // before the system starts.
+    using ConnectionLostHook = std::function<void(uint32_t connectionNumber)>;
+    void SetConnectionLostHook(ConnectionLostHook hook) { connectionLost_ = std::move(hook); }
+
+    // Network thread. Queues the request unless the receive queue holds the
+    // bound or more (the count is read without the lock: only this thread
+    // appends); then it is dropped with a warning, except head types 22, 114
+    // and 115, which are always queued.
+    void PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
+    // Service thread (safe from any thread). The oldest entry, or an empty one.
+    ReceivedEntry PopReceived();
+    // Service thread (safe from any thread). Queues the reply and wakes the
+    // network thread, which sends it at once.
+    void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply);
+    void PushReply(ReplyEntry entry);
+    // Network thread. The oldest entry, or an empty one.
+    ReplyEntry PopReply();
+
+    // Safe from any thread. The port listened on; 0 until init succeeded.
+    uint16_t listeningPort() const { return listeningPort_.load(); }
+    int32_t receiveBound() const { return receiveBound_; }
+    // Safe from any thread.
+    std::size_t receiveCount() const { return receiveCount_.load(); }
+
+    // Network thread: called by the server socket for a lost connection.
+    void ConnectionLost(uint32_t connectionNumber);
+
+protected:
+    bool init() override;
+    void exit() override;
+    void onTick(uint32_t elapsedMilliseconds) override;
+
+private:
+    // Network thread: sends every queued reply whose connection is still open
+    // and drops the others silently.
+    void DrainReplies();
+    void assertInNetworkThread() const;
+
+    Options options_;
+    std::unique_ptr<asio::io_context> io_;
+    std::shared_ptr<void> keepRunning_;  // work guard: the loop waits even when idle
+    std::unique_ptr<Ostrel_ServerSocket> serverSocket_;  // network thread; set by init
+    ConnectionLostHook connectionLost_;
+    std::atomic<uint16_t> listeningPort_{0};
+
+    std::mutex queueLock_;  // the queue lock; protects both queues below
+    const int32_t receiveBound_;
+    std::deque<ReceivedEntry> receiveQueue_;
+    std::atomic<uint32_t> receiveCount_{0};  // written under queueLock_
+    std::deque<ReplyEntry> replyQueue_;
+    std::atomic<bool> drainPosted_{false};
+};

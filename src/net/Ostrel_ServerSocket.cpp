@@ -1,0 +1,168 @@
+#include "net/Ostrel_ServerSocket.h"
+
+#include <chrono>
+#include <vector>
+
+#include "mox/Log.h"
+#include "net/Ostrel_ClientSocket.h"
+#include "net/Ostrel_NetSystem.h"
+#include "net/PeerServer.h"
+
+namespace {
+
+constexpr int kListenBacklog = 50;
+// After an accept failure such as running out of descriptors, wait a little
+// instead of spinning on the same error.
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+
+}  // namespace
+
+Ostrel_ServerSocket::Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem& net,
+                                         std::string address, uint16_t port, Limits limits)
+    : io_(io),
+      net_(net),
+      address_(std::move(address)),
+      port_(port),
+      limits_(limits),
+      acceptor_(io),
+      acceptRetry_(io) {}
+
+Ostrel_ServerSocket::~Ostrel_ServerSocket() {
+    close();
+}
+
+bool Ostrel_ServerSocket::open() {
+    mox::Log::message("启动中央控制服务器网络端口(%s:%d)", address_.c_str(), port_);
+    std::error_code error;
+    asio::ip::tcp::resolver resolver(io_);
+    auto endpoints = resolver.resolve(address_, std::to_string(port_),
+                                      asio::ip::resolver_base::numeric_service, error);
+    bool ok = false;
+    if (!error) {
+        for (const auto& entry : endpoints) {
+            std::error_code step;
+            acceptor_.open(entry.endpoint().protocol(), step);
+            if (!step)
+                acceptor_.set_option(asio::socket_base::reuse_address(true), step);
+            if (!step)
+                acceptor_.bind(entry.endpoint(), step);
+            if (!step)
+                acceptor_.listen(kListenBacklog, step);
+            if (!step) {
+                ok = true;
+                break;
+            }
+            error = step;
+            acceptor_.close(step);
+        }
+    }
+    if (ok) {
+        localPort_ = acceptor_.local_endpoint(error).port();
+    } else {
+        mox::Log::error("listen on %s:%d failed: %s", address_.c_str(), port_,
+                        error.message().c_str());
+    }
+    mox::Log::whistle(ok);
+    if (ok)
+        acceptNext();
+    return ok;
+}
+
+void Ostrel_ServerSocket::close() {
+    std::error_code ignored;
+    acceptRetry_.cancel();
+    if (acceptor_.is_open())
+        acceptor_.close(ignored);
+    auto connections = std::move(registry_);
+    registry_.clear();
+    for (auto& [key, connection] : connections) connection->close();
+}
+
+void Ostrel_ServerSocket::acceptNext() {
+    acceptor_.async_accept([this](const std::error_code& error, asio::ip::tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor_.is_open())
+            return;
+        if (error) {
+            mox::Log::warning("accept failed: %s", error.message().c_str());
+            acceptRetry_.expires_after(kAcceptRetryDelay);
+            acceptRetry_.async_wait([this](const std::error_code& waitError) {
+                if (!waitError && acceptor_.is_open())
+                    acceptNext();
+            });
+            return;
+        }
+        CreateClientSocket(std::move(socket));
+        acceptNext();
+    });
+}
+
+void Ostrel_ServerSocket::CreateClientSocket(asio::ip::tcp::socket socket) {
+    const uint64_t key = nextKey_++;
+    auto connection = std::make_shared<Ostrel_ClientSocket>(*this, std::move(socket), key);
+    registry_.emplace(key, connection);
+    connection->start();
+}
+
+bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& connection,
+                                  const mox::FrameView& frame) {
+    switch (frame.headType) {
+        case mox::kHeadKorvaneRequest: {
+            CCmdKorvaneRequest decoded;
+            if (!mox::DecodeRequestBody(frame.body, decoded)) {
+                mox::Log::warning("connection %u (%s) closed: request without a command id",
+                                  connection->connectionNumber(), connection->peerName().c_str());
+                Abandon(connection);
+                return false;
+            }
+            OnRequestReceived(connection, std::move(decoded));
+            return true;
+        }
+        case kHeadServerRegister: {
+            PeerServerInfo info;
+            if (!DecodePeerRegistration(frame.body, info)) {
+                mox::Log::warning("connection %u (%s) closed: malformed server registration",
+                                  connection->connectionNumber(), connection->peerName().c_str());
+                Abandon(connection);
+                return false;
+            }
+            connection->setPeerServer(std::move(info));
+            return true;
+        }
+        default:
+            // Not a command for this server.
+            return true;
+    }
+}
+
+void Ostrel_ServerSocket::OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
+                                            CCmdKorvaneRequest&& decoded) {
+    auto request = std::make_shared<CCmdKorvaneRequest>(std::move(decoded));
+    net_.PushReceived(connection, std::move(request));
+}
+
+void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& connection) {
+    if (!connection->isOpen())
+        return;
+    auto found = registry_.find(connection->registryKey());
+    if (found == registry_.end() || found->second != connection) {
+        connection->close();
+        return;
+    }
+
+    const PeerServerInfo peer = connection->peerServer();
+    if (peer.isRegistered()) {
+        mox::Log::warning("丢失服务器 \"%s\" %s:%d", peer.name.c_str(), peer.ip.c_str(), peer.port);
+        registry_.erase(found);
+        const std::string notice = EncodeServerFadeNotify(peer);
+        // A send may itself abandon a connection; walk a copy.
+        std::vector<std::shared_ptr<Ostrel_ClientSocket>> others;
+        others.reserve(registry_.size());
+        for (auto& [key, other] : registry_) others.push_back(other);
+        for (auto& other : others) other->sendFrame(mox::kHeadServerFadeNotify, notice);
+    }
+
+    net_.ConnectionLost(connection->connectionNumber());
+
+    registry_.erase(connection->registryKey());
+    connection->close();
+}
