@@ -70,9 +70,11 @@ void configureReader() {
 // A value written in matching quotes stands for the text between them.
 void unquote(std::string& value) {
     const std::size_t n = value.size();
-    if (n < 2) return;
+    if (n < 2)
+        return;
     const char first = value[0];
-    if ((first == '"' || first == '\'') && value[n - 1] == first) value = value.substr(1, n - 2);
+    if ((first == '"' || first == '\'') && value[n - 1] == first)
+        value = value.substr(1, n - 2);
 }
 
 // The raw value, or nothing when the file, the section or the key is missing.

@@ -1,6 +1,6 @@
 #pragma once
 // Server log: one line per call, to the console and, once a directory is set,
-// to a daily file "<dir>/korvane-YYYY-MM-DD.log". Every line carries time
+// to a daily file "<dir>/korvane_YYYY-MM-DD.log". Every line carries time
 // stamp, level and thread. Safe to call from any thread.
 
 #include <functional>

@@ -1,0 +1,47 @@
+#pragma once
+// The server's main system: the loop on the service thread that keeps the
+// database session, runs the queued requests and takes the daily snapshot.
+//
+// How the network attaches: startNetwork() is the one place. It creates the
+// network system, hands the request worker its queue (SetQueue with the
+// network system's PopReceived and the dispatcher) and returns whether
+// networkThread_->start() succeeded; init() returns that result. exit() stops
+// the network thread before the database session goes, so no request is run
+// after that.
+//
+// Thread contract: constructed on any thread; init(), onTick() and exit() run
+// on the service thread (the thread that calls run/load/start).
+
+#include <memory>
+
+#include "host/RequestWorker.h"
+#include "mox/ServiceSystem.h"
+#include "mox/Thread.h"
+
+class Ostrel_QueryFromDB;
+
+class Ostrel_System : public mox::ServiceSystem {
+public:
+    static constexpr uint32_t kYieldMilliseconds = 50;
+
+    explicit Ostrel_System(RequestWorker::LocalClock clock = RequestWorker::SystemLocalTime);
+    ~Ostrel_System() override;
+
+    RequestWorker& requestWorker() { return *worker_; }
+    // Null before init() and after exit().
+    Ostrel_QueryFromDB* database() { return database_.get(); }
+
+protected:
+    bool init() override;
+    void exit() override;
+    void onTick(uint32_t elapsedMilliseconds) override;
+
+private:
+    bool startNetwork();
+    // The daily stock snapshot; the stock subsystem supplies the statement.
+    void SaveRepertoryQuery();
+
+    std::unique_ptr<RequestWorker> worker_;
+    std::unique_ptr<Ostrel_QueryFromDB> database_;
+    mox::SharedPtr<mox::Thread> networkThread_;
+};

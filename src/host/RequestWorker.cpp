@@ -1,0 +1,40 @@
+#include "host/RequestWorker.h"
+
+#include "mox/Log.h"
+
+mox::LocalTime RequestWorker::SystemLocalTime() {
+    return mox::Time::now().getLocalTime();
+}
+
+RequestWorker::RequestWorker(LocalClock clock)
+    : clock_(std::move(clock)), snapshotDay_(clock_().day) {}
+
+void RequestWorker::SetQueue(PopReceived pop, Dispatch dispatch) {
+    pop_ = std::move(pop);
+    dispatch_ = std::move(dispatch);
+}
+
+void RequestWorker::Step() {
+    DrainReceived();
+    CheckDailySnapshot();
+}
+
+void RequestWorker::DrainReceived() {
+    if (!pop_ || !dispatch_)
+        return;
+    while (ReceivedEntry entry = pop_()) {
+        if (entry.envelope->headType == mox::kHeadKorvaneRequest)
+            dispatch_(*entry.envelope, entry.connection);
+    }
+}
+
+bool RequestWorker::CheckDailySnapshot() {
+    mox::LocalTime now = clock_();
+    if (now.day == snapshotDay_ || now.hour != 2)
+        return false;
+    mox::Log::message("SaveRepertoryQuery");
+    snapshotDay_ = now.day;
+    if (snapshot_)
+        snapshot_();
+    return true;
+}
