@@ -17,11 +17,12 @@
 namespace {
 
 void runServer(bool asService) {
+    // First, so that a stop signal from here on is a clean shutdown.
+    SignalWaiter signals;
     mox::Log::openDirectory(CMOXUtility::GetWorkPath() + "/log");
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
-    SignalWaiter signals;
     mox::ServiceSystem::run([] { return std::make_shared<Ostrel_System>(); });
     mox::Log::warning("%s stopped", mox::ServiceSystem::systemName().c_str());
     mox::Log::flush();
