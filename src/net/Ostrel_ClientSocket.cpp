@@ -41,8 +41,9 @@ void Ostrel_ClientSocket::start() {
 }
 
 void Ostrel_ClientSocket::waitReadable() {
-    if (!socket_)
+    if (!isOpen())
         return;
+    waitPending_ = true;
     // Waiting for readiness instead of reading into a buffer of our own keeps
     // an idle connection free of buffers.
     socket_->async_wait(
@@ -51,8 +52,11 @@ void Ostrel_ClientSocket::waitReadable() {
 }
 
 void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
-    if (!socket_)
+    waitPending_ = false;
+    if (!isOpen()) {
+        releaseSocketWhenIdle();
         return;
+    }
     auto self = shared_from_this();
     if (error) {
         server_.Abandon(self);
@@ -96,7 +100,7 @@ bool Ostrel_ClientSocket::processInput() {
         alive = server_.OnFrame(self, frame);
         used += frame.frameBytes;
     }
-    if (!alive || !socket_)
+    if (!alive || !isOpen())
         return false;
     input_.erase(0, used);
     releaseIfLarge(input_);
@@ -113,7 +117,7 @@ bool Ostrel_ClientSocket::reserveUnsent(std::size_t bytes) {
 }
 
 void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
-    if (!socket_)
+    if (!isOpen())
         return;
     if (!reserveUnsent(mox::kFrameHeaderBytes + body.size()))
         return;
@@ -123,7 +127,7 @@ void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
 }
 
 void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
-    if (!socket_)
+    if (!isOpen())
         return;
     const std::size_t bytes =
         mox::kFrameHeaderBytes + mox::kEnvelopeCommandIdBytes + reply.packager.size();
@@ -145,8 +149,10 @@ void Ostrel_ClientSocket::startWrite() {
 
 void Ostrel_ClientSocket::onWritten(const std::error_code& error) {
     writeInFlight_ = false;
-    if (!socket_)
+    if (!isOpen()) {
+        releaseSocketWhenIdle();
         return;
+    }
     if (error) {
         server_.Abandon(shared_from_this());
         return;
@@ -161,7 +167,7 @@ void Ostrel_ClientSocket::onWritten(const std::error_code& error) {
 }
 
 void Ostrel_ClientSocket::close() {
-    if (!socket_)
+    if (!isOpen())
         return;
     if (peerServer_.isRegistered()) {
         mox::Log::warning("网络连接中断 \"%s\" %s:%d(%s)", peerServer_.name.c_str(),
@@ -171,8 +177,16 @@ void Ostrel_ClientSocket::close() {
     std::error_code ignored;
     socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_->close(ignored);
-    socket_.reset();
     std::string().swap(input_);
     std::string().swap(pending_);
-    // writing_ may still be named by the aborted write; it goes with the object.
+    releaseSocketWhenIdle();
+}
+
+void Ostrel_ClientSocket::releaseSocketWhenIdle() {
+    // An operation in flight still refers to the socket (and a write to
+    // writing_); the last of their handlers releases both.
+    if (waitPending_ || writeInFlight_)
+        return;
+    socket_.reset();
+    std::string().swap(writing_);
 }

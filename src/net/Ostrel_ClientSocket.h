@@ -56,10 +56,12 @@ private:
     bool reserveUnsent(std::size_t bytes);
     void startWrite();
     void onWritten(const std::error_code& error);
+    void releaseSocketWhenIdle();
 
     Ostrel_ServerSocket& server_;
-    // Null once closed, so that no asio object outlives the network thread's
-    // context through a connection still named by a queue entry.
+    // Released once closed and idle, on the network thread, so that no asio
+    // object outlives the network layer through a connection that a queue
+    // entry still names.
     std::unique_ptr<asio::ip::tcp::socket> socket_;
     const uint64_t registryKey_;
     uint32_t connectionNumber_ = 0xFFFFFFFFu;
@@ -71,4 +73,5 @@ private:
     std::string writing_;  // the bytes of the write in flight
     std::string pending_;  // frames queued behind it
     bool writeInFlight_ = false;
+    bool waitPending_ = false;
 };

@@ -91,6 +91,11 @@ void Ostrel_NetSystem::exit() {
     assertInNetworkThread();
     if (serverSocket_) {
         serverSocket_->close();
+        // Let the aborted operations finish, so that every connection gives
+        // its socket back here, on this thread, while the network layer lives.
+        io_->restart();
+        while (io_->poll() > 0) {
+        }
         serverSocket_.reset();
     }
     listeningPort_.store(0);

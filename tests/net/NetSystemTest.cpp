@@ -1,0 +1,343 @@
+#include "net/Ostrel_NetSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "TestClient.h"
+#include "mox/Frame.h"
+#include "mox/Log.h"
+#include "mox/Thread.h"
+#include "net/PeerServer.h"
+
+namespace {
+
+class NetSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mox::Log::setObserver([this](mox::Log::Level level, const std::string& text) {
+            std::lock_guard lock(mutex_);
+            if (level == mox::Log::Level::Warning)
+                warnings_.push_back(text);
+        });
+    }
+
+    void TearDown() override {
+        thread_.stop();
+        mox::Log::setObserver({});
+    }
+
+    // Listens on 127.0.0.1 on a free port. The loop's pause is an hour long,
+    // so anything that happens proves the network thread was woken for it.
+    void Start(Ostrel_NetSystem::Options options = {}) {
+        options.address = "127.0.0.1";
+        options.port = 0;
+        if (!options.receiveBound)
+            options.receiveBound = 500;
+        options.yieldMilliseconds = 3600 * 1000;
+        net_ = std::make_shared<Ostrel_NetSystem>(options);
+        net_->SetConnectionLostHook([this](uint32_t number) {
+            std::lock_guard lock(mutex_);
+            lost_.push_back(number);
+        });
+        ASSERT_TRUE(thread_.start(net_));
+        port_ = net_->listeningPort();
+        ASSERT_NE(port_, 0);
+    }
+
+    std::vector<std::string> warnings() {
+        std::lock_guard lock(mutex_);
+        return warnings_;
+    }
+    std::size_t warningsContaining(const std::string& part) {
+        auto all = warnings();
+        return std::count_if(all.begin(), all.end(), [&](const std::string& w) {
+            return w.find(part) != std::string::npos;
+        });
+    }
+    std::vector<uint32_t> lost() {
+        std::lock_guard lock(mutex_);
+        return lost_;
+    }
+    bool wasLost(uint32_t number) {
+        auto all = lost();
+        return std::find(all.begin(), all.end(), number) != all.end();
+    }
+
+    // Sends one request and takes its entry off the receive queue.
+    ReceivedEntry RoundTrip(TestClient& client, int32_t commandId = 3) {
+        client.sendRequest(commandId, "");
+        EXPECT_TRUE(WaitUntil([&] { return net_->receiveCount() > 0; }));
+        return net_->PopReceived();
+    }
+
+    static mox::SharedPtr<CCmdKorvaneReply> Reply(int32_t commandId, std::string message) {
+        auto reply = std::make_shared<CCmdKorvaneReply>();
+        reply->commandId = commandId;
+        reply->packager = std::move(message);
+        return reply;
+    }
+
+    std::shared_ptr<Ostrel_NetSystem> net_;
+    mox::Thread thread_;
+    uint16_t port_ = 0;
+    std::mutex mutex_;  // protects warnings_ and lost_
+    std::vector<std::string> warnings_;
+    std::vector<uint32_t> lost_;
+};
+
+TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
+    Start();
+    TestClient client(port_);
+    ASSERT_TRUE(client.connected());
+    // All five in one write: the server must split the stream itself.
+    std::string burst;
+    for (int32_t id = 1; id <= 5; ++id) {
+        CCmdKorvaneRequest request;
+        request.commandId = id;
+        request.packager = "message " + std::to_string(id);
+        burst += mox::EncodeRequestFrame(request);
+    }
+    client.sendRaw(burst);
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 5; }));
+
+    std::vector<ReceivedEntry> entries;
+    for (int32_t id = 1; id <= 5; ++id) {
+        auto entry = net_->PopReceived();
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry.envelope->commandId, id);
+        EXPECT_EQ(entry.envelope->packager, "message " + std::to_string(id));
+        EXPECT_TRUE(entry.connection->isOpen());
+        entries.push_back(entry);
+    }
+    EXPECT_FALSE(net_->PopReceived());
+    EXPECT_EQ(entries.front().connection, entries.back().connection);
+
+    for (auto& entry : entries)
+        net_->PushReply(entry.connection,
+                        Reply(entry.envelope->commandId, "reply " + entry.envelope->packager));
+    for (int32_t id = 1; id <= 5; ++id) {
+        auto frame = client.readFrame();
+        ASSERT_TRUE(frame) << "reply " << id << " did not arrive";
+        EXPECT_EQ(frame->headType, mox::kHeadKorvaneReply);
+        CCmdKorvaneReply reply;
+        ASSERT_TRUE(mox::DecodeReplyBody(frame->body, reply));
+        EXPECT_EQ(reply.commandId, id);
+        EXPECT_EQ(reply.packager, "reply message " + std::to_string(id));
+    }
+}
+
+TEST_F(NetSystemTest, BoundZeroDropsEveryRequestWithTheHeadTypeInHex) {
+    Ostrel_NetSystem::Options options;
+    options.receiveBound = 0;
+    Start(options);
+    TestClient client(port_);
+    for (int i = 0; i < 3; ++i) client.sendRequest(3, "");
+    ASSERT_TRUE(WaitUntil([&] { return warningsContaining("[AS]CMD:10e被丢弃") == 3; }));
+    EXPECT_EQ(net_->receiveCount(), 0u);
+    EXPECT_FALSE(net_->PopReceived());
+}
+
+TEST_F(NetSystemTest, FullQueueDropsUntilTheServiceThreadTakesOne) {
+    Ostrel_NetSystem::Options options;
+    options.receiveBound = 2;
+    Start(options);
+    TestClient client(port_);
+    for (int32_t id = 1; id <= 3; ++id) client.sendRequest(id, "");
+    ASSERT_TRUE(WaitUntil([&] { return warningsContaining("[AS]CMD:10e被丢弃") == 1; }));
+    EXPECT_EQ(net_->receiveCount(), 2u);
+
+    EXPECT_EQ(net_->PopReceived().envelope->commandId, 1);
+    client.sendRequest(4, "");
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 2; }));
+    EXPECT_EQ(net_->PopReceived().envelope->commandId, 2);
+    EXPECT_EQ(net_->PopReceived().envelope->commandId, 4);
+    EXPECT_EQ(warningsContaining("[AS]CMD:"), 1u);
+}
+
+TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
+    Ostrel_NetSystem::Options options;
+    options.maxFrameBytes = 1024;
+    Start(options);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // Only the length field is sent: the refusal may not wait for the body.
+        {"longer than the limit", std::string("\x01\x04\x00\x00", 4)},
+        {"huge length", std::string("\xff\xff\xff\xff", 4)},
+        {"shorter than its head type", std::string("\x01\x00\x00\x00\x0e", 5)},
+        {"request without command id", mox::EncodeFrame(mox::kHeadKorvaneRequest, "\x01\x02")},
+        {"registration cut short", mox::EncodeFrame(kHeadServerRegister, "\x01")},
+    };
+    TestClient good(port_);
+    auto goodEntry = RoundTrip(good);
+    ASSERT_TRUE(goodEntry);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto warningsBefore = warnings().size();
+        TestClient bad(port_);
+        // A valid request first, so that the connection is known to be accepted.
+        auto badEntry = RoundTrip(bad);
+        ASSERT_TRUE(badEntry);
+        bad.sendRaw(c.bytes);
+        EXPECT_TRUE(bad.waitForClose());
+        ASSERT_TRUE(WaitUntil([&] { return wasLost(badEntry.connection->connectionNumber()); }));
+        EXPECT_FALSE(badEntry.connection->isOpen());
+        EXPECT_EQ(warnings().size(), warningsBefore + 1);
+        EXPECT_EQ(net_->receiveCount(), 0u);
+
+        // The other connection carries on both ways.
+        auto entry = RoundTrip(good, 7);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry.envelope->commandId, 7);
+        net_->PushReply(entry.connection, Reply(7, "still here"));
+        auto frame = good.readFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->body.substr(4), "still here");
+    }
+    EXPECT_FALSE(wasLost(goodEntry.connection->connectionNumber()));
+}
+
+TEST_F(NetSystemTest, FramesOfOtherHeadTypesAreIgnored) {
+    Start();
+    TestClient client(port_);
+    client.sendFrame(999, "whatever");
+    client.sendFrame(mox::kHeadKorvaneReply, std::string(8, '\0'));
+    client.sendRequest(5, "x");
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
+    auto entry = net_->PopReceived();
+    EXPECT_EQ(entry.envelope->commandId, 5);
+    EXPECT_TRUE(entry.connection->isOpen());
+}
+
+TEST_F(NetSystemTest, LostConnectionReportsItsNumberAndItsRepliesAreDropped) {
+    Start();
+    TestClient gone(port_);
+    TestClient stays(port_);
+    auto goneEntry = RoundTrip(gone, 1);
+    auto staysEntry = RoundTrip(stays, 2);
+    ASSERT_TRUE(goneEntry && staysEntry);
+    const uint32_t number = goneEntry.connection->connectionNumber();
+    EXPECT_NE(number, staysEntry.connection->connectionNumber());
+
+    gone.close();
+    ASSERT_TRUE(WaitUntil([&] { return wasLost(number); }));
+    EXPECT_EQ(lost(), std::vector<uint32_t>{number});
+    EXPECT_FALSE(goneEntry.connection->isOpen());
+    // The number outlives the socket: it ties the connection to its users.
+    EXPECT_EQ(goneEntry.connection->connectionNumber(), number);
+
+    const auto warningsBefore = warnings().size();
+    net_->PushReply(goneEntry.connection, Reply(1, "nobody listens"));
+    net_->PushReply(staysEntry.connection, Reply(2, "for you"));
+    auto frame = stays.readFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.substr(4), "for you");
+    EXPECT_EQ(warnings().size(), warningsBefore);
+}
+
+TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
+    Start();
+    TestClient first(port_);
+    TestClient second(port_);
+    TestClient peer(port_);
+    ASSERT_TRUE(RoundTrip(first) && RoundTrip(second));
+    auto peerEntry = RoundTrip(peer);
+    ASSERT_TRUE(peerEntry);
+
+    PeerServerInfo info;
+    info.kind = 4;
+    info.serverId[0] = 0xAB;
+    info.serverId[15] = 0x01;
+    info.name = "仓库服务器";
+    info.ip = "10.0.0.9";
+    info.port = 9000;
+    info.version = "2.1";
+    peer.sendFrame(kHeadServerRegister, EncodePeerRegistration(info));
+    peer.close();
+    ASSERT_TRUE(WaitUntil([&] { return wasLost(peerEntry.connection->connectionNumber()); }));
+
+    for (TestClient* client : {&first, &second}) {
+        auto frame = client->readFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->headType, mox::kHeadServerFadeNotify);
+        PeerServerInfo notice;
+        ASSERT_TRUE(DecodeServerFadeNotify(frame->body, notice));
+        EXPECT_EQ(notice.kind, info.kind);
+        EXPECT_EQ(notice.serverId, info.serverId);
+        EXPECT_EQ(notice.name, info.name);
+        EXPECT_EQ(notice.ip, info.ip);
+        EXPECT_EQ(notice.port, info.port);
+        EXPECT_EQ(notice.version, info.version);
+    }
+    EXPECT_EQ(warningsContaining("丢失服务器 \"仓库服务器\" 10.0.0.9:9000"), 1u);
+    EXPECT_EQ(warningsContaining("网络连接中断 \"仓库服务器\" 10.0.0.9:9000(127.0.0.1:"), 1u);
+}
+
+TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {
+    Start();
+    auto client = std::make_unique<TestClient>(port_);
+    auto entry = RoundTrip(*client);
+    ASSERT_TRUE(entry);
+    client.reset();
+    ASSERT_TRUE(WaitUntil([&] { return wasLost(entry.connection->connectionNumber()); }));
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(NetSystemTest, ClientThatNeverReadsIsClosedOnceItsRepliesPileUp) {
+    Ostrel_NetSystem::Options options;
+    options.maxUnsentReplyBytes = 1024 * 1024;
+    Start(options);
+    TestClient silent(port_, 4096);
+    auto entry = RoundTrip(silent);
+    ASSERT_TRUE(entry);
+    // Far more than socket buffers can take in, so replies must pile up.
+    for (int i = 0; i < 256 && entry.connection->isOpen(); ++i) {
+        net_->PushReply(entry.connection, Reply(3, std::string(256 * 1024, 'r')));
+        WaitUntil([&] { return net_->receiveCount() == 0; });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return wasLost(entry.connection->connectionNumber()); }));
+    EXPECT_EQ(warningsContaining("bytes of replies unsent"), 1u);
+}
+
+TEST_F(NetSystemTest, ShutdownClosesTheListenerAndReleasesQueuedEntries) {
+    Start();
+    TestClient client(port_);
+    client.sendRequest(3, "left behind");
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
+    thread_.stop();
+    EXPECT_FALSE(net_->PopReceived());
+    EXPECT_EQ(net_->listeningPort(), 0);
+    EXPECT_TRUE(client.waitForClose());
+    TestClient late(port_);
+    EXPECT_FALSE(late.connected());
+}
+
+TEST_F(NetSystemTest, AddressNotOfThisMachineFailsToListen) {
+    std::vector<std::string> messages;
+    mox::Log::setObserver([&](mox::Log::Level level, const std::string& text) {
+        if (level == mox::Log::Level::Message)
+            messages.push_back(text);
+    });
+    const unsigned whistlesBefore = mox::Log::whistleCount();
+    Ostrel_NetSystem::Options options;
+    options.address = "203.0.113.7";  // documentation range, never local
+    options.port = 0;
+    options.receiveBound = 500;
+    auto net = std::make_shared<Ostrel_NetSystem>(options);
+    mox::Thread thread;
+    EXPECT_FALSE(thread.start(net));
+    EXPECT_GT(mox::Log::whistleCount(), whistlesBefore);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "启动中央控制服务器网络端口(203.0.113.7:0)");
+}
+
+}  // namespace
