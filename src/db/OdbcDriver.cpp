@@ -1,6 +1,379 @@
+#include <sql.h>
+#include <sqlext.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "db/Dialect.h"
 #include "db/Drivers.h"
+
 namespace db {
-std::unique_ptr<Connection> connectOdbc(const ConnectionSpec&) {
-    throw DriverError{"ODBC driver not built. ", {}};
+namespace {
+
+DriverError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+    std::string platform = std::string(what) + ": ";
+    std::string description;
+    SQLCHAR state[6] = {};
+    SQLCHAR message[1024];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message,
+                                          &length) == SQL_SUCCESS;
+         ++i) {
+        if (i == 1)
+            platform = std::string(what) + " " + reinterpret_cast<char*>(state) + ": ";
+        if (!description.empty())
+            description += "; ";
+        description += reinterpret_cast<char*>(message);
+    }
+    if (description.empty())
+        return DriverError{platform, {}};
+    return DriverError{platform, description};
 }
+
+bool ok(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// UTF-8 <-> UTF-16 for the wide calls SQL Server needs to keep Chinese text.
+std::u16string toUtf16(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        char32_t cp;
+        int extra;
+        if (c < 0x80)
+            cp = c, extra = 0;
+        else if ((c >> 5) == 6)
+            cp = c & 0x1F, extra = 1;
+        else if ((c >> 4) == 14)
+            cp = c & 0x0F, extra = 2;
+        else if ((c >> 3) == 30)
+            cp = c & 0x07, extra = 3;
+        else
+            cp = 0xFFFD, extra = 0;
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (s[i] & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string fromUtf16(const char16_t* s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc) {
+        if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h_)))
+            throw diagnostics(SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, h_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    SQLHSTMT get() const { return h_; }
+
+private:
+    SQLHSTMT h_ = SQL_NULL_HSTMT;
+};
+
+class OdbcConnection final : public Connection {
+public:
+    OdbcConnection(SQLHENV env, SQLHDBC dbc) : env_(env), dbc_(dbc) {
+        char name[128] = {};
+        SQLSMALLINT length = 0;
+        if (ok(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) {
+            if (strcasestr(name, "SQLite"))
+                flavor_ = Flavor::SQLite;
+            else if (strcasestr(name, "PostgreSQL"))
+                flavor_ = Flavor::PostgreSQL;
+        }
+        // Wide texts only where the server needs them: SQL Server keeps Chinese
+        // in nvarchar columns whatever its code page.
+        wide_ = flavor_ == Flavor::SqlServer;
+    }
+    ~OdbcConnection() override { close(); }
+
+    ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
+        requireConnection();
+        Statement stmt(dbc_);
+        if (!ok(SQLPrepare(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
+            throw diagnostics(SQL_HANDLE_STMT, stmt.get(), "SQLPrepare");
+        SQLSMALLINT expected = 0;
+        if (ok(SQLNumParams(stmt.get(), &expected)) && expected != (SQLSMALLINT)params.size())
+            throw DriverError{"Wrong number of parameters. ",
+                              "statement has " + std::to_string(expected) + ", " +
+                                  std::to_string(params.size()) + " given"};
+        Bound bound(params.size());
+        for (std::size_t i = 0; i < params.size(); ++i) bind(stmt.get(), i, params[i], bound[i]);
+        SQLRETURN rc = SQLExecute(stmt.get());
+        if (!ok(rc) && rc != SQL_NO_DATA)
+            throw diagnostics(SQL_HANDLE_STMT, stmt.get(), "SQLExecute");
+        return collect(stmt.get());
+    }
+
+    void executeScript(const std::string& sql) override {
+        requireConnection();
+        // Batches are separated by lines holding only "GO", as in SQL Server scripts.
+        std::string batch;
+        std::size_t start = 0;
+        auto run = [&] {
+            if (batch.find_first_not_of(" \t\r\n;") == std::string::npos)
+                return;
+            Statement stmt(dbc_);
+            SQLRETURN rc = SQLExecDirect(stmt.get(), (SQLCHAR*)batch.c_str(), SQL_NTS);
+            if (!ok(rc) && rc != SQL_NO_DATA)
+                throw diagnostics(SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect");
+            while (ok(SQLMoreResults(stmt.get()))) {
+            }
+        };
+        while (start <= sql.size()) {
+            auto end = sql.find('\n', start);
+            if (end == std::string::npos)
+                end = sql.size();
+            std::string line = sql.substr(start, end - start);
+            auto first = line.find_first_not_of(" \t\r");
+            auto last = line.find_last_not_of(" \t\r");
+            if (first != std::string::npos &&
+                strcasecmp(line.substr(first, last - first + 1).c_str(), "GO") == 0) {
+                run();
+                batch.clear();
+            } else {
+                batch += line + "\n";
+            }
+            start = end + 1;
+        }
+        run();
+    }
+
+    bool isOpen() const override {
+        if (dbc_ == SQL_NULL_HDBC)
+            return false;
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        if (ok(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
+            return dead != SQL_CD_TRUE;
+        return true;
+    }
+
+    void close() override {
+        if (dbc_ != SQL_NULL_HDBC) {
+            SQLDisconnect(dbc_);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+            dbc_ = SQL_NULL_HDBC;
+        }
+        if (env_ != SQL_NULL_HENV) {
+            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+            env_ = SQL_NULL_HENV;
+        }
+    }
+
+    const Dialect& dialect() const override { return dialectFor(flavor_); }
+
+private:
+    // Buffers of bound values; they must outlive SQLExecute.
+    struct Value {
+        std::string narrow;
+        std::u16string wide;
+        long long integer = 0;
+        double real = 0;
+        SQLLEN indicator = 0;
+    };
+    using Bound = std::vector<Value>;
+
+    void requireConnection() const {
+        if (dbc_ == SQL_NULL_HDBC)
+            throw DriverError{"Connection is closed. ", {}};
+    }
+
+    void bind(SQLHSTMT stmt, std::size_t index, const mox::DbValue& p, Value& v) {
+        auto n = static_cast<SQLUSMALLINT>(index + 1);
+        SQLRETURN rc;
+        if (std::holds_alternative<long long>(p)) {
+            v.integer = std::get<long long>(p);
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                  &v.integer, 0, nullptr);
+        } else if (std::holds_alternative<double>(p)) {
+            v.real = std::get<double>(p);
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &v.real,
+                                  0, nullptr);
+        } else if (std::holds_alternative<std::string>(p) && wide_) {
+            v.wide = toUtf16(std::get<std::string>(p));
+            v.indicator = static_cast<SQLLEN>(v.wide.size() * sizeof(char16_t));
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                  std::max<SQLULEN>(v.wide.size(), 1), 0, v.wide.data(),
+                                  v.indicator, &v.indicator);
+        } else if (std::holds_alternative<std::string>(p)) {
+            v.narrow = std::get<std::string>(p);
+            v.indicator = static_cast<SQLLEN>(v.narrow.size());
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  std::max<SQLULEN>(v.narrow.size(), 1), 0, v.narrow.data(),
+                                  v.indicator, &v.indicator);
+        } else {
+            v.indicator = SQL_NULL_DATA;
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr,
+                                  0, &v.indicator);
+        }
+        if (!ok(rc))
+            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+    }
+
+    ExecResult collect(SQLHSTMT stmt) {
+        ExecResult out;
+        SQLSMALLINT columns = 0;
+        if (!ok(SQLNumResultCols(stmt, &columns)))
+            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLNumResultCols");
+        if (columns == 0) {
+            SQLLEN count = 0;
+            if (ok(SQLRowCount(stmt, &count)) && count > 0)
+                out.affected = count;
+            out.rows = ResultSet::closedSet();
+            return out;
+        }
+        std::vector<std::string> names;
+        std::vector<SQLSMALLINT> types;
+        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+            SQLCHAR name[256] = {};
+            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            if (!ok(SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, &type, &size, &digits,
+                                   &nullable)))
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLDescribeCol");
+            names.emplace_back(reinterpret_cast<char*>(name));
+            types.push_back(type);
+        }
+        std::vector<ResultSet::Row> rows;
+        SQLRETURN rc;
+        while (ok(rc = SQLFetch(stmt))) {
+            ResultSet::Row row(columns);
+            for (SQLUSMALLINT c = 1; c <= columns; ++c) row[c - 1] = value(stmt, c, types[c - 1]);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQL_NO_DATA)
+            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLFetch");
+        out.affected = static_cast<long long>(rows.size());
+        out.rows = std::make_unique<ResultSet>(std::move(names), std::move(rows));
+        return out;
+    }
+
+    std::optional<std::string> value(SQLHSTMT stmt, SQLUSMALLINT c, SQLSMALLINT type) {
+        SQLLEN indicator = 0;
+        if (type == SQL_TYPE_TIMESTAMP || type == SQL_TIMESTAMP || type == SQL_DATETIME) {
+            SQL_TIMESTAMP_STRUCT ts{};
+            if (!ok(SQLGetData(stmt, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator)))
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
+            if (indicator == SQL_NULL_DATA)
+                return std::nullopt;
+            char text[64];
+            std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month,
+                          ts.day, ts.hour, ts.minute, ts.second);
+            return std::string(text);
+        }
+        bool wideText =
+            wide_ && (type == SQL_WCHAR || type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR ||
+                      type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR);
+        if (wideText) {
+            std::u16string text;
+            char16_t buf[2048];
+            for (;;) {
+                SQLRETURN rc = SQLGetData(stmt, c, SQL_C_WCHAR, buf, sizeof buf, &indicator);
+                if (rc == SQL_NO_DATA)
+                    break;
+                if (!ok(rc))
+                    throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
+                if (indicator == SQL_NULL_DATA)
+                    return std::nullopt;
+                std::size_t units =
+                    (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buf))
+                        ? sizeof buf / sizeof(char16_t) - 1
+                        : indicator / sizeof(char16_t);
+                text.append(buf, units);
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            return fromUtf16(text.data(), text.size());
+        }
+        std::string text;
+        char buf[4096];
+        for (;;) {
+            SQLRETURN rc = SQLGetData(stmt, c, SQL_C_CHAR, buf, sizeof buf, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!ok(rc))
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
+            if (indicator == SQL_NULL_DATA)
+                return std::nullopt;
+            std::size_t bytes =
+                (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buf))
+                    ? sizeof buf - 1
+                    : static_cast<std::size_t>(indicator);
+            text.append(buf, bytes);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        if (type == SQL_BIT)
+            return text == "1" || text == "t" || text == "true" ? "1" : "0";
+        return text;
+    }
+
+    SQLHENV env_;
+    SQLHDBC dbc_;
+    Flavor flavor_ = Flavor::SqlServer;
+    bool wide_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> connectOdbc(const ConnectionSpec& spec) {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw DriverError{"SQLAllocHandle: ", "cannot create an ODBC environment"};
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        DriverError error = diagnostics(SQL_HANDLE_ENV, env, "SQLAllocHandle");
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw error;
+    }
+    SQLCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)spec.odbcConnectionString.c_str(),
+                                    SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    if (!ok(rc)) {
+        DriverError error = diagnostics(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw error;
+    }
+    return std::make_unique<OdbcConnection>(env, dbc);
+}
+
 }  // namespace db
