@@ -1,8 +1,7 @@
 #include "core/LoggedInUsers.h"
 
-#include <ctime>
-
 #include "mox/Log.h"
+#include "mox/Time.h"
 
 namespace {
 
@@ -17,12 +16,7 @@ bool Satisfies(AuthorityRule rule, int32_t authority) {
 }
 
 mox::String_T LocalDateTimeText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return mox::Time::now().convertToString(false);
 }
 
 }  // namespace
