@@ -1,0 +1,215 @@
+// The session on an embedded SQLite database: thread refusals, the retrying
+// execute, the reconnect tick with an injected clock, and the read pattern.
+
+#include <thread>
+
+#include "DbTestSupport.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/Utility.h"
+
+namespace {
+
+using dbtest::LogRecorder;
+using dbtest::TempDir;
+
+// A work directory with an Ostrel.udl naming a fresh SQLite file.
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KORVANE_WORKDIR", dir_.path().c_str(), 1);
+        dbtest::writeFile(dir_.file("k.db"), "");
+        dbtest::writeFile(dir_.file("Ostrel.udl"),
+                          dbtest::utf16leDataLink("Provider=SQLite;Data Source=k.db"));
+    }
+    void TearDown() override { unsetenv("KORVANE_WORKDIR"); }
+
+    TempDir dir_;
+};
+
+TEST_F(Session, ConnectionTextNamesTheDataLinkFileOfTheWorkDirectory) {
+    Ostrel_QueryFromDB db(mox::currentThreadId());
+    EXPECT_EQ("File Name=" + dir_.file("Ostrel.udl"), db.connectionText());
+    EXPECT_TRUE(db.isInvalid());  // the constructor does not connect
+}
+
+TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
+    LogRecorder log;
+    mox::AdoDatabase unbound(0);
+    EXPECT_FALSE(unbound.open("Provider=SQLite;Data Source=" + dir_.file("k.db")));
+    unbound.close();
+    EXPECT_TRUE(unbound.isInvalid());
+    mox::AdoRecordset rs;
+    try {
+        unbound.execute("SELECT 1", rs);
+        FAIL();
+    } catch (const mox::Exception& e) {
+        EXPECT_STREQ("ado need bind a thread id('SELECT 1')", e.what());
+    }
+    EXPECT_EQ(
+        std::vector<std::string>({"ado open error, ThreadId = 0", "ado close error, ThreadId = 0",
+                                  "ado check isInvalid error, ThreadId = 0"}),
+        log.errors());
+
+    log.clear();
+    Ostrel_QueryFromDB db(mox::currentThreadId());
+    std::string thrown;
+    mox::String_T errorText;
+    std::thread([&] {
+        EXPECT_FALSE(db.open(db.connectionText()));
+        db.close();
+        EXPECT_TRUE(db.isInvalid());
+        try {
+            db.mox::AdoDatabase::execute("SELECT 1", rs);
+        } catch (const mox::Exception& e) {
+            thrown = e.what();
+        }
+        // The retrying execute cannot open from the wrong thread either.
+        try {
+            db.execute(errorText, "SELECT 1", rs);
+        } catch (const mox::Exception& e) {
+            thrown += "|" + std::string(e.what());
+        }
+    }).join();
+    EXPECT_EQ("ado invoke on wrong thread id('SELECT 1')|数据库连接失败", thrown);
+    auto errors = log.errors();
+    ASSERT_GE(errors.size(), 3u);
+    EXPECT_EQ("ado open error, ThreadId Wrong", errors[0]);
+    EXPECT_EQ("ado close error, ThreadId Wrong", errors[1]);
+    EXPECT_EQ("ado check isInvalid error, ThreadId Wrong", errors[2]);
+}
+
+TEST_F(Session, FailingStatementIsTriedTwiceAndLoggedTwice) {
+    Ostrel_QueryFromDB db(mox::currentThreadId());
+    LogRecorder log;
+    unsigned whistles = mox::Log::whistleCount();
+    mox::String_T errorText = "0";
+    mox::AdoRecordset rs;
+    try {
+        db.execute(errorText, "SELECT nothing FROM missing WHERE a = ?", rs, {"x"});
+        FAIL();
+    } catch (const mox::Exception& e) {
+        EXPECT_EQ(errorText, e.message());
+    }
+    EXPECT_EQ(
+        0u, errorText.rfind("_Connection.Execute('SELECT nothing FROM missing WHERE a = ?'): ", 0))
+        << errorText;
+    auto errors = log.errors();
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_EQ(errorText, errors[1]);
+    EXPECT_EQ(whistles + 2, mox::Log::whistleCount());
+    // Recovered: the next statement runs on the reopened connection.
+    EXPECT_NO_THROW(db.execute(errorText, "SELECT 1 AS one", rs));
+    rs.close();
+}
+
+TEST_F(Session, MissingDatabaseEndsWithConnectFailure) {
+    dbtest::writeFile(dir_.file("Ostrel.udl"), "[oledb]\nProvider=SQLite;Data Source=gone.db\n");
+    Ostrel_QueryFromDB db(mox::currentThreadId());
+    LogRecorder log;
+    mox::String_T errorText = "0";
+    mox::AdoRecordset rs;
+    try {
+        db.execute(errorText, "SELECT 1", rs);
+        FAIL();
+    } catch (const mox::Exception& e) {
+        EXPECT_STREQ("数据库连接失败", e.what());
+    }
+    EXPECT_EQ("0", errorText);
+    ASSERT_EQ(1u, log.errors().size());
+    EXPECT_EQ(
+        0u, log.errors()[0].find("_Connection.Open(File Name=" + dir_.file("Ostrel.udl") + "): "));
+    // The server never creates the database file.
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("gone.db")));
+}
+
+TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
+    dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=Jet");  // never opens
+    uint32_t now = 0;
+    Ostrel_QueryFromDB db(mox::currentThreadId(), [&] { return now; });
+    LogRecorder log;
+    auto opens = [&] {
+        int n = 0;
+        for (const auto& e : log.errors()) n += e.rfind("_Connection.Open(", 0) == 0;
+        return n;
+    };
+    // The default interval is 60000 ms; the last attempt counts from the
+    // clock value after it.
+    struct Step {
+        uint32_t now;
+        int opensSoFar;
+    };
+    const Step steps[] = {
+        {59999, 0},                 // first tick: 0 + 60000 not yet reached
+        {0xFFFF0000u, 1},           // attempt
+        {0xFFFF0000u + 59999u, 1},  // one short of the interval
+        {0xFFFF0000u + 60000u, 2},  // wrapped to 0x0000EA60: attempt
+        {0xFFFF0000u + 119999u, 2},
+        {0xFFFF0000u + 120000u, 3},
+    };
+    for (const auto& s : steps) {
+        now = s.now;
+        db.tick();
+        EXPECT_EQ(s.opensSoFar, opens()) << "at " << s.now;
+    }
+    int startLines = 0;
+    for (const auto& l : log.lines()) {
+        startLines += l.text == "服务器启动读取库存信息 --- 正在读取";
+        startLines += l.text == "服务器启动读取库存信息 --- 读取成功！";
+    }
+    EXPECT_EQ(2, startLines);  // once, on the first tick, although the open failed
+}
+
+TEST_F(Session, HealthyTicksMoveTheReconnectTime) {
+    uint32_t now = 100000;
+    Ostrel_QueryFromDB db(mox::currentThreadId(), [&] { return now; });
+    db.tick();  // opens
+    EXPECT_FALSE(db.isInvalid());
+    now = 500000;
+    db.tick();
+    EXPECT_FALSE(db.isInvalid());
+}
+
+TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
+    Ostrel_QueryFromDB db(mox::currentThreadId());
+    mox::String_T errorText = "0";
+    ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "CREATE TABLE t (a TEXT, b INTEGER)", {}));
+    ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)",
+                       {"  padded\t", 7LL, mox::DbValue{}, "12abc"}));
+    std::vector<std::pair<std::string, int>> rows;
+    ASSERT_TRUE(db.ReadRows(errorText, "\t [Test] %s", "SELECT a, b FROM t ORDER BY rowid", {},
+                            [&](const DbRow& row) {
+                                mox::String_T a = "default";
+                                row.get("a", a);
+                                rows.emplace_back(a, row.integer("B", -1));
+                            }));
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"padded", 7}, {"default", 12}}), rows);
+    EXPECT_EQ("0", errorText);
+
+    LogRecorder log;
+    EXPECT_FALSE(
+        db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM nowhere", {}, [](const DbRow&) {}));
+    auto errors = log.errors();
+    ASSERT_EQ(3u, errors.size());  // two attempts, then the tagged line
+    EXPECT_EQ("\t [Test] " + errorText, errors[2]);
+}
+
+TEST_F(Session, ReadPatternStopVariant) {
+    dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=SQLite;Data Source=gone.db");
+    Ostrel_QueryFromDB db(mox::currentThreadId());
+    LogRecorder log;
+    mox::String_T errorText = "0";
+    bool called = false;
+    EXPECT_FALSE(db.ReadRows(
+        errorText, "\t [Test] %s", "SELECT 1 AS a", {}, [&](const DbRow&) { called = true; },
+        Ostrel_QueryFromDB::OnInvalid::Stop));
+    EXPECT_FALSE(called);
+    EXPECT_EQ("数据库连接失败", errorText);
+    EXPECT_EQ(std::vector<std::string>{"数据库连接失败"}, log.errors());
+
+    // Carrying on tries the reopen, which fails: the caller still learns it.
+    errorText = "0";
+    EXPECT_FALSE(db.Run(errorText, "\t [Test] %s", "DELETE FROM t", {}));
+    EXPECT_EQ("数据库连接失败", errorText);
+}
+
+}  // namespace
