@@ -1,0 +1,145 @@
+// Data-link files: encodings, providers, quoting, and that a password never
+// reaches the log.
+
+#include "DbTestSupport.h"
+#include "db/Ado.h"
+#include "db/DataLink.h"
+#include "mox/Utility.h"
+
+namespace {
+
+using dbtest::TempDir;
+
+struct Case {
+    const char* what;
+    std::string content;
+    db::DriverKind kind;
+    db::Flavor flavor;
+    std::string expected;  // SQLite path (with %DIR%), libpq conninfo or ODBC string
+};
+
+std::string utf8(const std::string& init, bool bom) {
+    return std::string(bom ? "\xEF\xBB\xBF" : "") + "[oledb]\n; comment line\n" + init + "\n";
+}
+
+TEST(DataLink, TableOfFiles) {
+    const Case cases[] = {
+        {"utf-16 sqlite relative",
+         dbtest::utf16leDataLink("Provider=SQLite;Data Source=korvane.db"), db::DriverKind::SQLite,
+         db::Flavor::SQLite, "%DIR%/korvane.db"},
+        {"utf-8 bom sqlite absolute", utf8("Provider=sqlite;Data Source=/var/lib/k.db", true),
+         db::DriverKind::SQLite, db::Flavor::SQLite, "/var/lib/k.db"},
+        {"utf-8 sqlite quoted path", utf8("Provider=SQLite;Data Source=\"my dir;1/k.db\"", false),
+         db::DriverKind::SQLite, db::Flavor::SQLite, "%DIR%/my dir;1/k.db"},
+        {"postgres host port",
+         utf8("Provider=PostgreSQL;Data Source=db.example:5433;Initial Catalog=korvane;"
+              "User ID=ops;Password='p;w''d'",
+              false),
+         db::DriverKind::PostgreSQL, db::Flavor::PostgreSQL,
+         "host='db.example' port='5433' dbname='korvane' user='ops' password='p;w\\'d'"},
+        {"postgres socket dir and extras",
+         dbtest::utf16leDataLink(
+             "Provider=PostgreSQL;Data Source=/run/postgresql;"
+             "Initial Catalog=k;Extended Properties=\"port=5444;sslmode=disable\""),
+         db::DriverKind::PostgreSQL, db::Flavor::PostgreSQL,
+         "host='/run/postgresql' dbname='k' port=5444 sslmode=disable"},
+        {"sqloledb host,port on FreeTDS",
+         dbtest::utf16leDataLink("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;"
+                                 "Password=\"x}y\";Initial Catalog=Fennick;Data Source=sql1,1433"),
+         db::DriverKind::Odbc, db::Flavor::SqlServer,
+         "Driver=FreeTDS;Server=sql1;Port=1433;Database=Fennick;UID=sa;PWD={x}}y};ClientCharset="
+         "UTF-8"},
+        {"sqlncli instance",
+         utf8("Provider=SQLNCLI11;Data Source=host\\SQLEXPRESS;Initial Catalog=F;User "
+              "ID=u;Password=p",
+              false),
+         db::DriverKind::Odbc, db::Flavor::SqlServer,
+         "Driver=FreeTDS;Server=host\\SQLEXPRESS;Database=F;UID=u;PWD=p;ClientCharset=UTF-8"},
+        {"msoledbsql with a named driver",
+         utf8("Provider=MSOLEDBSQL19;Driver=ODBC Driver 18 for SQL Server;Data Source=h,1444;"
+              "Initial Catalog=F",
+              false),
+         db::DriverKind::Odbc, db::Flavor::SqlServer,
+         "Driver=ODBC Driver 18 for SQL Server;Server=h,1444;Database=F"},
+        {"msdasql extended properties",
+         utf8("Provider=MSDASQL.1;Extended Properties=\"DSN=fennick;UID=a;PWD=b\"", false),
+         db::DriverKind::Odbc, db::Flavor::SqlServer, "DSN=fennick;UID=a;PWD=b"},
+        {"msdasql dsn", utf8("Provider=MSDASQL;DSN=fennick;User ID=a;Password=b", false),
+         db::DriverKind::Odbc, db::Flavor::SqlServer, "DSN=fennick;UID=a;PWD=b"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.file("case.udl");
+        dbtest::writeFile(path, c.content);
+        db::ConnectionSpec spec;
+        ASSERT_NO_THROW(spec = db::readDataLinkFile(path));
+        EXPECT_EQ(c.kind, spec.kind);
+        EXPECT_EQ(c.flavor, spec.flavor);
+        std::string expected = c.expected;
+        if (auto at = expected.find("%DIR%"); at != std::string::npos)
+            expected.replace(at, 5, dir.path());
+        const std::string& actual = spec.kind == db::DriverKind::SQLite ? spec.sqlitePath
+                                    : spec.kind == db::DriverKind::PostgreSQL
+                                        ? spec.pgConninfo
+                                        : spec.odbcConnectionString;
+        EXPECT_EQ(expected, actual);
+        EXPECT_FALSE(spec.createIfMissing);
+    }
+}
+
+TEST(DataLink, UnusableFilesFailOpenWithTheFileAndTheReason) {
+    TempDir dir;
+    struct Bad {
+        const char* content;  // nullptr: no file at all
+        const char* reason;
+    };
+    const Bad bad[] = {
+        {nullptr, "cannot read data-link file"},
+        {"[oledb]\n; only comments\n", "no init string"},
+        {"[oledb]\nProvider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb\n",
+         "unknown provider Microsoft.Jet.OLEDB.4.0"},
+        {"[oledb]\nData Source=x.db\n", "no Provider"},
+        {"[oledb]\nProvider=SQLite;Data Source='x.db\n", "unclosed quote"},
+    };
+    mox::AdoDatabase db(mox::currentThreadId());
+    for (const auto& b : bad) {
+        std::string path = dir.file("bad.udl");
+        std::filesystem::remove(path);
+        if (b.content)
+            dbtest::writeFile(path, b.content);
+        dbtest::LogRecorder log;
+        EXPECT_FALSE(db.open("File Name=" + path));
+        auto errors = log.errors();
+        ASSERT_EQ(1u, errors.size());
+        EXPECT_EQ(0u, errors[0].rfind("_Connection.Open(File Name=" + path + "): ", 0))
+            << errors[0];
+        EXPECT_NE(std::string::npos, errors[0].find(b.reason)) << errors[0];
+        EXPECT_TRUE(db.isInvalid());
+    }
+}
+
+TEST(DataLink, PasswordsNeverReachTheLog) {
+    TempDir dir;
+    const std::string secret = "Tr0ub4dor&3";
+    const std::string inits[] = {
+        "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=k;User ID=ops;Password=" +
+            secret,
+        "Provider=SQLOLEDB;Driver=NoSuchDriver;Data Source=127.0.0.1,1;User ID=sa;Password=" +
+            secret,
+        "Provider=MSDASQL;Extended Properties=\"Driver=NoSuchDriver;UID=a;PWD=" + secret + "\"",
+    };
+    dbtest::LogRecorder log;
+    mox::AdoDatabase db(mox::currentThreadId());
+    for (const auto& init : inits) {
+        dbtest::writeFile(dir.file("p.udl"), dbtest::utf16leDataLink(init));
+        EXPECT_FALSE(db.open("File Name=" + dir.file("p.udl")));
+        // An init string given directly is shown with its password masked.
+        EXPECT_FALSE(db.open(init));
+    }
+    ASSERT_EQ(6u, log.errors().size());
+    for (const auto& line : log.lines())
+        EXPECT_EQ(std::string::npos, line.text.find(secret)) << line.text;
+}
+
+}  // namespace
