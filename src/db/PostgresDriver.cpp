@@ -131,8 +131,8 @@ private:
             return DriverError{"Connection failure: ", trimmedMessage(PQerrorMessage(conn_))};
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-        std::string platform =
-            std::string(PQresStatus(PQresultStatus(result))) + " " + (state ? state : "") + ": ";
+        std::string platform = std::string(PQresStatus(PQresultStatus(result))) +
+                               (state && *state ? std::string(" ") + state : std::string()) + ": ";
         std::string description = primary ? primary : trimmedMessage(PQresultErrorMessage(result));
         if (description.empty())
             description = trimmedMessage(PQerrorMessage(conn_));
