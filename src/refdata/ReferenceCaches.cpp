@@ -84,7 +84,7 @@ void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
                  row.get("trade_type", trade.trade_type);
                  int valid = 0;
                  if (row.getInt("Valid", valid))
-                     trade.Valid = valid;
+                     trade.valid = valid;
                  row.get("item_1", trade.item_1);
                  row.get("item_2", trade.item_2);
                  row.get("item_3", trade.item_3);
@@ -105,15 +105,15 @@ void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
     LoadRows(db, "\t [LoadRepertoryTable] %s", "SELECT * FROM backend_Fennick_Repertory",
              [&](const DbRow& row) {
                  RepertoryInfo info;
-                 row.get("RepertoryID", info.RepertoryID);
-                 row.get("RepertoryName", info.RepertoryName);
-                 row.get("ExpressAddress_1", info.ExpressAddress_1);
-                 row.get("ExpressAddress_2", info.ExpressAddress_2);
-                 row.get("ExpressAddress_3", info.ExpressAddress_3);
-                 row.get("ExpressPhone", info.ExpressPhone);
-                 row.get("ExpressAddressInfo", info.ExpressAddressInfo);
+                 row.get("RepertoryID", info.repertory_id);
+                 row.get("RepertoryName", info.repertory_name);
+                 row.get("ExpressAddress_1", info.express_address_1);
+                 row.get("ExpressAddress_2", info.express_address_2);
+                 row.get("ExpressAddress_3", info.express_address_3);
+                 row.get("ExpressPhone", info.express_phone);
+                 row.get("ExpressAddressInfo", info.express_address_info);
                  // A NULL or non-numeric id is stored under 0.
-                 repertories_[mox::parseInt(info.RepertoryID)] = std::move(info);
+                 repertories_[mox::parseInt(info.repertory_id)] = std::move(info);
              });
 }
 
@@ -174,7 +174,7 @@ std::vector<mox::String_T> ReferenceCaches::GetTradesContainingItem(
 RepertoryInfo ReferenceCaches::GetRepertoryById(int32_t id) const {
     if (id == 0) {
         RepertoryInfo none;
-        none.RepertoryName = kNoRepertoryName;
+        none.repertory_name = kNoRepertoryName;
         return none;
     }
     auto it = repertories_.find(id);
@@ -183,7 +183,7 @@ RepertoryInfo ReferenceCaches::GetRepertoryById(int32_t id) const {
 
 int32_t ReferenceCaches::GetRepertoryIdByName(std::string_view repertoryName) const {
     for (const auto& [id, info] : repertories_)
-        if (info.RepertoryName == repertoryName)
+        if (info.repertory_name == repertoryName)
             return id;
     return 0;
 }

@@ -1,0 +1,114 @@
+#include "notify/MailAndNotices.h"
+
+#include <string>
+
+#include "db/Dialect.h"
+#include "refdata/HandlerSteps.h"
+
+namespace notify {
+
+using refdata::Execute;
+using refdata::Int;
+using refdata::Query;
+using refdata::Text;
+
+namespace {
+
+constexpr const char* kNoticeType = "SENDGOODS";
+constexpr const char* kNoticeTitle = "发货通知";
+
+std::string NoticeTable(CommandContext& ctx) {
+    return ctx.db.dialect().table("dbo", "MSG_SENDGOODS");
+}
+
+// Newest first. Notices stamped within the same second keep their order of
+// insertion, so "newest" is always the one inserted last.
+constexpr const char* kNewestFirst = " ORDER BY CreateTime DESC, ID DESC";
+
+}  // namespace
+
+void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
+                    KV_MailReceive_Reply& reply, mox::String_T& errorText) {
+    // Both bounds are strict: a mail stamped at exactly 00:00:00 of the first
+    // day or 23:59:59 of the last one is not listed.
+    std::string sql =
+        "SELECT ID, ServerId, IsOpen, Type, FromID, ToID, Title, Context, Time FROM user_mail_tab "
+        "WHERE Type = ? AND IsOpen = 0 AND Time > ? AND Time < ?";
+    mox::DbParams params = {Text(request.type), Text(request.first_day + " 00:00:00"),
+                            Text(request.last_day + " 23:59:59")};
+    if (!request.to_id.empty()) {
+        sql += " AND ToID = ?";
+        params.push_back(Text(request.to_id));
+    }
+    sql += " ORDER BY Time DESC, ID DESC";
+    Query(ctx, errorText, "\t [Handle_ReadMailByType] %s", sql, params, [&](const DbRow& row) {
+        CLetter letter;
+        row.getInt("ID", letter.id);
+        row.getInt("ServerId", letter.server_id);
+        letter.is_open = row.integer("IsOpen") != 0;
+        row.get("Type", letter.type);
+        row.get("FromID", letter.from_id);
+        row.get("ToID", letter.to_id);
+        row.get("Title", letter.title);
+        row.get("Context", letter.context);
+        row.get("Time", letter.time);
+        reply.letters.push_back(std::move(letter));
+    });
+}
+
+void WriteMail(CommandContext& ctx, const KV_MailSend_Request& request, KV_MailSend_Reply&,
+               mox::String_T& errorText) {
+    const CLetter& m = request.letter;
+    Execute(
+        ctx, errorText, "\t [Handle_WriteMail] %s",
+        "INSERT INTO user_mail_tab (ServerId, IsOpen, Type, FromID, ToID, Title, Context, Time) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {Int(m.server_id), Int(m.is_open ? 1 : 0), Text(m.type), Text(m.from_id), Text(m.to_id),
+         Text(m.title), Text(m.context), Text(m.time)});
+}
+
+void SendGoodsMsgInsert(CommandContext& ctx, const KV_SendGoodsMsgInsert_Request& request,
+                        KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
+    constexpr const char* kTag = "\t [Handle_SendGoodsMsgInsert] %s";
+    const std::string table = NoticeTable(ctx);
+    // Closing the older notices is the one statement that is not logged.
+    if (!ctx.db.Run(errorText, kTag, "UPDATE " + table + " SET IsOpen = 0 WHERE Type = ?",
+                    {Text(kNoticeType)}))
+        return;
+    if (!Execute(ctx, errorText, kTag,
+                 "INSERT INTO " + table + " (IsOpen, Type, Title, Context) VALUES (?, ?, ?, ?)",
+                 {Int(request.message.is_open ? 1 : 0), Text(kNoticeType), Text(kNoticeTitle),
+                  Text(request.message.context)}))
+        return;
+    SendGoodsMsgRequest(ctx, reply, errorText);
+}
+
+void SendGoodsMsgUpdate(CommandContext& ctx, const KV_SendGoodsMsgUpdate_Request& request,
+                        KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
+    const std::string table = NoticeTable(ctx);
+    const std::string newest = ctx.db.dialect().limitSelect(1, "ID FROM " + table + kNewestFirst);
+    if (!Execute(ctx, errorText, "\t [Handle_SendGoodsMsgUpdate] %s",
+                 "UPDATE " + table + " SET IsOpen = ? WHERE ID = (" + newest + ")",
+                 {Int(request.is_open ? 1 : 0)}))
+        return;
+    SendGoodsMsgRequest(ctx, reply, errorText);
+}
+
+void SendGoodsMsgRequest(CommandContext& ctx, KV_SendGoodsMsg_Reply& reply,
+                         mox::String_T& errorText) {
+    const std::string sql = ctx.db.dialect().limitSelect(
+        kNoticeListLength,
+        "ID, IsOpen, Type, Title, Context, CreateTime FROM " + NoticeTable(ctx) + kNewestFirst);
+    Query(ctx, errorText, "\t [Handle_SendGoodsMsgRequest] %s", sql, {}, [&](const DbRow& row) {
+        CSendGoodsMsg msg;
+        row.getInt("ID", msg.id);
+        msg.is_open = row.integer("IsOpen") != 0;
+        row.get("Type", msg.type);
+        row.get("Title", msg.title);
+        row.get("Context", msg.context);
+        row.get("CreateTime", msg.create_time);
+        reply.messages.push_back(std::move(msg));
+    });
+}
+
+}  // namespace notify

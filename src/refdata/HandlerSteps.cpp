@@ -1,0 +1,43 @@
+#include "refdata/HandlerSteps.h"
+
+#include "mox/Log.h"
+
+namespace refdata {
+
+bool ConnectionReady(CommandContext& ctx, mox::String_T& errorText) {
+    if (!ctx.db.isInvalid())
+        return true;
+    mox::Log::error("%s", kConnectionFailed);
+    mox::Log::whistle(false);
+    errorText = kConnectionFailed;
+    return false;
+}
+
+bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String_T& errorText) {
+    if (ctx.users.WithPermittedUser(uid, ctx.connectionNumber, rule))
+        return true;
+    errorText = kNotPermitted;
+    return false;
+}
+
+bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+           const mox::String_T& sql, const mox::DbParams& params,
+           const std::function<void(const DbRow&)>& onRow) {
+    mox::Log::message("%s", sql.c_str());
+    // Carry-on: a handler that must stop on a bad connection has tested it
+    // already; otherwise execute reopens it or reports the failure.
+    return ctx.db.ReadRows(errorText, tagFormat, sql, params, onRow,
+                           Ostrel_QueryFromDB::OnInvalid::CarryOn);
+}
+
+bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+             const mox::String_T& sql, const mox::DbParams& params) {
+    mox::Log::message("%s", sql.c_str());
+    return ctx.db.Run(errorText, tagFormat, sql, params, Ostrel_QueryFromDB::OnInvalid::CarryOn);
+}
+
+mox::String_T UnknownOperationText(int32_t operation) {
+    return mox::String_T::printf("不支持的操作类型[%d]", operation);
+}
+
+}  // namespace refdata

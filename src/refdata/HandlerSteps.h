@@ -1,0 +1,51 @@
+#pragma once
+// The steps every reference-data and notice handler is made of, so that each
+// handler reads as: connection test, permission, statements, reply.
+//
+// Thread contract: service thread only, like the handlers themselves.
+
+#include <cstdint>
+#include <functional>
+
+#include "core/CommandContext.h"
+#include "core/LoggedInUsers.h"
+#include "db/Ado.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/String.h"
+
+namespace refdata {
+
+inline constexpr const char* kConnectionFailed = "数据库连接失败";
+inline constexpr const char* kNotPermitted = "1";
+
+// Connection test, stop variant: false (errorText "数据库连接失败", logged)
+// when the connection is unusable.
+bool ConnectionReady(CommandContext& ctx, mox::String_T& errorText);
+
+// The permission walk for the request's user over this connection; false
+// (errorText "1") when no record admits the request. withUser, when given,
+// runs under the list lock with the admitting record.
+bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String_T& errorText,
+               const std::function<void(LoggedInUser&)>& withUser = {});
+
+// A statement of a handler: logged ("%s") just before it runs, then run with
+// the read pattern. A failure is logged with tagFormat and whistled, and
+// errorText holds the database message. False when it failed.
+bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+           const mox::String_T& sql, const mox::DbParams& params,
+           const std::function<void(const DbRow&)>& onRow);
+bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+             const mox::String_T& sql, const mox::DbParams& params);
+
+// The answer to an operation code the client never sends; nothing is written.
+mox::String_T UnknownOperationText(int32_t operation);
+
+// Bound values.
+inline mox::DbValue Text(const mox::String_T& s) {
+    return std::string(s);
+}
+inline mox::DbValue Int(long long v) {
+    return v;
+}
+
+}  // namespace refdata

@@ -1,0 +1,282 @@
+#include "refdata/TaobaoOrders.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "mox/Log.h"
+#include "mox/Time.h"
+#include "refdata/HandlerSteps.h"
+#include "refdata/ReferenceCaches.h"
+#include "refdata/SplitColorType.h"
+
+namespace refdata {
+
+namespace {
+
+constexpr const char* kImportTag = "\t [E_KV_IMPORT] %s";
+constexpr const char* kSendOrderTag = "\t [ReadTaobaoSendOrder] %s";
+constexpr const char* kReturnOrderTag = "\t [ReadTaobaoReturnOrder] %s";
+constexpr const char* kTaobaoShipper = "taobao";
+constexpr int kDaySeconds = 86400;
+
+mox::String_T Now() {
+    return mox::Time::now().convertToString(false);
+}
+
+template <class... Lists>
+bool SameLength(std::size_t n, const Lists&... lists) {
+    return ((lists.size() == n) && ...);
+}
+
+// The lists that a mode reads must be parallel; a request whose lists are
+// not is refused as a whole rather than read past an end.
+bool ListsMatch(const KV_ImportTaobaoOrder_Request& r) {
+    if (r.mode == 0)
+        return SameLength(r.trade_bodies.size(), r.amounts, r.customer_names, r.phones, r.addresses,
+                          r.color_types, r.order_ids);
+    if (r.mode == 1)
+        return SameLength(r.order_ids.size(), r.shipped_markers, r.customer_names, r.phones,
+                          r.addresses);
+    return true;
+}
+
+bool ImportPending(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
+                   mox::String_T& errorText) {
+    for (std::size_t i = 0; i < r.trade_bodies.size(); ++i) {
+        bool imported = false;
+        if (!Query(ctx, errorText, kImportTag,
+                   "SELECT * FROM backend_Fennick_TaobaoOrder "
+                   "WHERE OrderId = ? AND ColorType = ? AND Trade_Body = ?",
+                   {Text(r.order_ids[i]), Text(r.color_types[i]), Text(r.trade_bodies[i])},
+                   [&](const DbRow&) { imported = true; }))
+            return false;
+        if (imported)
+            continue;
+        auto parts = SplitColorType(r.color_types[i]);
+        mox::DbParams itemNames;
+        for (const auto& part : parts)
+            itemNames.push_back(Text(ctx.refs.GetItemNameByBody(ctx.refs.GetTaobaoItemBody(part))));
+        if (!Execute(ctx, errorText, kImportTag,
+                     "INSERT INTO backend_Fennick_TaobaoOrder (AddDate, OrderId, Trade_Body, "
+                     "Amount, CusName, Phone, Address, shipper, item_name_1, item_name_2, "
+                     "item_name_3, State, RepertoryID, ColorType) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, 3, ?)",
+                     {Text(Now()), Text(r.order_ids[i]), Text(r.trade_bodies[i]), Int(r.amounts[i]),
+                      Text(r.customer_names[i]), Text(r.phones[i]), Text(r.addresses[i]),
+                      Text(kTaobaoShipper), itemNames[0], itemNames[1], itemNames[2],
+                      Text(r.color_types[i])}))
+            return false;
+    }
+    return true;
+}
+
+bool ConfirmShipped(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
+                    KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText) {
+    for (std::size_t i = 0; i < r.order_ids.size(); ++i) {
+        if (r.shipped_markers[i].empty())
+            continue;
+        const auto& orderId = r.order_ids[i];
+        int waiting = 0;
+        if (!Query(ctx, errorText, kImportTag,
+                   "SELECT COUNT(*) AS a FROM backend_Fennick_TaobaoOrder "
+                   "WHERE OrderId = ? AND State = -1",
+                   {Text(orderId)}, [&](const DbRow& row) { row.getInt("a", waiting); }))
+            return false;
+        if (waiting > 0) {
+            mox::Log::message("导入已发货订单成功");
+            reply.shipped_count += waiting;
+            if (!Execute(ctx, errorText, kImportTag,
+                         "UPDATE backend_Fennick_TaobaoOrder SET AddDate = ? "
+                         "WHERE shipper = ? AND OrderId = ?",
+                         {Text(Now()), Text(kTaobaoShipper), Text(orderId)}))
+                return false;
+        }
+        if (!Execute(ctx, errorText, kImportTag,
+                     "UPDATE backend_Fennick_TaobaoOrder SET State = 2, CusName = ?, Phone = ?, "
+                     "Address = ? WHERE shipper = ? AND OrderId = ?",
+                     {Text(r.customer_names[i]), Text(r.phones[i]), Text(r.addresses[i]),
+                      Text(kTaobaoShipper), Text(orderId)}))
+            return false;
+    }
+    return true;
+}
+
+// Commands 38 and 39: one listing over one table.
+struct Listing {
+    const char* tagFormat;
+    const char* selectFrom;  // "SELECT * FROM <table> WHERE State = <state>"
+    bool byOrderId;          // command 38 narrows to the request's OrderId
+};
+
+// The date filter's bounds: the start as sent, the end pushed by one day so
+// that a day-only end date includes that whole day. False (errorText set)
+// when one of them is not a date.
+bool DateBounds(const KV_ReadTaobaoSendOrder_Request& r, mox::String_T& end,
+                mox::String_T& errorText) {
+    mox::Time start, last;
+    if (!start.convertFromString(r.start_date)) {
+        errorText = mox::String_T::printf("日期格式错误[%s]", r.start_date.c_str());
+        return false;
+    }
+    if (!last.convertFromString(r.end_date)) {
+        errorText = mox::String_T::printf("日期格式错误[%s]", r.end_date.c_str());
+        return false;
+    }
+    end = (last + kDaySeconds).convertToString(false);
+    return true;
+}
+
+void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
+                      const KV_ReadTaobaoSendOrder_Request& request,
+                      KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
+    if (!ConnectionReady(ctx, errorText) ||
+        !Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    std::string sql = listing.selectFrom;
+    mox::DbParams params;
+    if (listing.byOrderId && !request.order_id.empty()) {
+        sql += " AND OrderId = ?";
+        params.push_back(Text(request.order_id));
+    }
+    if (!request.start_date.empty() && !request.end_date.empty()) {
+        mox::String_T end;
+        if (!DateBounds(request, end, errorText))
+            return;
+        sql += " AND AddDate >= ? AND AddDate <= ?";
+        params.push_back(Text(request.start_date));
+        params.push_back(Text(end));
+    }
+    sql += " ORDER BY id DESC";
+    const ReferenceCaches& refs = ctx.refs;  // as last loaded; not reloaded here
+    Query(ctx, errorText, listing.tagFormat, sql, params, [&](const DbRow& row) {
+        mox::String_T value;
+        if (row.get("AddDate", value))
+            reply.add_dates.push_back(value);
+        if (row.get("Trade_Body", value))
+            reply.trade_bodies.push_back(value);
+        int amount = 0;
+        if (row.getInt("Amount", amount))
+            reply.amounts.push_back(amount);
+        mox::String_T items;
+        if (row.get("item_name_1", value))
+            items += refs.GetItemBodyByName(value);
+        for (const char* column : {"item_name_2", "item_name_3"}) {
+            if (row.get(column, value)) {
+                items += ",";
+                items += refs.GetItemBodyByName(value);
+            }
+        }
+        reply.items_texts.push_back(items);
+        if (row.get("OrderId", value))
+            reply.order_ids.push_back(value);
+        if (row.get("CusName", value))
+            reply.customer_names.push_back(value);
+        if (row.get("Phone", value))
+            reply.phones.push_back(value);
+        if (row.get("Address", value))
+            reply.addresses.push_back(value);
+        if (row.get("ColorType", value))
+            reply.color_types.push_back(value);
+    });
+}
+
+// Refusal of command 41: the text goes to the client and to the log.
+void Refuse(const char* text, mox::String_T& errorText) {
+    errorText = text;
+    mox::Log::message("%s", text);
+}
+
+}  // namespace
+
+void ImportTaobaoOrder(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& request,
+                       KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText) {
+    if (!ConnectionReady(ctx, errorText) ||
+        !Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
+        return;
+    if (!ListsMatch(request)) {
+        errorText = kTaobaoListsDiffer;
+        return;
+    }
+    ctx.refs.LoadItem(ctx.db);
+    ctx.refs.LoadTaobaoTradeMap(ctx.db);
+    if (request.mode == 0)
+        ImportPending(ctx, request, errorText);
+    else if (request.mode == 1)
+        ConfirmShipped(ctx, request, reply, errorText);
+}
+
+void ReadTaobaoSendOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
+                         KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
+    ReadTaobaoOrders(
+        ctx, {kSendOrderTag, "SELECT * FROM backend_Fennick_TaobaoOrder WHERE State = 2", true},
+        request, reply, errorText);
+}
+
+void ReadTaobaoReturnOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
+                           KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
+    ReadTaobaoOrders(ctx,
+                     {kReturnOrderTag,
+                      "SELECT * FROM backend_Fennick_TaobaoReturnOrder WHERE State = 50", false},
+                     request, reply, errorText);
+}
+
+void HandleTaobaoSendToReturn(CommandContext& ctx,
+                              const KV_HandleTaobaoSendToReturn_Request& request,
+                              KV_HandleTaobaoSendToReturn_Reply&, mox::String_T& errorText) {
+    int32_t repertory = 0;
+    if (!ConnectionReady(ctx, errorText) ||
+        !Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText,
+                   [&](LoggedInUser& user) { repertory = user.repertory; }))
+        return;
+    if (request.order_id.empty() || request.trade_body.empty() || request.color_type.empty())
+        return Refuse(kReturnFieldsEmpty, errorText);
+    const mox::DbParams key = {Text(request.order_id), Text(request.trade_body),
+                               Text(request.color_type)};
+    bool returned = false;
+    if (!Query(ctx, errorText, kSendOrderTag,
+               "SELECT * FROM backend_Fennick_TaobaoReturnOrder "
+               "WHERE State = 50 AND OrderId = ? AND Trade_Body = ? AND ColorType = ?",
+               key, [&](const DbRow&) { returned = true; }))
+        return;
+    if (returned)
+        return Refuse(kAlreadyReturned, errorText);
+
+    // The shipped line, first row only. Its own values are copied, not the
+    // request's.
+    static constexpr const char* kCopied[] = {
+        "OrderId",     "Trade_Body",  "CusName",     "Phone",       "Address",  "item_name_1",
+        "item_name_2", "item_name_3", "item_name_4", "item_name_5", "ColorType"};
+    bool found = false;
+    mox::DbValue amount;  // NULL stays NULL
+    mox::DbParams copied;
+    if (!Query(ctx, errorText, kSendOrderTag,
+               "SELECT * FROM backend_Fennick_TaobaoOrder "
+               "WHERE State = 2 AND OrderId = ? AND Trade_Body = ? AND ColorType = ?",
+               key, [&](const DbRow& row) {
+                   if (found)
+                       return;
+                   found = true;
+                   int value = 0;
+                   if (row.getInt("Amount", value))
+                       amount = Int(value);
+                   for (const char* column : kCopied) copied.push_back(Text(row.text(column)));
+               }))
+        return;
+    // Without a shipped line the copy would be an empty, wrong return record.
+    if (!found)
+        return Refuse(kNoShippedOrder, errorText);
+
+    mox::DbParams params = {Text(Now())};
+    params.insert(params.end(), copied.begin(), copied.begin() + 2);  // OrderId, Trade_Body
+    params.push_back(amount);
+    params.insert(params.end(), copied.begin() + 2, copied.end());
+    params.push_back(Int(repertory));
+    Execute(ctx, errorText, kSendOrderTag,
+            "INSERT INTO backend_Fennick_TaobaoReturnOrder (AddDate, OrderId, Trade_Body, "
+            "Amount, CusName, Phone, Address, item_name_1, item_name_2, item_name_3, "
+            "item_name_4, item_name_5, ColorType, shipper, State, RepertoryID) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 50, ?)",
+            params);
+}
+
+}  // namespace refdata
