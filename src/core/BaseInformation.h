@@ -1,0 +1,13 @@
+#pragma once
+// Command 4: all reference data a client's forms need, in one answer, read
+// afresh from the database. It always answers, with an empty error text and
+// whatever the loaders managed to read.
+//
+// Thread contract: service thread only.
+
+#include "core/CommandContext.h"
+#include "messages/LoginMessages.h"
+#include "mox/String.h"
+
+void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request& request,
+                           KV_BaseInformation_Reply& reply, mox::String_T& errorText);
