@@ -164,12 +164,20 @@ std::string HostName() {
     return name;
 }
 
-std::string ListenAddress() {
+std::string ListenAddressFrom(const std::string& iniPath) {
     std::string host = HostName();
-    std::string ip = ReadIniString("Korvane Server", "IP", host.c_str());
+    std::string ip = ReadIniStringFrom(iniPath, "Korvane Server", "IP", host.c_str());
     return ip.empty() ? host : ip;
 }
 
+uint16_t ListenPortFrom(const std::string& iniPath) {
+    return static_cast<uint16_t>(ReadIniIntFrom(iniPath, "Korvane Server", "Port", 8081) & 0xFFFF);
+}
+
+std::string ListenAddress() {
+    return ListenAddressFrom(GetIniPath());
+}
+
 uint16_t ListenPort() {
-    return static_cast<uint16_t>(ReadIniInt("Korvane Server", "Port", 8081) & 0xFFFF);
+    return ListenPortFrom(GetIniPath());
 }

@@ -55,4 +55,7 @@ std::string DataLinkPath();
 std::string ListenAddress();
 // Korvane Server/Port, its low 16 bits.
 uint16_t ListenPort();
+// The same two against a given file.
+std::string ListenAddressFrom(const std::string& iniPath);
+uint16_t ListenPortFrom(const std::string& iniPath);
 std::string HostName();

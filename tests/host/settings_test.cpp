@@ -95,10 +95,22 @@ TEST_F(IniLookup, TextAndIntegerLookups) {
     };
     for (const auto& c : ints)
         EXPECT_EQ(ReadIniIntFrom(path, c.section, c.key, 77), c.expected) << c.key;
-    EXPECT_EQ(ReadIniIntFrom(path, "Korvane Server", "Port", 8081) & 0xFFFF, 4464);
+    EXPECT_EQ(ListenPortFrom(path), 4464);
+    EXPECT_EQ(ListenAddressFrom(path), HostName());  // IP present but empty
+}
+
+TEST_F(IniLookup, ListeningAddressAndPort) {
+    write("[Korvane Server]\nIP=127.0.0.1\nPort=65536\n");
+    EXPECT_EQ(ListenAddressFrom(path), "127.0.0.1");
+    EXPECT_EQ(ListenPortFrom(path), 0);
+    write("[Korvane Server]\n");
+    EXPECT_EQ(ListenAddressFrom(path), HostName());
+    EXPECT_EQ(ListenPortFrom(path), 8081);
 }
 
 TEST_F(IniLookup, MissingFileGivesDefaults) {
+    EXPECT_EQ(ListenPortFrom("/nonexistent/x.ini"), 8081);
+    EXPECT_EQ(ListenAddressFrom("/nonexistent/x.ini"), HostName());
     EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
               "Korvane Server");
     EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
