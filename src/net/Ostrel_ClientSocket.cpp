@@ -169,8 +169,8 @@ void Ostrel_ClientSocket::onWritten(const std::error_code& error) {
 void Ostrel_ClientSocket::close() {
     if (!isOpen())
         return;
-    if (peerServer_.isRegistered()) {
-        mox::Log::warning("网络连接中断 \"%s\" %s:%d(%s)", peerServer_.name.c_str(),
+    if (IsRegisteredPeer(peerServer_)) {
+        mox::Log::warning("网络连接中断 \"%s\" %s:%d(%s)", peerServer_.server_name.c_str(),
                           peerServer_.ip.c_str(), peerServer_.port, peerName_.c_str());
     }
     open_.store(false, std::memory_order_release);

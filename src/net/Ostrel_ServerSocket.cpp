@@ -150,8 +150,9 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
     }
 
     const PeerServerInfo peer = connection->peerServer();
-    if (peer.isRegistered()) {
-        mox::Log::warning("丢失服务器 \"%s\" %s:%d", peer.name.c_str(), peer.ip.c_str(), peer.port);
+    if (IsRegisteredPeer(peer)) {
+        mox::Log::warning("丢失服务器 \"%s\" %s:%d", peer.server_name.c_str(), peer.ip.c_str(),
+                          peer.port);
         registry_.erase(found);
         const std::string notice = EncodeServerFadeNotify(peer);
         // A send may itself abandon a connection; walk a copy.

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "TestClient.h"
+#include "messages/PeerMessages.h"
 #include "mox/Frame.h"
 #include "mox/Log.h"
 #include "mox/Thread.h"
-#include "net/PeerServer.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
         {"huge length", std::string("\xff\xff\xff\xff", 4)},
         {"shorter than its head type", std::string("\x01\x00\x00\x00\x0e", 5)},
         {"request without command id", mox::EncodeFrame(mox::kHeadKorvaneRequest, "\x01\x02")},
-        {"registration cut short", mox::EncodeFrame(kHeadServerRegister, "\x01")},
+        {"registration cut short", mox::EncodeFrame(wire::kHeadServerRegister, "\x01")},
     };
     TestClient good(port_);
     auto goodEntry = RoundTrip(good);
@@ -253,15 +253,15 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     auto peerEntry = RoundTrip(peer);
     ASSERT_TRUE(peerEntry);
 
-    PeerServerInfo info;
+    CCmdServerRegister info;
     info.kind = 4;
-    info.serverId[0] = 0xAB;
-    info.serverId[15] = 0x01;
-    info.name = "仓库服务器";
+    info.server_id[0] = 0xAB;
+    info.server_id[15] = 0x01;
+    info.server_name = "仓库服务器";
     info.ip = "10.0.0.9";
     info.port = 9000;
     info.version = "2.1";
-    peer.sendFrame(kHeadServerRegister, EncodePeerRegistration(info));
+    peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
     peer.close();
     ASSERT_TRUE(WaitUntil([&] { return wasLost(peerEntry.connection->connectionNumber()); }));
 
@@ -269,11 +269,11 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
         auto frame = client->readFrame();
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->headType, mox::kHeadServerFadeNotify);
-        PeerServerInfo notice;
-        ASSERT_TRUE(DecodeServerFadeNotify(frame->body, notice));
+        CCmdServerFadeNotify notice;
+        ASSERT_TRUE(wire::Decode(frame->body, notice));
         EXPECT_EQ(notice.kind, info.kind);
-        EXPECT_EQ(notice.serverId, info.serverId);
-        EXPECT_EQ(notice.name, info.name);
+        EXPECT_EQ(notice.server_id, info.server_id);
+        EXPECT_EQ(notice.server_name, info.server_name);
         EXPECT_EQ(notice.ip, info.ip);
         EXPECT_EQ(notice.port, info.port);
         EXPECT_EQ(notice.version, info.version);
