@@ -2,18 +2,33 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <unistd.h>
 
 #include "Olvane/FXml.h"
 
 namespace {
 
-std::string writeFile(const std::string& name, const std::string& content) {
-    auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream(path) << content;
-    return path.string();
-}
+// A file in the temporary folder for the life of the test; the process id
+// keeps tests that run side by side apart.
+class XmlFiles : public ::testing::Test {
+protected:
+    std::vector<std::string> written;
 
-TEST(FXml, ReadsTheVersionAttribute) {
+    std::string writeFile(const std::string& name, const std::string& content) {
+        auto path =
+            std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
+        std::ofstream(path) << content;
+        written.push_back(path.string());
+        return path.string();
+    }
+    void TearDown() override {
+        for (const auto& p : written) std::filesystem::remove(p);
+    }
+};
+
+TEST_F(XmlFiles, ReadsTheVersionAttribute) {
     Olvane::FXmlFile file;
     ASSERT_TRUE(file.Load(writeFile("korvane_xml_ok.xml",
                                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
@@ -34,7 +49,7 @@ TEST(FXml, ReadsTheVersionAttribute) {
     EXPECT_FALSE(file.GetRoot().IsValid());
 }
 
-TEST(FXml, MissingOrBrokenFilesFailToLoad) {
+TEST_F(XmlFiles, MissingOrBrokenFilesFailToLoad) {
     Olvane::FXmlFile file;
     EXPECT_FALSE(file.Load("/nonexistent/korvane.xml"));
     EXPECT_FALSE(file.Load(writeFile("korvane_xml_bad.xml", "<Any><Version></Any>")));

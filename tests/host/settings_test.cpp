@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include "host/Settings.h"
 
 namespace {
@@ -38,8 +40,10 @@ TEST(Settings, DataLinkPathRule) {
 
 class IniLookup : public ::testing::Test {
 protected:
-    std::string path =
-        (std::filesystem::temp_directory_path() / "korvane_settings_test.ini").string();
+    // One file per test process: ctest runs tests side by side.
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("korvane_settings_" + std::to_string(getpid()) + ".ini"))
+                           .string();
 
     void write(const std::string& content) { std::ofstream(path, std::ios::trunc) << content; }
     void TearDown() override { std::filesystem::remove(path); }
