@@ -121,8 +121,10 @@ TEST_F(ServerProcess, StopsCleanlyOnTermAndIntWithAndWithoutIni) {
         FILE* out = nullptr;
         pid_t pid = start(c.args, {}, out);
         std::string seen;
-        ASSERT_TRUE(waitForLine(out, c.startLine, seen)) << seen;
-        kill(pid, c.signal);
+        bool started = waitForLine(out, c.startLine, seen);
+        EXPECT_TRUE(started) << seen;
+        // A server that never said it started must not outlive the test.
+        kill(pid, started ? c.signal : SIGKILL);
         seen += readAll(out);
         fclose(out);
         EXPECT_EQ(exitCode(pid), 0) << seen;
