@@ -130,7 +130,8 @@ bool Time::convertFromString(std::string_view text) {
     if (!parse(text, tm))
         return false;
     std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) && tm.tm_year != 69)
+    // -1 is also one second in 1969, which no date of this server is.
+    if (t == static_cast<std::time_t>(-1))
         return false;
     seconds_ = static_cast<int64_t>(t);
     return true;
