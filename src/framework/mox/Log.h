@@ -26,7 +26,8 @@ public:
     static void flush();
 
     // Test hook: every line (level, formatted text) is also handed to the
-    // observer while it is installed. One observer at a time.
+    // observer while it is installed. One observer at a time; it runs under
+    // the log's lock, on the logging thread, and must not log itself.
     using Observer = std::function<void(Level, const std::string&)>;
     static void setObserver(Observer observer);
 

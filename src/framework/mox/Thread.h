@@ -27,6 +27,8 @@ public:
     // Shuts the system down and joins the thread (which calls unload() first).
     // Does nothing when not started. Safe to call again.
     void stop();
+    // True from a successful start() until stop(), also when the system has
+    // already ended its loop by itself.
     bool isRunning() const { return worker_.joinable(); }
 
 private:
