@@ -1,0 +1,64 @@
+#include "DbTool.h"
+
+#include <openssl/rand.h>
+
+#include "SchemaFiles.h"
+#include "db/DataLink.h"
+#include "db/Dialect.h"
+#include "db/Drivers.h"
+
+namespace dbtool {
+
+const char* schemaFor(const db::Dialect& dialect) {
+    switch (dialect.flavor()) {
+        case db::Flavor::PostgreSQL:
+            return kSchema_postgresql;
+        case db::Flavor::SqlServer:
+            return kSchema_sqlserver;
+        default:
+            return kSchema_sqlite;
+    }
+}
+
+std::string randomPassword(std::size_t length) {
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    constexpr unsigned kSize = sizeof kAlphabet - 1;
+    std::string out;
+    while (out.size() < length) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1)
+            throw db::DriverError{"no random bytes: ", {}};
+        // Rejecting the top of the range keeps every letter equally likely.
+        if (byte < 256 - 256 % kSize)
+            out += kAlphabet[byte % kSize];
+    }
+    return out;
+}
+
+int init(const InitOptions& options, std::ostream& out, std::ostream& err) {
+    db::ConnectionSpec spec;
+    try {
+        spec = db::readDataLinkFile(options.dataLinkFile);
+    } catch (const db::DataLinkError& e) {
+        err << "korvane-dbtool: " << e.reason << "\n";
+        return 1;
+    }
+    // The tool is what creates the embedded database file.
+    spec.createIfMissing = true;
+    try {
+        auto connection = db::connect(spec);
+        const auto& dialect = connection->dialect();
+        connection->executeScript(schemaFor(dialect));
+        out << "schema applied (" << dialect.name() << ")\n";
+        if (options.demo && !addDemoData(*connection, out))
+            out << "demo data not added: the user table already has rows\n";
+        connection->close();
+    } catch (const db::DriverError& e) {
+        err << "korvane-dbtool: "
+            << db::redact(e.platform + e.description.value_or("(null)"), spec.secrets) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace dbtool

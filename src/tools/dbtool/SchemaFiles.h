@@ -1,0 +1,6 @@
+#pragma once
+// The schema files, embedded at build time.
+
+extern const char* const kSchema_sqlite;
+extern const char* const kSchema_postgresql;
+extern const char* const kSchema_sqlserver;
