@@ -1,0 +1,22 @@
+#pragma once
+// Command 3: compares the client's version with the current version named in
+// "QueryCurrentVersion.xml" next to the executable. The file is read anew
+// for every request, so a new client release needs no restart.
+//
+// Service thread only.
+
+#include <string>
+
+#include "core/CommandContext.h"
+#include "messages/LoginMessages.h"
+
+namespace core {
+
+void CheckVersion(CommandContext& ctx, const KV_CheckVersion_Request& request,
+                  KV_CheckVersion_Reply& reply);
+
+// The same against a given file (tests).
+void CheckVersionAgainst(const std::string& versionFile, const KV_CheckVersion_Request& request,
+                         KV_CheckVersion_Reply& reply);
+
+}  // namespace core
