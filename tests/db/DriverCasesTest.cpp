@@ -19,6 +19,10 @@ struct Backend {
     std::string (*initString)(const TempDir& dir);
 };
 
+void PrintTo(const Backend& backend, std::ostream* os) {
+    *os << backend.name;
+}
+
 std::string emptySqliteFile(const TempDir& dir) {
     std::string path = dir.file("cases.db");
     dbtest::writeFile(path, "");  // an empty file is an empty database
@@ -33,7 +37,7 @@ const Backend kBackends[] = {
          return "Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=" +
                 emptySqliteFile(d) + "\"";
      }},
-    {"pg", true, [](const TempDir&) { return dbtest::pgInitString(); }},
+    {"libpq_pg", true, [](const TempDir&) { return dbtest::pgInitString(); }},
     {"odbc_pg", true,
      [](const TempDir&) {
          return "Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};"
