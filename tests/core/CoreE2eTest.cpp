@@ -1,0 +1,330 @@
+// The request core against the real server binary over real sockets: the
+// version check, admission, login outcomes, logout on connection loss, the
+// same-connection rule for user ids, and the page-text command.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ServerFixture.h"
+#include "cli/ClientSession.h"
+#include "messages/LoginMessages.h"
+
+namespace fs = std::filesystem;
+using korvane::ClientSession;
+using korvane::test::ServerFixture;
+using korvane::test::ServerOptions;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kReplyMs = 10000;  // safety net only; replies come in milliseconds
+
+ServerOptions WithUsers() {
+    ServerOptions options;
+    options.seedSql = korvane::test::SeedUsersSql();
+    return options;
+}
+
+ClientSession Open(const ServerFixture& server) {
+    ClientSession session(server.connect());
+    EXPECT_TRUE(session.client().isConnected()) << session.client().error();
+    return session;
+}
+
+json Login(ClientSession& session, const korvane::test::TestUser& user) {
+    auto reply = session.login(user.account, user.password, kReplyMs);
+    EXPECT_TRUE(reply.has_value()) << "no reply to the login of " << user.account;
+    return reply.value_or(json());
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A request that certainly gets no reply is followed by command 3, which is
+// always answered: the first reply to arrive must then be the one to 3.
+void ExpectNoReplyBeforeVersionCheck(ClientSession& session, int id, const json& request) {
+    auto& client = session.client();
+    ASSERT_TRUE(client.sendRequest(id, korvane::RequestBytesFromJson(id, request)));
+    ASSERT_TRUE(client.sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
+    CCmdKorvaneReply reply;
+    ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+    EXPECT_EQ(reply.commandId, 3) << "command " << id << " was answered";
+}
+
+TEST(CoreE2e, VersionCheckBeforeLogin) {
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = Open(server);
+
+    struct Case {
+        const char* fileText;  // nullptr: no version file
+        const char* clientVersion;
+        json expected;
+        const char* errorLine;  // "" when none
+    };
+    const Case cases[] = {
+        {"<V><Version CurrentVersion=\"2.4.1-RC\"/></V>",
+         "2.4.1-RC",
+         {{"up_to_date", true}, {"current_version", "2.4.1-RC"}},
+         ""},
+        // Compared exactly, letter case included.
+        {"<V><Version CurrentVersion=\"2.4.1-RC\"/></V>",
+         "2.4.1-rc",
+         {{"up_to_date", false}, {"current_version", "2.4.1-RC"}},
+         ""},
+        {nullptr,
+         "2.4.1",
+         {{"up_to_date", false}, {"current_version", ""}},
+         "[PF]QueryCurrentVersionConfigFile 读取失败！"},
+        {"<V/>",
+         "2.4.1",
+         {{"up_to_date", false}, {"current_version", ""}},
+         "[PF]QueryCurrentVersionConfigFile为空！"},
+        {"<V><Other/></V>",
+         "2.4.1",
+         {{"up_to_date", false}, {"current_version", ""}},
+         "[PF]无CurrentVersion此Attribute！"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = server.dir() / "QueryCurrentVersion.xml";
+        fs::remove(file);
+        if (c.fileText)
+            std::ofstream(file) << c.fileText;
+        const std::size_t before = server.output().size();
+        auto reply = session.call(3, {{"client_version", c.clientVersion}}, kReplyMs);
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(*reply, c.expected) << c.clientVersion;
+        if (*c.errorLine) {
+            EXPECT_NE(server.waitForOutput(c.errorLine, before), std::string::npos);
+        }
+    }
+}
+
+TEST(CoreE2e, UnknownIdsAndCommandsBeforeLoginGetNoReply) {
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = Open(server);
+
+    for (int id : {0, 1, 13, 50, 57, -1, 0x7fffffff})
+        ExpectNoReplyBeforeVersionCheck(session, id, {});
+    // A command of the table before login: not run, not answered.
+    ExpectNoReplyBeforeVersionCheck(session, 36, {{"page_text", "x"}});
+    EXPECT_FALSE(fs::exists(server.dir() / "PrintHtml.txt"));
+
+    EXPECT_EQ(Login(session, korvane::test::kAdmin).value("error_text", "?"), "");
+    auto reply = session.call(36, {{"page_text", "x"}}, kReplyMs);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->value("error_text", "?"), "0");
+}
+
+TEST(CoreE2e, ReceiveBoundZeroDropsEveryRequest) {
+    ServerOptions options = WithUsers();
+    options.extraIni = "[Database]\nMaxOfRecvCmdQueue=0\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = Open(server);
+
+    ASSERT_TRUE(session.client().sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
+    ASSERT_TRUE(session.client().sendRequest(2, korvane::RequestBytesFromJson(2, json::object())));
+    std::size_t at = server.waitForOutput("[AS]CMD:10e被丢弃");
+    ASSERT_NE(at, std::string::npos) << server.output();
+    ASSERT_NE(server.waitForOutput("[AS]CMD:10e被丢弃", at), std::string::npos);
+    // Both are gone, so nothing can come back.
+    CCmdKorvaneReply reply;
+    EXPECT_EQ(session.client().receiveReply(reply, 200), korvane::KorvaneClient::Wait::Timeout);
+    EXPECT_EQ(server.countInOutput("开始查询："), 0u);
+}
+
+TEST(CoreE2e, RepliesLeaveInRequestOrder) {
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = Open(server);
+    ASSERT_EQ(Login(session, korvane::test::kAdmin).value("error_text", "?"), "");
+
+    auto& client = session.client();
+    constexpr int kRequests = 200;
+    for (int i = 0; i < kRequests; ++i) {
+        const int id = i % 2 == 0 ? 3 : 36;
+        const json request = id == 3 ? json{{"client_version", std::to_string(i)}}
+                                     : json{{"page_text", std::to_string(i)}};
+        ASSERT_TRUE(client.sendRequest(id, korvane::RequestBytesFromJson(id, request)));
+    }
+    for (int i = 0; i < kRequests; ++i) {
+        CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame) << i;
+        EXPECT_EQ(reply.commandId, i % 2 == 0 ? 3 : 36) << "reply " << i;
+    }
+    // The last page written is the last one sent.
+    EXPECT_EQ(ReadFile(server.dir() / "PrintHtml.txt"), std::to_string(kRequests - 1));
+}
+
+TEST(CoreE2e, LoginOutcomes) {
+    using korvane::test::kAdmin;
+    using korvane::test::kClerk;
+    using korvane::test::kQuoted;
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    // Holds the first login of admin for the "already logged in" case.
+    ClientSession first = Open(server);
+
+    const std::string inTwoHours = korvane::test::LocalTimeText(2 * 3600);
+    struct Case {
+        const char* what;
+        json request;
+        std::string errorText;  // exact, or the prefix for the clock case
+        bool success;
+        int userId;
+        int authority;
+        std::string warehouse;
+    };
+    const Case cases[] = {
+        {"success",
+         {{"account", kAdmin.account}, {"password", kAdmin.password}},
+         "",
+         true,
+         7,
+         3,
+         korvane::test::kWarehouse1},
+        {"second login of the same user",
+         {{"account", kAdmin.account}, {"password", kAdmin.password}},
+         "2",
+         false,
+         7,
+         0,
+         ""},
+        {"wrong password",
+         {{"account", kClerk.account}, {"password", "secret"}},
+         "1",
+         false,
+         0,
+         0,
+         ""},
+        {"warehouse 0",
+         {{"account", kClerk.account}, {"password", kClerk.password}},
+         "",
+         true,
+         8,
+         1,
+         "无仓库类型"},
+        {"quotes in account and password",
+         {{"account", kQuoted.account}, {"password", kQuoted.password}},
+         "",
+         true,
+         9,
+         4,
+         korvane::test::kWarehouse2},
+        {"quote trick in the account",
+         {{"account", "nobody' OR '1'='1"}, {"password", "' OR '1'='1"}},
+         "1",
+         false,
+         0,
+         0,
+         ""},
+        {"client clock in another hour",
+         {{"account", kAdmin.account}, {"password", kAdmin.password}, {"client_time", inTwoHours}},
+         "本机时间与服务器时间不符：本机时间：" + inTwoHours + ",服务端时间：",
+         false,
+         0,
+         0,
+         ""},
+    };
+    bool firstCase = true;
+    for (const Case& c : cases) {
+        ClientSession session = firstCase ? std::move(first) : Open(server);
+        firstCase = false;
+        json request = c.request;
+        if (!request.contains("client_time"))
+            request["client_time"] = korvane::test::LocalTimeText();
+        auto reply = session.call(2, request, kReplyMs);
+        ASSERT_TRUE(reply.has_value()) << c.what;
+        const std::string error = reply->value("error_text", "?");
+        if (c.errorText.starts_with("本机时间"))
+            EXPECT_TRUE(error.starts_with(c.errorText)) << c.what << ": " << error;
+        else
+            EXPECT_EQ(error, c.errorText) << c.what;
+        EXPECT_EQ(reply->value("success", !c.success), c.success) << c.what;
+        EXPECT_EQ(reply->value("user_id", -1), c.userId) << c.what;
+        EXPECT_EQ(reply->value("authority", -1), c.authority) << c.what;
+        EXPECT_EQ(reply->value("warehouse_name", "?"), c.warehouse) << c.what;
+        if (c.what == std::string("success"))
+            first = std::move(session);
+    }
+    // Neither the account nor the password reaches the log.
+    const std::string log = server.output();
+    EXPECT_EQ(log.find(kQuoted.password), std::string::npos);
+    EXPECT_EQ(log.find(kAdmin.password), std::string::npos);
+    EXPECT_EQ(server.countInOutput("用户uid 7 登录"), 1u);
+}
+
+TEST(CoreE2e, LoginWithTheDatabaseDown) {
+    ServerOptions options;
+    options.withDatabase = false;
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = Open(server);
+    auto reply = session.login("admin", "secret", kReplyMs);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->value("error_text", "?"), "数据库连接失败");
+    EXPECT_EQ(reply->value("success", true), false);
+    // Not logged in: a command of the table stays unanswered.
+    ExpectNoReplyBeforeVersionCheck(session, 36, {{"page_text", "x"}});
+}
+
+TEST(CoreE2e, ClosingAConnectionLogsOutEveryUserOfIt) {
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    {
+        ClientSession session = Open(server);
+        ASSERT_EQ(Login(session, korvane::test::kAdmin).value("error_text", "?"), "");
+        ASSERT_EQ(Login(session, korvane::test::kClerk).value("error_text", "?"), "");
+    }
+    const std::size_t first = server.waitForOutput(" 用户 uid 7 登出！");
+    ASSERT_NE(first, std::string::npos) << server.output();
+    EXPECT_NE(server.waitForOutput(" 用户 uid 8 登出！", first), std::string::npos);
+    EXPECT_EQ(server.countInOutput("登出！"), 2u);
+
+    // Both may log in again.
+    ClientSession again = Open(server);
+    EXPECT_EQ(Login(again, korvane::test::kAdmin).value("error_text", "?"), "");
+    EXPECT_EQ(Login(again, korvane::test::kClerk).value("error_text", "?"), "");
+}
+
+TEST(CoreE2e, PageTextIsStoredUpToItsFirstZeroByteWithWindowsLineEnds) {
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = Open(server);
+    ASSERT_EQ(Login(session, korvane::test::kAdmin).value("error_text", "?"), "");
+
+    struct Case {
+        std::string page;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"<p>one</p>\n<p>two</p>\n", "<p>one</p>\r\n<p>two</p>\r\n"},
+        {std::string("kept\nhere\0dropped\n", 18), "kept\r\nhere"},
+        {"", ""},
+        {"\xe5\x8f\x91\xe8\xb4\xa7\r\n", "\xe5\x8f\x91\xe8\xb4\xa7\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        // The page text travels as raw bytes, so it is encoded directly.
+        KV_AspNetPrint_Request request;
+        request.page_text = c.page;
+        ASSERT_TRUE(session.client().sendRequest(36, wire::Encode(request)));
+        CCmdKorvaneReply reply;
+        ASSERT_EQ(session.client().receiveReply(reply, kReplyMs),
+                  korvane::KorvaneClient::Wait::Frame);
+        EXPECT_EQ(korvane::ReplyJsonFromBytes(36, reply.packager), json({{"error_text", "0"}}));
+        EXPECT_EQ(ReadFile(server.dir() / "PrintHtml.txt"), c.stored);
+    }
+    EXPECT_NE(server.output().find((server.dir() / "PrintHtml.txt").string()), std::string::npos);
+}
+
+}  // namespace
