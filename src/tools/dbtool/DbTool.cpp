@@ -1,6 +1,8 @@
 #include "DbTool.h"
 
+#include <fcntl.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include "SchemaFiles.h"
 #include "db/DataLink.h"
@@ -43,8 +45,14 @@ int init(const InitOptions& options, std::ostream& out, std::ostream& err) {
         err << "korvane-dbtool: " << e.reason << "\n";
         return 1;
     }
-    // The tool is what creates the embedded database file.
+    // The tool is what creates the embedded database file; it holds the
+    // users' passwords, so only its owner may read it.
     spec.createIfMissing = true;
+    if (spec.kind == db::DriverKind::SQLite) {
+        int fd = ::open(spec.sqlitePath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     try {
         auto connection = db::connect(spec);
         const auto& dialect = connection->dialect();
