@@ -19,6 +19,12 @@
 #include "mox/Thread.h"
 
 class Ostrel_QueryFromDB;
+class Ostrel_NetSystem;
+class LoggedInUsers;
+class Dispatcher;
+namespace refdata {
+class ReferenceCaches;
+}
 
 class Ostrel_System : public mox::ServiceSystem {
 public:
@@ -42,6 +48,12 @@ private:
     void SaveRepertoryQuery();
 
     std::unique_ptr<RequestWorker> worker_;
+    // Shared with the network thread, which logs users out of lost
+    // connections; the list locks on its own.
+    std::unique_ptr<LoggedInUsers> users_;
+    std::unique_ptr<refdata::ReferenceCaches> refs_;
     std::unique_ptr<Ostrel_QueryFromDB> database_;
+    std::unique_ptr<Dispatcher> dispatcher_;
+    mox::SharedPtr<Ostrel_NetSystem> net_;
     mox::SharedPtr<mox::Thread> networkThread_;
 };

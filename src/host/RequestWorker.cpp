@@ -24,7 +24,7 @@ void RequestWorker::DrainReceived() {
         return;
     while (ReceivedEntry entry = pop_()) {
         if (entry.envelope->headType == mox::kHeadKorvaneRequest)
-            dispatch_(*entry.envelope, entry.connection);
+            dispatch_(entry.envelope, entry.connection);
     }
 }
 

@@ -18,7 +18,8 @@ public:
     // The oldest received entry, or an empty one when the queue is empty.
     using PopReceived = std::function<ReceivedEntry()>;
     // Runs one request from the connection it came from.
-    using Dispatch = std::function<void(const CCmdKorvaneRequest&, const ConnectionPtr&)>;
+    using Dispatch =
+        std::function<void(const mox::SharedPtr<CCmdKorvaneRequest>&, const ConnectionPtr&)>;
     using Snapshot = std::function<void()>;
 
     static mox::LocalTime SystemLocalTime();

@@ -90,10 +90,10 @@ TEST(RequestWorker, DrainsEverythingQueuedAndDropsOtherHeadTypes) {
             queue.pop_front();
             return e;
         },
-        [&](const CCmdKorvaneRequest& r, const ConnectionPtr&) {
-            ran.push_back(r.commandId);
+        [&](const mox::SharedPtr<CCmdKorvaneRequest>& r, const ConnectionPtr&) {
+            ran.push_back(r->commandId);
             // One that arrives while the step runs is handled in it too.
-            if (r.commandId == 1)
+            if (r->commandId == 1)
                 queue.push_back(request(4));
         });
     f.worker.Step();
