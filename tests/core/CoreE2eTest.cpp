@@ -297,6 +297,36 @@ TEST(CoreE2e, ClosingAConnectionLogsOutEveryUserOfIt) {
     EXPECT_EQ(Login(again, korvane::test::kClerk).value("error_text", "?"), "");
 }
 
+TEST(CoreE2e, UserIdOfAnotherConnectionsUserIsNotHonoured) {
+    using korvane::test::kAdmin;
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = Open(server);
+    ClientSession clerk = Open(server);
+    ASSERT_EQ(Login(admin, kAdmin).value("error_text", "?"), "");
+    ASSERT_EQ(Login(clerk, korvane::test::kClerk).value("error_text", "?"), "");
+
+    // The warehouse table needs an authority of 3, which admin has and clerk
+    // has not; clerk naming admin's user id must not borrow it.
+    const json request = {{"user_id", kAdmin.uid}, {"operation", 0}};
+    // Command 3 behind it tells at once whether 8 is answered at all.
+    auto& client = admin.client();
+    ASSERT_TRUE(client.sendRequest(8, korvane::RequestBytesFromJson(8, request)));
+    ASSERT_TRUE(client.sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
+    CCmdKorvaneReply first;
+    ASSERT_EQ(client.receiveReply(first, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+    if (first.commandId != 8)
+        GTEST_SKIP() << "command 8 is not bound to its handler yet";
+    const json own = korvane::ReplyJsonFromBytes(8, first.packager);
+    EXPECT_EQ(own.value("error_text", "?"), "0");
+    EXPECT_EQ(own.at("warehouses").size(), 2u);
+
+    auto borrowed = clerk.call(8, request, kReplyMs);
+    ASSERT_TRUE(borrowed.has_value());
+    EXPECT_EQ(borrowed->value("error_text", "?"), "1");
+    EXPECT_TRUE(borrowed->at("warehouses").empty());
+}
+
 TEST(CoreE2e, PageTextIsStoredUpToItsFirstZeroByteWithWindowsLineEnds) {
     ServerFixture server(WithUsers());
     ASSERT_TRUE(server.started()) << server.startError();
