@@ -131,6 +131,20 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
     }
 }
 
+TEST_F(NetSystemTest, FrameArrivingByteByByteIsReassembled) {
+    Start();
+    TestClient client(port_);
+    CCmdKorvaneRequest request;
+    request.commandId = 12;
+    request.packager = std::string(300, 'p');
+    const std::string wire = mox::EncodeRequestFrame(request);
+    for (char byte : wire) client.sendRaw(std::string_view(&byte, 1));
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
+    auto entry = net_->PopReceived();
+    EXPECT_EQ(entry.envelope->commandId, 12);
+    EXPECT_EQ(entry.envelope->packager, request.packager);
+}
+
 TEST_F(NetSystemTest, BoundZeroDropsEveryRequestWithTheHeadTypeInHex) {
     Ostrel_NetSystem::Options options;
     options.receiveBound = 0;
