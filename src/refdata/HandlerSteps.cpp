@@ -13,8 +13,9 @@ bool ConnectionReady(CommandContext& ctx, mox::String_T& errorText) {
     return false;
 }
 
-bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String_T& errorText) {
-    if (ctx.users.WithPermittedUser(uid, ctx.connectionNumber, rule))
+bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String_T& errorText,
+               const std::function<void(LoggedInUser&)>& withUser) {
+    if (ctx.users.WithPermittedUser(uid, ctx.connectionNumber, rule, withUser))
         return true;
     errorText = kNotPermitted;
     return false;

@@ -90,7 +90,9 @@ RefTestDb::RefTestDb() {
     runScript(SchemaScript());
     db = std::make_unique<Ostrel_QueryFromDB>(mox::currentThreadId());
     ctxPtr = std::make_unique<CommandContext>(CommandContext{*db, users, refs, kConnection});
-    available_ = true;
+    // Connected, as the server's first tick leaves it.
+    available_ = db->open(db->connectionText());
+    EXPECT_TRUE(available_) << "cannot open the test database";
 }
 
 RefTestDb::~RefTestDb() {
@@ -117,6 +119,38 @@ void RefTestDb::runScript(const std::string& statements) {
         ADD_FAILURE() << statements << ": " << (error ? error : "?");
     sqlite3_free(error);
     sqlite3_close(conn);
+}
+
+LogLines::LogLines() {
+    mox::Log::setObserver([this](mox::Log::Level level, const std::string& text) {
+        lines.emplace_back(level, text);
+    });
+}
+
+LogLines::~LogLines() {
+    mox::Log::setObserver({});
+}
+
+bool LogLines::contains(const std::string& part) const {
+    for (const auto& [level, text] : lines)
+        if (text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+int LogLines::errorsStartingWith(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& [level, text] : lines)
+        if (level == mox::Log::Level::Error && text.rfind(prefix, 0) == 0)
+            ++n;
+    return n;
+}
+
+void RefTestDb::breakDatabase() {
+    std::ofstream(workDir + "/Ostrel.udl")
+        << "[oledb]\n; Everything after this line is an OLE DB initstring\n"
+        << "Provider=SQLite;Data Source=missing/none.db\n";
+    db->close();
 }
 
 void RefTestDb::sql(const std::string& statements) {

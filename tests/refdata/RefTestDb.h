@@ -16,6 +16,7 @@
 #include "core/CommandContext.h"
 #include "core/LoggedInUsers.h"
 #include "db/Ostrel_QueryFromDB.h"
+#include "mox/Log.h"
 #include "refdata/ReferenceCaches.h"
 
 namespace reftest {
@@ -32,6 +33,17 @@ bool UsesPostgres();
             GTEST_SKIP() << "needs PostgreSQL: run under scripts/with-postgres (KORVANE_PG=1)"; \
     } while (0)
 
+// Records the log lines written while it lives.
+class LogLines {
+public:
+    LogLines();
+    ~LogLines();
+    bool contains(const std::string& part) const;
+    // Lines at error level that start with prefix.
+    int errorsStartingWith(const std::string& prefix) const;
+    std::vector<std::pair<mox::Log::Level, std::string>> lines;
+};
+
 class RefTestDb {
 public:
     RefTestDb();
@@ -40,6 +52,8 @@ public:
     RefTestDb& operator=(const RefTestDb&) = delete;
 
     bool available() const { return available_; }
+    // Closes the session and makes the database unreachable.
+    void breakDatabase();
 
     // Constant fixture statements (several separated by ";"); a failure fails
     // the test.
