@@ -58,6 +58,15 @@ Ostrel_NetSystem::~Ostrel_NetSystem() {
     keepRunning_.reset();
 }
 
+uint32_t Ostrel_NetSystem::FrameLimitFromSetting(int value) {
+    if (value > 0)
+        return static_cast<uint32_t>(value);
+    // Read as unsigned, a negative value would lift the limit altogether.
+    mox::Log::warning("MaxFrameBytes %d is not a positive number; using %u", value,
+                      mox::kDefaultMaxFrameBytes);
+    return mox::kDefaultMaxFrameBytes;
+}
+
 void Ostrel_NetSystem::assertInNetworkThread() const {
     assert(threadId() == 0 || threadId() == mox::currentThreadId());
 }
@@ -73,7 +82,7 @@ bool Ostrel_NetSystem::init() {
     limits.maxFrameBytes =
         options_.maxFrameBytes
             ? *options_.maxFrameBytes
-            : static_cast<uint32_t>(ReadIniInt("Korvane Server", "MaxFrameBytes",
+            : FrameLimitFromSetting(ReadIniInt("Korvane Server", "MaxFrameBytes",
                                                static_cast<int>(mox::kDefaultMaxFrameBytes)));
     limits.maxUnsentBytes = options_.maxUnsentReplyBytes;
 

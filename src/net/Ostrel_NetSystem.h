@@ -76,6 +76,10 @@ public:
     // Safe from any thread.
     std::size_t receiveCount() const { return receiveCount_.load(); }
 
+    // The frame limit for a value of Korvane Server/MaxFrameBytes: the value
+    // itself when positive, otherwise the default, with a warning.
+    static uint32_t FrameLimitFromSetting(int value);
+
     // Network thread: called by the server socket for a lost connection.
     void ConnectionLost(uint32_t connectionNumber);
 

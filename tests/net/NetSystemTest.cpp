@@ -335,6 +335,13 @@ TEST_F(NetSystemTest, ShutdownClosesTheListenerAndReleasesQueuedEntries) {
     EXPECT_FALSE(late.connected());
 }
 
+TEST_F(NetSystemTest, FrameLimitSettingMustBePositive) {
+    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(1024), 1024u);
+    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(0), mox::kDefaultMaxFrameBytes);
+    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(-1), mox::kDefaultMaxFrameBytes);
+    EXPECT_EQ(warningsContaining("MaxFrameBytes -1 is not a positive number"), 1u);
+}
+
 TEST_F(NetSystemTest, AddressNotOfThisMachineFailsToListen) {
     std::vector<std::string> messages;
     mox::Log::setObserver([&](mox::Log::Level level, const std::string& text) {
