@@ -5,9 +5,14 @@
 #include <string_view>
 
 #include "core/AspNetPrint.h"
+#include "core/BaseInformation.h"
 #include "core/CheckLoginMessage.h"
 #include "core/CheckVersion.h"
 #include "core/LoggedInUsers.h"
+#include "notify/MailAndNotices.h"
+#include "refdata/MappingTables.h"
+#include "refdata/MasterData.h"
+#include "refdata/TaobaoOrders.h"
 
 namespace core {
 namespace {
@@ -26,11 +31,11 @@ void ReleasePrintLockNotice(CommandContext& ctx, const KV_PrintFreeLock_Notice& 
 constexpr CommandRow kRows[] = {
     {2,  "开始查询：校验Login信息!!", Handle<&CheckLoginMessage>(), "0", kBeforeLogin | kRecordsLogin},
     {3,  "开始查询：校对版本号!!", Handle<&CheckVersion>(), "0", kBeforeLogin | kNoErrorText},
-    {4,  "获取基本信息！！", NotYetBuilt<4>(), "0"},
-    {5,  "请求or操作物料表", NotYetBuilt<5>(), "0"},
-    {6,  "请求or操作渠道表", NotYetBuilt<6>(), "0"},
-    {7,  "请求or操作套餐表", NotYetBuilt<7>(), "0"},
-    {8,  "请求仓库表", NotYetBuilt<8>(), "0"},
+    {4,  "获取基本信息！！", Handle<&HandleBaseInformation>(), "0"},
+    {5,  "请求or操作物料表", Handle<&refdata::HandleGoodsTable>(), "0"},
+    {6,  "请求or操作渠道表", Handle<&refdata::HandleChannelTable>(), "0"},
+    {7,  "请求or操作套餐表", Handle<&refdata::HandleSetMealTable>(), "0"},
+    {8,  "请求仓库表", Handle<&refdata::HandleRepertoryTable>(), "0"},
     {9,  "获取库存！", NotYetBuilt<9>(), "0"},
     {10, "库存操作！！", NotYetBuilt<10>(), "0"},
     {11, "库存消耗查询！！", NotYetBuilt<11>(), "0"},
@@ -58,25 +63,25 @@ constexpr CommandRow kRows[] = {
     {34, "检查数据锁定", NotYetBuilt<34>(), ""},
     {35, "释放数据锁定", Handle<&ReleasePrintLockNotice>(), "0", kNoReply},
     {36, "E_KV_AspNetPrint", Handle<&AspNetPrint>(), "0", kInDispatcher},
-    {37, "导入淘宝订单", NotYetBuilt<37>(), "0"},
-    {38, "读取淘宝发货订单", NotYetBuilt<38>(), "0"},
-    {39, "读取淘宝退单", NotYetBuilt<39>(), "0"},
-    {40, "操作淘宝物料映射表", NotYetBuilt<40>(), "0"},
-    {41, "操作淘宝退单", NotYetBuilt<41>(), "0"},
+    {37, "导入淘宝订单", Handle<&refdata::ImportTaobaoOrder>(), "0"},
+    {38, "读取淘宝发货订单", Handle<&refdata::ReadTaobaoSendOrder>(), "0"},
+    {39, "读取淘宝退单", Handle<&refdata::ReadTaobaoReturnOrder>(), "0"},
+    {40, "操作淘宝物料映射表", Handle<&refdata::HandleTaobaoMappingTab>(), "0"},
+    {41, "操作淘宝退单", Handle<&refdata::HandleTaobaoSendToReturn>(), "0"},
     {42, "批量打印检查数据锁定", NotYetBuilt<42>(), "0"},
     {43, "送修查询！！", NotYetBuilt<43>(), "0"},
     {44, "送修操作！！", NotYetBuilt<44>(), "0"},
-    {45, "操作海信商品映射表", NotYetBuilt<45>(), "0"},
+    {45, "操作海信商品映射表", Handle<&refdata::HandleHaiXinMappingTab>(), "0"},
     {46, "查询补打订单表", NotYetBuilt<46>(), "0"},
     {47, "操作补打订单表", NotYetBuilt<47>(), "0"},
     {48, "分仓快存情况查询！！", NotYetBuilt<48>(), "0"},
     {49, "补全省市县", NotYetBuilt<49>(), "0"},
     {51, "导入erp已发货订单", NotYetBuilt<51>(), "0"},
-    {52, "邮件查询", NotYetBuilt<52>(), "0"},
-    {53, "邮件插入", NotYetBuilt<53>(), "0"},
-    {54, "插入发货通知", NotYetBuilt<54>(), "0"},
-    {55, "更新发货通知", NotYetBuilt<55>(), "0"},
-    {56, "查询发货通知", NotYetBuilt<56>(), "0", kNoRequest},
+    {52, "邮件查询", Handle<&notify::ReadMailByType>(), "0"},
+    {53, "邮件插入", Handle<&notify::WriteMail>(), "0"},
+    {54, "插入发货通知", Handle<&notify::SendGoodsMsgInsert>(), "0"},
+    {55, "更新发货通知", Handle<&notify::SendGoodsMsgUpdate>(), "0"},
+    {56, "查询发货通知", Handle<&notify::SendGoodsMsgRequest>(), "0", kNoRequest},
 };
 // clang-format on
 
