@@ -22,6 +22,7 @@
 //                    std::invalid_argument naming the field.
 // Pure functions; safe on any thread.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -397,8 +398,8 @@ template <Record M>
 std::string Encode(const M& m) {
     std::string out;
     out.resize(Traits<M>::size(m));
-    char* end = Traits<M>::put(out.data(), m);
-    (void)end;
+    [[maybe_unused]] char* end = Traits<M>::put(out.data(), m);
+    assert(end == out.data() + out.size());
     return out;
 }
 
