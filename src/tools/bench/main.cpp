@@ -1,0 +1,238 @@
+// korvane-bench: load a running server and report what it sustains.
+//
+//   korvane-bench load --connections N --in-flight K --seconds T --command ID [--json REQ]
+//       N connections keep up to K requests in flight in total, each sending
+//       its next request as soon as a reply comes back. Prints replies per
+//       second, p50/p99 latency and the requests left unanswered.
+//   korvane-bench idle --pid PID --connections 1000
+//       the growth of the server's resident memory (VmRSS) for that many
+//       idle connections.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/ClientSession.h"
+#include "cli/KorvaneClient.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Target {
+    std::string host = "127.0.0.1";
+    uint16_t port = 8081;
+};
+
+struct ConnectionResult {
+    uint64_t sent = 0;
+    uint64_t answered = 0;
+    std::vector<double> latenciesMs;
+    bool lost = false;
+};
+
+// One connection with window requests in flight. Replies of one connection
+// come back in request order, so the send times form a queue.
+void RunConnection(const Target& target, int32_t commandId, const std::string& message, int window,
+                   Clock::time_point stopSending, int drainMs, ConnectionResult& result) {
+    korvane::KorvaneClient client;
+    if (!client.connect(target.host, target.port, 5000)) {
+        result.lost = true;
+        return;
+    }
+    std::vector<Clock::time_point> sendTimes;
+    sendTimes.reserve(1 << 16);
+    std::size_t oldest = 0;
+    auto send = [&] {
+        if (!client.sendRequest(commandId, message))
+            return false;
+        sendTimes.push_back(Clock::now());
+        ++result.sent;
+        return true;
+    };
+    for (int i = 0; i < window; ++i)
+        if (!send()) {
+            result.lost = true;
+            return;
+        }
+    for (;;) {
+        const bool sending = Clock::now() < stopSending;
+        if (!sending && result.answered == result.sent)
+            return;
+        CCmdKorvaneReply reply;
+        const auto wait = client.receiveReply(reply, sending ? 1000 : drainMs);
+        if (wait == korvane::KorvaneClient::Wait::Timeout) {
+            if (sending)
+                continue;
+            return;  // the rest stays unanswered
+        }
+        if (wait != korvane::KorvaneClient::Wait::Frame) {
+            result.lost = true;
+            return;
+        }
+        const auto now = Clock::now();
+        result.latenciesMs.push_back(
+            std::chrono::duration<double, std::milli>(now - sendTimes[oldest++]).count());
+        ++result.answered;
+        if (Clock::now() < stopSending && !send()) {
+            result.lost = true;
+            return;
+        }
+    }
+}
+
+double Percentile(std::vector<double>& sorted, double p) {
+    if (sorted.empty())
+        return 0;
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+int Load(const Target& target, int connections, int inFlight, double seconds, int32_t commandId,
+         const std::string& json) {
+    std::string message;
+    try {
+        message = korvane::RequestBytesFromJson(
+            commandId, json.empty() ? nlohmann::json::object() : nlohmann::json::parse(json));
+    } catch (const std::exception& e) {
+        std::cerr << "korvane-bench: " << e.what() << "\n";
+        return 2;
+    }
+    if (connections < 1 || inFlight < connections) {
+        std::cerr << "korvane-bench: need at least one request in flight per connection\n";
+        return 2;
+    }
+    std::vector<ConnectionResult> results(static_cast<std::size_t>(connections));
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    const auto stopSending =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (int i = 0; i < connections; ++i) {
+        const int window = inFlight / connections + (i < inFlight % connections ? 1 : 0);
+        threads.emplace_back(RunConnection, std::cref(target), commandId, std::cref(message),
+                             window, stopSending, 5000, std::ref(results[i]));
+    }
+    for (auto& t : threads) t.join();
+    const double elapsed =
+        std::chrono::duration<double>(std::min(Clock::now(), stopSending) - start).count();
+
+    uint64_t sent = 0, answered = 0, lost = 0;
+    std::vector<double> latencies;
+    for (auto& r : results) {
+        sent += r.sent;
+        answered += r.answered;
+        lost += r.lost ? 1 : 0;
+        latencies.insert(latencies.end(), r.latenciesMs.begin(), r.latenciesMs.end());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("command %d, %d connections, %d in flight, %.1f s\n", commandId, connections,
+                inFlight, seconds);
+    std::printf("replies/s    %.0f\n", static_cast<double>(answered) / elapsed);
+    std::printf("latency p50  %.2f ms\n", Percentile(latencies, 0.50));
+    std::printf("latency p99  %.2f ms\n", Percentile(latencies, 0.99));
+    std::printf("sent         %llu\n", static_cast<unsigned long long>(sent));
+    std::printf("unanswered   %llu\n", static_cast<unsigned long long>(sent - answered));
+    if (lost)
+        std::printf("connections lost %llu\n", static_cast<unsigned long long>(lost));
+    return lost ? 1 : 0;
+}
+
+// Sockets the server process holds open: shows whether it has accepted them.
+long SocketCount(int pid) {
+    long count = 0;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        auto target = std::filesystem::read_symlink(entry.path(), linkError);
+        if (!linkError && target.string().rfind("socket:", 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+long ResidentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+int Idle(const Target& target, int pid, int connections, double settleSeconds) {
+    const long before = ResidentKb(pid);
+    const long socketsBefore = SocketCount(pid);
+    if (before < 0) {
+        std::cerr << "korvane-bench: no process " << pid << "\n";
+        return 2;
+    }
+    std::vector<korvane::KorvaneClient> clients(static_cast<std::size_t>(connections));
+    for (auto& c : clients) {
+        if (!c.connect(target.host, target.port, 5000)) {
+            std::cerr << "korvane-bench: connect failed: " << c.error() << "\n";
+            return 1;
+        }
+    }
+    // The server accepts in its own time; this is a measurement, not a test.
+    std::this_thread::sleep_for(std::chrono::duration<double>(settleSeconds));
+    const long after = ResidentKb(pid);
+    std::printf(
+        "%d idle connections: VmRSS %ld kB -> %ld kB, growth %.1f MB "
+        "(server sockets %ld -> %ld)\n",
+        connections, before, after, static_cast<double>(after - before) / 1024.0, socketsBefore,
+        SocketCount(pid));
+    return 0;
+}
+
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Loads a running Korvane server and reports what it sustains.", "korvane-bench"};
+    app.require_subcommand(1);
+    app.fallthrough();
+    Target target;
+    app.add_option("--host", target.host)->capture_default_str();
+    app.add_option("--port", target.port)->capture_default_str();
+
+    int connections = 10, inFlight = 500, commandId = 3, pid = 0;
+    double seconds = 10, settle = 2;
+    std::string json;
+    CLI::App* load = app.add_subcommand("load", "replies per second and latency of one command");
+    load->add_option("--connections", connections)->capture_default_str();
+    load->add_option("--in-flight", inFlight, "requests in flight in total")->capture_default_str();
+    load->add_option("--seconds", seconds)->capture_default_str();
+    load->add_option("--command", commandId)->capture_default_str();
+    load->add_option("--json", json, "request fields as a JSON object");
+
+    int idleConnections = 1000;
+    CLI::App* idle = app.add_subcommand("idle", "resident memory growth for idle connections");
+    idle->add_option("--pid", pid, "the server's process id")->required();
+    idle->add_option("--connections", idleConnections)->capture_default_str();
+    idle->add_option("--settle", settle, "seconds to wait before measuring")->capture_default_str();
+
+    CLI11_PARSE(app, argc, argv);
+    RaiseFileLimit();
+    if (*load)
+        return Load(target, connections, inFlight, seconds, commandId, json);
+    return Idle(target, pid, idleConnections, settle);
+}
