@@ -1,6 +1,9 @@
 #include "net/Ostrel_NetSystem.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -241,6 +244,12 @@ TEST_F(NetSystemTest, LostConnectionReportsItsNumberAndItsRepliesAreDropped) {
     ASSERT_TRUE(goneEntry && staysEntry);
     const uint32_t number = goneEntry.connection->connectionNumber();
     EXPECT_NE(number, staysEntry.connection->connectionNumber());
+    // The number is the server's socket handle: its peer is this client.
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    ASSERT_EQ(::getpeername(static_cast<int>(number), reinterpret_cast<sockaddr*>(&peer), &length),
+              0);
+    EXPECT_EQ(ntohs(peer.sin_port), gone.localPort());
 
     gone.close();
     ASSERT_TRUE(WaitUntil([&] { return wasLost(number); }));

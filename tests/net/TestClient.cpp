@@ -38,6 +38,14 @@ TestClient::~TestClient() {
     close();
 }
 
+uint16_t TestClient::localPort() const {
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
 void TestClient::close() {
     if (fd_ >= 0)
         ::close(fd_);

@@ -22,6 +22,8 @@ public:
     TestClient& operator=(const TestClient&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // The client side's own port.
+    uint16_t localPort() const;
     void sendRaw(std::string_view bytes);
     void sendFrame(uint16_t headType, std::string_view body);
     void sendRequest(int32_t commandId, std::string_view message);
