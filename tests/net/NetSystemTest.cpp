@@ -325,7 +325,6 @@ TEST_F(NetSystemTest, ClientThatNeverReadsIsClosedOnceItsRepliesPileUp) {
     // Far more than socket buffers can take in, so replies must pile up.
     for (int i = 0; i < 256 && entry.connection->isOpen(); ++i) {
         net_->PushReply(entry.connection, Reply(3, std::string(256 * 1024, 'r')));
-        WaitUntil([&] { return net_->receiveCount() == 0; });
     }
     ASSERT_TRUE(WaitUntil([&] { return wasLost(entry.connection->connectionNumber()); }));
     EXPECT_EQ(warningsContaining("bytes of replies unsent"), 1u);
