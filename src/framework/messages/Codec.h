@@ -272,16 +272,25 @@ struct Traits<std::vector<E>> {
         uint32_t count;
         if (!r.GetCount(count, Traits<E>::kMinBytes))
             return false;
-        std::vector<E> out(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!Traits<E>::get(r, out[i])) {
-                out.resize(i);
-                v = std::move(out);
-                return false;
+        std::vector<E> out;
+        out.reserve(count);  // bounded by the input size through GetCount
+        bool complete = true;
+        for (uint32_t i = 0; i < count && complete; ++i) {
+            if constexpr (std::is_same_v<E, mox::String_T> || std::is_same_v<E, ByteText>) {
+                // Built in place from the bytes: one allocation per long text.
+                std::string_view bytes;
+                complete = r.GetTextView(bytes);
+                if (complete)
+                    out.emplace_back(bytes.data(), bytes.size());
+            } else {
+                E e{};
+                complete = Traits<E>::get(r, e);
+                if (complete)
+                    out.push_back(std::move(e));
             }
         }
         v = std::move(out);
-        return true;
+        return complete;
     }
     static nlohmann::json toJson(const std::vector<E>& v) {
         nlohmann::json j = nlohmann::json::array();

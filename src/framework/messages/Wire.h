@@ -187,16 +187,23 @@ public:
     // touching (or allocating) the target.
     template <class S>
     bool GetText(S& text) {
+        std::string_view bytes;
+        if (!GetTextView(bytes))
+            return false;
+        text.assign(bytes.data(), bytes.size());
+        return true;
+    }
+
+    // The same, as a view into the input.
+    bool GetTextView(std::string_view& bytes) {
         if (failed_)
             return false;
         const std::size_t start = pos_;
         uint32_t n;
-        std::string_view bytes;
         if (!GetU32(n) || !GetBytes(n, bytes)) {
             pos_ = start;
             return false;
         }
-        text.assign(bytes.data(), bytes.size());
         return true;
     }
 
