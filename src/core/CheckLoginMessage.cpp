@@ -41,21 +41,25 @@ void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_L
     const mox::String_T sql =
         "SELECT * FROM backend_MemberManagement_ToolUser WHERE Account = ? AND Password = ?";
     const mox::DbParams params{std::string(request.account), std::string(request.password)};
-    int rows = 0;
-    bool stopped = false;
-    const bool ok =
-        ctx.db.ReadRows(errorText, "\t [CheckLoginMessage] %s", sql, params, [&](const DbRow& row) {
-            ++rows;
-            if (stopped)
-                return;
+    mox::Log::message("%s", sql.c_str());
+    mox::AdoRecordset rs;
+    try {
+        ctx.db.execute(errorText, sql, rs, params);
+        if (rs.isEof()) {
+            reply.success = false;
+            errorText = "1";
+        } else {
+            rs.moveFirst();
+        }
+        const DbRow row(rs);
+        for (; !rs.isEof(); rs.moveNext()) {
             int uid = 0;
             if (row.getInt("Userid", uid)) {
                 reply.user_id = uid;
                 if (ctx.users.IsUserLoggedIn(uid)) {
                     errorText = "2";
                     reply.success = false;
-                    stopped = true;
-                    return;
+                    break;
                 }
                 errorText.clear();
                 reply.success = true;
@@ -68,10 +72,13 @@ void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_L
                 reply.warehouse_name = ctx.refs.GetRepertoryById(warehouse).repertory_name;
                 repertory = warehouse;
             }
-        });
-    if (ok && rows == 0) {
-        reply.success = false;
-        errorText = "1";
+        }
+        rs.close();
+    } catch (const mox::Exception& e) {
+        // Also after a row was read: a failed read never counts as a login.
+        errorText = e.message();
+        mox::Log::error("\t [CheckLoginMessage] %s", e.what());
+        mox::Log::whistle(false);
     }
 }
 

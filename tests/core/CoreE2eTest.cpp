@@ -262,6 +262,18 @@ TEST(CoreE2e, LoginOutcomes) {
     EXPECT_EQ(log.find(kQuoted.password), std::string::npos);
     EXPECT_EQ(log.find(kAdmin.password), std::string::npos);
     EXPECT_EQ(server.countInOutput("用户uid 7 登录"), 1u);
+
+    // A statement that fails: its message is the error text, nobody is
+    // logged in.
+    ServerFixture::RunSql(server.databasePath(),
+                          {"ALTER TABLE backend_MemberManagement_ToolUser RENAME TO gone"});
+    ClientSession late = Open(server);
+    auto reply = late.login(kAdmin.account, kAdmin.password, kReplyMs);
+    ASSERT_TRUE(reply.has_value());
+    const std::string error = reply->value("error_text", "");
+    EXPECT_TRUE(error != "" && error != "0" && error != "1" && error != "2") << error;
+    EXPECT_FALSE(reply->value("success", true));
+    EXPECT_NE(server.waitForOutput("\t [CheckLoginMessage] "), std::string::npos);
 }
 
 TEST(CoreE2e, LoginWithTheDatabaseDown) {
