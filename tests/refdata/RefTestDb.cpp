@@ -99,7 +99,7 @@ RefTestDb::~RefTestDb() {
     ctxPtr.reset();
     db.reset();
     if (!schema.empty())
-        PgAdmin("DROP SCHEMA " + schema + " CASCADE");
+        PgAdmin("SET client_min_messages TO warning; DROP SCHEMA " + schema + " CASCADE");
     if (!workDir.empty()) {
         unsetenv("KORVANE_WORKDIR");
         std::error_code ec;
