@@ -1,0 +1,117 @@
+// The row shapes that differ from the common pattern, run through the same
+// bindings the command table uses, with handlers of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CommandBinding.h"
+#include "core/LoggedInUsers.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/Log.h"
+#include "mox/Utility.h"
+#include "refdata/ReferenceCaches.h"
+
+namespace {
+
+using core::CommandCall;
+using core::CommandRow;
+using core::Handle;
+
+std::vector<std::string> g_events;
+
+void ExpressNumber(CommandContext&, const KV_HandSentExpressNumber_Request& request,
+                   KV_HandSentExpressNumber_Reply&, mox::String_T&) {
+    g_events.push_back("handler " + request.send_number);
+}
+
+void LeavesErrorTextAlone(CommandContext&, const KV_SetStateThirdSent_Request&,
+                          KV_SetStateThirdSent_Reply&, mox::String_T&) {}
+
+void NoRequest(CommandContext&, KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
+    reply.messages.resize(1);
+    errorText = "done";
+}
+
+void Notice(CommandContext&, const KV_PrintFreeLock_Notice& notice) {
+    g_events.push_back("notice " + std::to_string(notice.user_id));
+}
+
+class CommandBinding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_events.clear();
+        mox::Log::setObserver(
+            [](mox::Log::Level, const std::string& text) { g_events.push_back("log " + text); });
+    }
+    void TearDown() override { mox::Log::setObserver({}); }
+
+    CommandCall Run(const CommandRow& row, const std::string& request) {
+        CommandCall call(ctx, request, row.presetErrorText);
+        row.binding.run(row, call);
+        return call;
+    }
+
+    Ostrel_QueryFromDB db{mox::currentThreadId()};
+    LoggedInUsers users;
+    refdata::ReferenceCaches refs;
+    CommandContext ctx{db, users, refs, 1};
+};
+
+TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {
+    const CommandRow row{28, "修改已发货快递单号！！ Uid = %d", Handle<&ExpressNumber>(), "0",
+                         core::kLogAfterDecode};
+    KV_HandSentExpressNumber_Request request;
+    request.user_id = 42;
+    request.send_number = "2026-12-18-001";
+    CommandCall call = Run(row, wire::Encode(request));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"log 修改已发货快递单号！！ Uid = 42",
+                                                  "handler 2026-12-18-001"}));
+    KV_HandSentExpressNumber_Reply reply;
+    ASSERT_TRUE(call.hasReply);
+    ASSERT_TRUE(wire::Decode(call.reply, reply));
+    EXPECT_EQ(reply.error_text, "0");
+}
+
+TEST_F(CommandBinding, PresetErrorTextReachesTheReplyWhenTheHandlerLeavesItAlone) {
+    for (const char* preset : {"", "0"}) {
+        const CommandRow row{22, "待发货转为第三方发货！！", Handle<&LeavesErrorTextAlone>(),
+                             preset};
+        CommandCall call = Run(row, "");
+        KV_SetStateThirdSent_Reply reply;
+        reply.error_text = "unset";
+        ASSERT_TRUE(wire::Decode(call.reply, reply));
+        EXPECT_EQ(reply.error_text, preset);
+    }
+}
+
+TEST_F(CommandBinding, TruncatedRequestRunsTheHandlerWithDefaults) {
+    const CommandRow row{28, "%d", Handle<&ExpressNumber>(), "0", core::kLogAfterDecode};
+    KV_HandSentExpressNumber_Request request;
+    request.user_id = 5;
+    request.send_number = "cut short";
+    const std::string bytes = wire::Encode(request);
+    Run(row, bytes.substr(0, 6));  // the user id and half of the text's length
+    EXPECT_EQ(g_events, (std::vector<std::string>{"log 5", "handler "}));
+}
+
+TEST_F(CommandBinding, CommandWithoutRequestAndNoticeWithoutReply) {
+    const CommandRow withoutRequest{56, "查询发货通知", Handle<&NoRequest>(), "0",
+                                    core::kNoRequest};
+    CommandCall call = Run(withoutRequest, "ignored bytes");
+    KV_SendGoodsMsg_Reply reply;
+    ASSERT_TRUE(wire::Decode(call.reply, reply));
+    EXPECT_EQ(reply.messages.size(), 1u);
+    EXPECT_EQ(reply.error_text, "done");
+
+    g_events.clear();
+    const CommandRow notice{35, "释放数据锁定", Handle<&Notice>(), "0", core::kNoReply};
+    KV_PrintFreeLock_Notice message;
+    message.user_id = 7;
+    CommandCall noticeCall = Run(notice, wire::Encode(message));
+    EXPECT_FALSE(noticeCall.hasReply);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"log 释放数据锁定", "notice 7"}));
+}
+
+}  // namespace
