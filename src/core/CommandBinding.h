@@ -3,11 +3,15 @@
 // the handler function itself; the request and reply types are taken from
 // the handler's parameters, so a row names them once:
 //
-//   {5, "请求or操作物料表", Handle<&refdata::ReadGoodsTable>(), "0"},
+//   {5, "请求or操作物料表", Handle<&refdata::HandleGoodsTable>(), "0"},
 //
-// and a row whose handler a later piece of work builds names its types:
+// and a row whose handler is still to come takes its types from the
+// protocol's command list:
 //
-//   {5, "请求or操作物料表", NotYetBuilt<5>(), "0"},
+//   {9, "获取库存！", NotYetBuilt<9>(), "0"},
+//
+// The command table checks at compile time that every row's types are the
+// protocol's.
 //
 // Handler shapes (errorText is the dispatcher's error text, copied into the
 // reply's error text field afterwards):
