@@ -133,9 +133,6 @@ ServerFixture::ServerFixture(ServerOptions options) {
     dir_ = pattern;
     const fs::path binary = dir_ / "korvane-server";
     fs::copy_file(BuiltBinary("src/host/korvane-server"), binary);
-    port_ = FreePort();
-    WriteFile(dir_ / "korvane-server.ini", "[Korvane Server]\nIP=127.0.0.1\nPort=" +
-                                               std::to_string(port_) + "\n" + options.extraIni);
     WriteFile(dir_ / "QueryCurrentVersion.xml",
               "<?xml version=\"1.0\"?>\n<Client>\n  <Version CurrentVersion=\"2.4.1\"/>\n"
               "</Client>\n");
@@ -161,10 +158,29 @@ ServerFixture::ServerFixture(ServerOptions options) {
         }
     }
 
+    // A port that was free a moment ago may be taken by the time the server
+    // binds it; then the next attempt takes another.
+    for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
+        if (attempt > 0) {
+            stop();
+            if (reader_.joinable())
+                reader_.join();
+            std::lock_guard lock(mutex_);
+            output_.clear();
+            outputClosed_ = false;
+        }
+        port_ = FreePort();
+        WriteFile(dir_ / "korvane-server.ini", "[Korvane Server]\nIP=127.0.0.1\nPort=" +
+                                                   std::to_string(port_) + "\n" + options.extraIni);
+        started_ = launch(binary);
+    }
+}
+
+bool ServerFixture::launch(const fs::path& binary) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         startError_ = "pipe failed";
-        return;
+        return false;
     }
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -183,19 +199,18 @@ ServerFixture::ServerFixture(ServerOptions options) {
         "启动中央控制服务器网络端口(127.0.0.1:" + std::to_string(port_) + ")";
     if (waitForOutput(listening) == std::string::npos) {
         startError_ = "no listen line; output:\n" + output();
-        return;
+        return false;
     }
     // The listen line comes before listen() itself; the first connect
     // retries until the socket accepts.
     for (int attempt = 0; attempt < 100; ++attempt) {
         KorvaneClient probe;
-        if (probe.connect("127.0.0.1", port_, 1000)) {
-            started_ = true;
-            return;
-        }
+        if (probe.connect("127.0.0.1", port_, 1000))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     startError_ = "server does not accept connections; output:\n" + output();
+    return false;
 }
 
 ServerFixture::~ServerFixture() {

@@ -72,6 +72,7 @@ public:
     static void RunSql(const std::filesystem::path& database, const std::vector<std::string>& sql);
 
 private:
+    bool launch(const std::filesystem::path& binary);
     void readOutput(int fd);
 
     std::filesystem::path dir_;
