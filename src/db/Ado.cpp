@@ -1,5 +1,7 @@
 #include "db/Ado.h"
 
+#include <type_traits>
+
 #include "db/DataLink.h"
 #include "db/Dialect.h"
 #include "db/Drivers.h"
@@ -29,15 +31,20 @@ void AdoRecordset::reset(std::unique_ptr<db::ResultSet> rows) {
 namespace {
 
 // Runs op against the held rows; a driver failure (or no rows held) becomes
-// the framework exception with the operation's name in front.
-template <typename Op>
-auto onRows(const std::unique_ptr<db::ResultSet>& rows, const std::string& what, Op op) {
+// the framework exception with the operation's name in front. what is that
+// name, or a callable that makes it: the per-cell reads run for every column
+// of every row, so their name is only built when one fails.
+template <typename What, typename Op>
+auto onRows(const std::unique_ptr<db::ResultSet>& rows, const What& what, Op op) {
     try {
         if (!rows)
             throw db::DriverError{"Operation is not allowed when the object is closed. ", {}};
         return op(*rows);
     } catch (const db::DriverError& e) {
-        throw Exception(what + ": " + describe(e));
+        if constexpr (std::is_invocable_v<const What&>)
+            throw Exception(what() + ": " + describe(e));
+        else
+            throw Exception(std::string(what) + ": " + describe(e));
     }
 }
 
@@ -56,16 +63,19 @@ void AdoRecordset::moveNext() {
 }
 
 bool AdoRecordset::isNilFieldValue(const char* column) {
-    return onRows(rows_, std::string("AdoRecordset::isNilFieldValue('") + column + "')",
-                  [column](db::ResultSet& r) {
-                      auto c = r.column(column);
-                      return r.isNull(c) || r.text(c).empty();
-                  });
+    return onRows(
+        rows_, [column] { return std::string("AdoRecordset::isNilFieldValue('") + column + "')"; },
+        [column](db::ResultSet& r) {
+            auto c = r.column(column);
+            return r.isNull(c) || r.text(c).empty();
+        });
 }
 
 void AdoRecordset::getFieldValue(const char* column, String_T& value) {
-    onRows(rows_, std::string("AdoRecordset::getFieldValue('") + column + "',String&)",
-           [column, &value](db::ResultSet& r) { value = r.text(r.column(column)); });
+    onRows(
+        rows_,
+        [column] { return std::string("AdoRecordset::getFieldValue('") + column + "',String&)"; },
+        [column, &value](db::ResultSet& r) { value = r.text(r.column(column)); });
 }
 
 void AdoRecordset::close() {
