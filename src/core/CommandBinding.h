@@ -96,7 +96,8 @@ void LogAndDecode(const CommandRow& row, CommandCall& call, Req& req) {
     if (row.flags & kLogAfterDecode) {
         (void)wire::Decode(call.request, req);
         int userId = 0;
-        if constexpr (requires { req.user_id; }) userId = req.user_id;
+        if constexpr (requires { req.user_id; })
+            userId = req.user_id;
         mox::String_T line;
         line.format(row.logText, userId);
         mox::Log::message("%s", line.c_str());
