@@ -119,10 +119,16 @@ TEST(CoreE2e, UnknownIdsAndCommandsBeforeLoginGetNoReply) {
     ExpectNoReplyBeforeVersionCheck(session, 36, {{"page_text", "x"}});
     EXPECT_FALSE(fs::exists(server.dir() / "PrintHtml.txt"));
 
+    ExpectNoReplyBeforeVersionCheck(session, 5, {{"user_id", 7}, {"operation", 1}});
+
     EXPECT_EQ(Login(session, korvane::test::kAdmin).value("error_text", "?"), "");
     auto reply = session.call(36, {{"page_text", "x"}}, kReplyMs);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("error_text", "?"), "0");
+    // The same command as before the login, now answered.
+    auto goods = session.call(5, {{"user_id", 7}, {"operation", 1}}, kReplyMs);
+    ASSERT_TRUE(goods.has_value());
+    EXPECT_EQ(goods->value("error_text", "?"), "0");
 }
 
 TEST(CoreE2e, ReceiveBoundZeroDropsEveryRequest) {
