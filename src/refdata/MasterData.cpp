@@ -180,9 +180,9 @@ void HandleRepertoryTable(CommandContext& ctx, const KV_ReadRepertory_Request& r
     if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
     if (request.operation == kUpdate) {
-        // A failed update is only logged; the client gets the listing as it is.
-        mox::String_T ownErrorText;
-        Execute(ctx, ownErrorText, "\t [LoadRepertoryTable] %s",
+        // A failed update is reported (a silent "0" would tell the user the
+        // address was saved); the listing follows either way.
+        Execute(ctx, errorText, "\t [LoadRepertoryTable] %s",
                 "UPDATE backend_Fennick_Repertory SET ExpressAddress_1 = ?, ExpressAddress_2 = ?, "
                 "ExpressAddress_3 = ?, ExpressPhone = ?, ExpressAddressInfo = ? "
                 "WHERE RepertoryName = ?",

@@ -3,7 +3,9 @@
 // channels, i.e. shippers (6), set meals (7) and the warehouses' express
 // addresses (8). For these commands the error text is the outcome: "request"
 // after a write, "0" after a listing, an exists text when an insert is
-// refused, "1" when the user may not maintain master data.
+// refused, "1" when the user may not maintain master data. Command 8 answers
+// with the warehouse list and "0", or the database message when its update
+// failed.
 //
 // Thread contract: service thread only.
 

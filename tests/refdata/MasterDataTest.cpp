@@ -239,7 +239,7 @@ TEST_F(MasterData, WarehouseAddressesUpdateThenListing) {
     }
 }
 
-TEST_F(MasterData, FailedWarehouseUpdateIsOnlyLogged) {
+TEST_F(MasterData, FailedWarehouseUpdateIsReportedWithTheListing) {
     t.keyless("backend_Fennick_Repertory",
               "RepertoryID INTEGER, RepertoryName TEXT, ExpressAddress_1 TEXT, "
               "ExpressAddress_2 TEXT, ExpressAddress_3 TEXT, ExpressAddressInfo TEXT, "
@@ -252,7 +252,8 @@ TEST_F(MasterData, FailedWarehouseUpdateIsOnlyLogged) {
     r.repertory_name = "苏州";
     r.express_phone = "bad";
     KV_ReadRepertory_Reply reply;
-    EXPECT_EQ("0", Run(&refdata::HandleRepertoryTable, r, reply));
+    mox::String_T e = Run(&refdata::HandleRepertoryTable, r, reply);
+    EXPECT_EQ(0u, std::string(e).find("_Connection.Execute('UPDATE backend_Fennick_Repertory"));
     EXPECT_EQ(1, log.errorsStartingWith("\t [LoadRepertoryTable] "));
     ASSERT_EQ(1u, reply.warehouses.size());
     EXPECT_EQ("", reply.warehouses[0].express_phone);
@@ -265,7 +266,7 @@ TEST_F(MasterData, DatabaseDownRefusesMaintenance) {
     r.user_id = 1;
     r.operation = 2;
     KV_ReadRepertory_Reply reply;
-    EXPECT_EQ("0", Run(&refdata::HandleRepertoryTable, r, reply));
+    EXPECT_EQ("数据库连接失败", Run(&refdata::HandleRepertoryTable, r, reply));
     EXPECT_TRUE(reply.warehouses.empty());
 }
 
