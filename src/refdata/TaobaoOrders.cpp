@@ -180,7 +180,7 @@ void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
     });
 }
 
-// Refusal of command 41: the text goes to the client and to the log.
+// A refusal that is not a failure: the text goes to the client and to the log.
 void Refuse(const char* text, mox::String_T& errorText) {
     errorText = text;
     mox::Log::message("%s", text);
@@ -193,10 +193,8 @@ void ImportTaobaoOrder(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& 
     if (!ConnectionReady(ctx, errorText) ||
         !Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
         return;
-    if (!ListsMatch(request)) {
-        errorText = kTaobaoListsDiffer;
-        return;
-    }
+    if (!ListsMatch(request))
+        return Refuse(kTaobaoListsDiffer, errorText);
     ctx.refs.LoadItem(ctx.db);
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
     if (request.mode == 0)
