@@ -67,9 +67,24 @@ inline char* PutFloat(char* p, float v) {
 }
 
 inline char* PutBytes(char* p, std::string_view bytes) {
-    if (!bytes.empty())
-        std::memcpy(p, bytes.data(), bytes.size());
-    return p + bytes.size();
+    const char* s = bytes.data();
+    const std::size_t n = bytes.size();
+    // Most texts are short: two overlapping fixed-size copies beat a call to
+    // memcpy and never touch a byte outside [s, s + n).
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        p[0] = s[0];
+        p[n / 2] = s[n / 2];
+        p[n - 1] = s[n - 1];
+    } else if (n > 16) {
+        std::memcpy(p, s, n);
+    }
+    return p + n;
 }
 
 // u32 byte count, then the bytes.

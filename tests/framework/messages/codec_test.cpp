@@ -46,6 +46,20 @@ TEST(WireGolden, IntegersFloatsAndBoolsAreLittleEndian) {
     EXPECT_TRUE(decoded.is_open);
 }
 
+TEST(WireGolden, TextsOfEveryShortLengthAreCopiedExactly) {
+    // Short texts take a copy path of their own; every length around its
+    // boundaries must land byte for byte.
+    for (std::size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        KV_CheckVersion_Request request;
+        for (std::size_t i = 0; i < n; ++i)
+            request.client_version.push_back(static_cast<char>('A' + i));
+        std::string expected = bytes({static_cast<int>(n), 0, 0, 0});
+        expected += request.client_version;
+        EXPECT_EQ(Encode(request), expected);
+    }
+}
+
 TEST(WireGolden, PageTextKeepsItsBytes) {
     KV_AspNetPrint_Request page;
     page.page_text = wire::ByteText(std::string("a\0\xff\n", 4));
