@@ -7,6 +7,7 @@
 
 #include "db/Dialect.h"
 #include "db/Drivers.h"
+#include "mox/Utf16.h"
 
 namespace db {
 namespace {
@@ -37,60 +38,6 @@ bool ok(SQLRETURN rc) {
 }
 
 // UTF-8 <-> UTF-16 for the wide calls SQL Server needs to keep Chinese text.
-std::u16string toUtf16(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        char32_t cp;
-        int extra;
-        if (c < 0x80)
-            cp = c, extra = 0;
-        else if ((c >> 5) == 6)
-            cp = c & 0x1F, extra = 1;
-        else if ((c >> 4) == 14)
-            cp = c & 0x0F, extra = 2;
-        else if ((c >> 3) == 30)
-            cp = c & 0x07, extra = 3;
-        else
-            cp = 0xFFFD, extra = 0;
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (s[i] & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
-std::string fromUtf16(const char16_t* s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 class Statement {
 public:
     explicit Statement(SQLHDBC dbc) {
@@ -226,7 +173,7 @@ private:
             rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &v.real,
                                   0, nullptr);
         } else if (std::holds_alternative<std::string>(p) && wide_) {
-            v.wide = toUtf16(std::get<std::string>(p));
+            v.wide = mox::utf8ToUtf16(std::get<std::string>(p));
             v.indicator = static_cast<SQLLEN>(v.wide.size() * sizeof(char16_t));
             rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                                   std::max<SQLULEN>(v.wide.size(), 1), 0, v.wide.data(),
@@ -319,7 +266,7 @@ private:
                 if (rc == SQL_SUCCESS)
                     break;
             }
-            return fromUtf16(text.data(), text.size());
+            return mox::utf16ToUtf8(text);
         }
         std::string text;
         char buf[4096];
