@@ -144,28 +144,15 @@ struct MessageType {
     nlohmann::json (*bytesToJson)(std::string_view);
 };
 
+// The descriptor of a message type. Defined (and explicitly instantiated for
+// every message) in the library, so that the heavy codec instantiations are
+// compiled once, in parallel pieces.
 template <class M>
-const MessageType* MessageTypeOf() {
-    if constexpr (std::is_same_v<M, NoMessage>) {
-        return nullptr;
-    } else {
-        static const MessageType type{
-            M::kName,
-            [] { return Describe<M>(); },
-            [] { return Encode(M{}); },
-            [](const nlohmann::json& j) {
-                M m;
-                FromJson(j, m);
-                return Encode(m);
-            },
-            [](std::string_view bytes) {
-                M m;
-                Decode(bytes, m);
-                return ToJson(m);
-            },
-        };
-        return &type;
-    }
+const MessageType* MessageTypeOf();
+
+template <>
+inline const MessageType* MessageTypeOf<NoMessage>() {
+    return nullptr;
 }
 
 struct CommandInfo {

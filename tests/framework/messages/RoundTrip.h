@@ -1,5 +1,8 @@
-// Every message of the protocol through the binary and the JSON forms, and
-// every truncation of its encoding.
+#pragma once
+// Checks run on every message of the protocol: through the binary and the
+// JSON forms, and every truncation of its encoding. The messages are split
+// over several test sources (slices of the command list) so that they compile
+// in parallel.
 
 #include <gtest/gtest.h>
 
@@ -9,29 +12,12 @@
 #include "Filler.h"
 #include "messages/CommandMessages.h"
 
-namespace {
+namespace roundtrip {
 
 template <class T>
 constexpr bool isList = false;
 template <class E>
 constexpr bool isList<std::vector<E>> = true;
-
-// Every message type, each once: the commands' requests and replies and the
-// peer-server bodies.
-template <class F>
-void forEachMessage(F&& f) {
-    auto visit = [&]<class M>() {
-        if constexpr (!std::is_same_v<M, NoMessage>)
-            f.template operator()<M>();
-    };
-    wire::ForEachCommand([&](auto c) {
-        using C = decltype(c);
-        visit.template operator()<typename C::Request>();
-        visit.template operator()<typename C::Reply>();
-    });
-    visit.template operator()<CCmdServerRegister>();
-    visit.template operator()<CCmdServerFadeNotify>();
-}
 
 template <class M>
 void checkRoundTrip() {
@@ -98,12 +84,28 @@ void checkTruncations() {
     }
 }
 
-TEST(MessageRoundTrip, EveryMessageThroughBytesAndJson) {
-    forEachMessage([]<class M>() { checkRoundTrip<M>(); });
+// Calls f.template operator()<M>() for the request and reply of every
+// command with an index in [Begin, End) of the command list.
+template <std::size_t Begin, std::size_t End, class F>
+void forEachCommandMessage(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (
+            [&] {
+                using C = std::tuple_element_t<Begin + I, wire::CommandList>;
+                if constexpr (!std::is_same_v<typename C::Request, NoMessage>)
+                    f.template operator()<typename C::Request>();
+                if constexpr (!std::is_same_v<typename C::Reply, NoMessage>)
+                    f.template operator()<typename C::Reply>();
+            }(),
+            ...);
+    }
+    (std::make_index_sequence<End - Begin>{});
 }
 
-TEST(MessageRoundTrip, EveryTruncationKeepsDefaultsAfterTheCut) {
-    forEachMessage([]<class M>() { checkTruncations<M>(); });
+template <class M>
+void checkMessage() {
+    checkRoundTrip<M>();
+    checkTruncations<M>();
 }
 
-}  // namespace
+}  // namespace roundtrip

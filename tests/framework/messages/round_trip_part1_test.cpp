@@ -1,0 +1,12 @@
+// Round trips and truncations of the messages of one slice of the command
+// list (see RoundTrip.h).
+
+#include "RoundTrip.h"
+
+namespace {
+
+TEST(MessageRoundTrip, CommandListPart1Of4) {
+    roundtrip::forEachCommandMessage<0, 14>([]<class M>() { roundtrip::checkMessage<M>(); });
+}
+
+}  // namespace

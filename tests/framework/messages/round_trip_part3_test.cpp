@@ -1,0 +1,12 @@
+// Round trips and truncations of the messages of one slice of the command
+// list (see RoundTrip.h).
+
+#include "RoundTrip.h"
+
+namespace {
+
+TEST(MessageRoundTrip, CommandListPart3Of4) {
+    roundtrip::forEachCommandMessage<28, 41>([]<class M>() { roundtrip::checkMessage<M>(); });
+}
+
+}  // namespace
