@@ -109,12 +109,14 @@ bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagForma
     bool ok = true;
     try {
         execute(errorText, sql, rs, params);
-        if (!rs.isEof())
-            rs.moveFirst();
-        DbRow row(rs);
-        while (!rs.isEof()) {
-            onRow(row);
-            rs.moveNext();
+        if (onRow) {
+            if (!rs.isEof())
+                rs.moveFirst();
+            DbRow row(rs);
+            while (!rs.isEof()) {
+                onRow(row);
+                rs.moveNext();
+            }
         }
     } catch (const mox::Exception& e) {
         mox::Log::error(tagFormat, e.what());
@@ -132,23 +134,9 @@ bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagForma
 bool Ostrel_QueryFromDB::Run(mox::String_T& errorText, const char* tagFormat,
                              const mox::String_T& sql, const mox::DbParams& params,
                              OnInvalid onInvalid) {
-    if (!connectionUsable(errorText, onInvalid))
-        return false;
-    mox::AdoRecordset rs;
-    bool ok = true;
-    try {
-        execute(errorText, sql, rs, params);
-    } catch (const mox::Exception& e) {
-        mox::Log::error(tagFormat, e.what());
-        mox::Log::whistle(false);
-        // execute leaves the error text alone when the reopen fails; the
-        // caller must still not report success.
-        if (e.message() == kConnectFailed)
-            errorText = kConnectFailed;
-        ok = false;
-    }
-    closeQuietly(rs);
-    return ok;
+    // Without a row handler ReadRows does not walk the closed row set that
+    // a statement without rows leaves.
+    return ReadRows(errorText, tagFormat, sql, params, {}, onInvalid);
 }
 
 void Ostrel_QueryFromDB::closeQuietly(mox::AdoRecordset& rs) {
