@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Ado.h"
@@ -40,7 +41,7 @@ public:
     void next();
     // Index of the column, names compared without case; raises DriverError
     // when there is no such column.
-    std::size_t column(const std::string& name) const;
+    std::size_t column(std::string_view name) const;
     bool isNull(std::size_t column) const;
     // The text of the current row's column; raises on NULL or past the end.
     const std::string& text(std::size_t column) const;
@@ -58,6 +59,9 @@ private:
     std::vector<std::string> columns_;
     std::vector<Row> rows_;
     std::size_t pos_ = 0;
+    // Names asked for before, exactly as asked, with their index: handlers
+    // read the same few columns on every row.
+    mutable std::vector<std::pair<std::string, std::size_t>> lookups_;
 };
 
 struct ExecResult {

@@ -40,14 +40,22 @@ void ResultSet::next() {
     ++pos_;
 }
 
-std::size_t ResultSet::column(const std::string& name) const {
+std::size_t ResultSet::column(std::string_view name) const {
     requireOpen();
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (strcasecmp(columns_[i].c_str(), name.c_str()) == 0)
+    for (const auto& [asked, index] : lookups_)
+        if (asked == name)
+            return index;
+    // The first column of that name wins, as with a duplicate name in a join.
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const std::string& c = columns_[i];
+        if (c.size() == name.size() && strncasecmp(c.data(), name.data(), name.size()) == 0) {
+            lookups_.emplace_back(name, i);
             return i;
+        }
+    }
     throw DriverError{
         "Item cannot be found in the collection corresponding to the requested name. ",
-        "no column " + name};
+        "no column " + std::string(name)};
 }
 
 bool ResultSet::isNull(std::size_t column) const {

@@ -128,7 +128,10 @@ private:
 
 std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
     sqlite3* handle = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (spec.createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    // A connection is only ever used by the thread it is bound to, so
+    // SQLite's own per-call locking would buy nothing.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                (spec.createIfMissing ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(spec.sqlitePath.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         DriverError error{
