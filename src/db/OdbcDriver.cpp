@@ -248,46 +248,44 @@ private:
             wide_ && (type == SQL_WCHAR || type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR ||
                       type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR);
         if (wideText) {
-            std::u16string text;
-            char16_t buf[2048];
-            for (;;) {
-                SQLRETURN rc = SQLGetData(stmt, c, SQL_C_WCHAR, buf, sizeof buf, &indicator);
-                if (rc == SQL_NO_DATA)
-                    break;
-                if (!ok(rc))
-                    throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
-                if (indicator == SQL_NULL_DATA)
-                    return std::nullopt;
-                std::size_t units =
-                    (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buf))
-                        ? sizeof buf / sizeof(char16_t) - 1
-                        : indicator / sizeof(char16_t);
-                text.append(buf, units);
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            return mox::utf16ToUtf8(text);
+            auto text = chunks<char16_t>(stmt, c, SQL_C_WCHAR);
+            if (!text)
+                return std::nullopt;
+            return mox::utf16ToUtf8(*text);
         }
-        std::string text;
-        char buf[4096];
+        auto text = chunks<char>(stmt, c, SQL_C_CHAR);
+        if (!text)
+            return std::nullopt;
+        if (type == SQL_BIT)
+            return *text == "1" || *text == "t" || *text == "true" ? "1" : "0";
+        return text;
+    }
+
+    // A column's text in as many SQLGetData calls as it takes; nothing when
+    // it is NULL.
+    template <class Char>
+    static std::optional<std::basic_string<Char>> chunks(SQLHSTMT stmt, SQLUSMALLINT c,
+                                                         SQLSMALLINT cType) {
+        std::basic_string<Char> text;
+        Char buf[4096 / sizeof(Char)];
+        SQLLEN indicator = 0;
         for (;;) {
-            SQLRETURN rc = SQLGetData(stmt, c, SQL_C_CHAR, buf, sizeof buf, &indicator);
+            SQLRETURN rc = SQLGetData(stmt, c, cType, buf, sizeof buf, &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!ok(rc))
                 throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
             if (indicator == SQL_NULL_DATA)
                 return std::nullopt;
-            std::size_t bytes =
+            // A part that did not fit fills the buffer but for the terminator.
+            std::size_t units =
                 (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buf))
-                    ? sizeof buf - 1
-                    : static_cast<std::size_t>(indicator);
-            text.append(buf, bytes);
+                    ? sizeof buf / sizeof(Char) - 1
+                    : static_cast<std::size_t>(indicator) / sizeof(Char);
+            text.append(buf, units);
             if (rc == SQL_SUCCESS)
                 break;
         }
-        if (type == SQL_BIT)
-            return text == "1" || text == "t" || text == "true" ? "1" : "0";
         return text;
     }
 
