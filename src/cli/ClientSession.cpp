@@ -45,7 +45,7 @@ void DescribeFields(std::string& out, const char* title, const wire::MessageType
 
 }  // namespace
 
-std::string RequestBytesFromJson(int32_t id, const nlohmann::json& request) {
+std::string RequestBytesFromJson(int32_t id, const nlohmann::ordered_json& request) {
     const wire::CommandInfo* command = wire::FindCommand(id);
     const bool empty = request.is_null() || (request.is_object() && request.empty());
     if (!command || !command->request) {
@@ -54,10 +54,11 @@ std::string RequestBytesFromJson(int32_t id, const nlohmann::json& request) {
                                         " carries no request fields");
         return {};
     }
-    return command->request->jsonToBytes(request.is_null() ? nlohmann::json::object() : request);
+    return command->request->jsonToBytes(request.is_null() ? nlohmann::ordered_json::object()
+                                                           : request);
 }
 
-nlohmann::json ReplyJsonFromBytes(int32_t id, std::string_view bytes) {
+nlohmann::ordered_json ReplyJsonFromBytes(int32_t id, std::string_view bytes) {
     const wire::CommandInfo* command = wire::FindCommand(id);
     if (!command || !command->reply)
         return {{"bytes", Hex(bytes)}};
@@ -88,12 +89,13 @@ std::string DescribeCommands(std::optional<int32_t> id) {
     return out;
 }
 
-std::optional<nlohmann::json> ClientSession::call(int32_t id, nlohmann::json request,
-                                                  int timeoutMs) {
+std::optional<nlohmann::ordered_json> ClientSession::call(int32_t id,
+                                                          nlohmann::ordered_json request,
+                                                          int timeoutMs) {
     const wire::CommandInfo* command = wire::FindCommand(id);
     if (userId_ && command && command->request && HasField(*command->request, "user_id")) {
         if (request.is_null())
-            request = nlohmann::json::object();
+            request = nlohmann::ordered_json::object();
         if (request.is_object() && !request.contains("user_id"))
             request["user_id"] = *userId_;
     }
@@ -126,9 +128,10 @@ std::optional<nlohmann::json> ClientSession::call(int32_t id, nlohmann::json req
     }
 }
 
-std::optional<nlohmann::json> ClientSession::login(const std::string& account,
-                                                   const std::string& password, int timeoutMs) {
-    nlohmann::json request = {
+std::optional<nlohmann::ordered_json> ClientSession::login(const std::string& account,
+                                                           const std::string& password,
+                                                           int timeoutMs) {
+    nlohmann::ordered_json request = {
         {"account", account}, {"password", password}, {"client_time", LocalClientTime()}};
     auto reply = call(2, std::move(request), timeoutMs);
     if (reply && reply->value("error_text", std::string("?")).empty())

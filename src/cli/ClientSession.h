@@ -21,10 +21,10 @@ namespace korvane {
 // not a command has no message: its JSON must be empty. Throws
 // std::invalid_argument for a field of the wrong type or one the message
 // does not have.
-std::string RequestBytesFromJson(int32_t id, const nlohmann::json& request);
+std::string RequestBytesFromJson(int32_t id, const nlohmann::ordered_json& request);
 // The reply message of command id as JSON; for an id that is not a command,
 // the bytes in hexadecimal under "bytes".
-nlohmann::json ReplyJsonFromBytes(int32_t id, std::string_view bytes);
+nlohmann::ordered_json ReplyJsonFromBytes(int32_t id, std::string_view bytes);
 // Whether the server answers command id at all (35 is a notice).
 bool CommandHasReply(int32_t id);
 
@@ -43,12 +43,13 @@ public:
     // no reply arrived in time (or the command has none, or the connection
     // is gone; see connectionLost()). Throws std::invalid_argument like
     // RequestBytesFromJson.
-    std::optional<nlohmann::json> call(int32_t id, nlohmann::json request, int timeoutMs);
+    std::optional<nlohmann::ordered_json> call(int32_t id, nlohmann::ordered_json request,
+                                               int timeoutMs);
 
     // Command 2 with the client's local time. On an empty error text the
     // user id is remembered for later requests. nullopt: no reply.
-    std::optional<nlohmann::json> login(const std::string& account, const std::string& password,
-                                        int timeoutMs);
+    std::optional<nlohmann::ordered_json> login(const std::string& account,
+                                                const std::string& password, int timeoutMs);
     std::optional<int32_t> userId() const { return userId_; }
 
 private:

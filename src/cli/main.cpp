@@ -41,8 +41,8 @@ Exit codes: 0 done, 1 no connection, 2 usage error or login refused.
 Example:
   KORVANE_PASSWORD=secret korvane-cli --login admin send 3 '{"client_version": "2.4.1"}')";
 
-std::string Dump(const nlohmann::json& j) {
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string Dump(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // The password of --login: the environment, else the terminal without echo.
@@ -110,10 +110,10 @@ std::optional<int> Open(const Options& options, std::optional<korvane::ClientSes
 }
 
 int Send(const Options& options, int32_t id, const std::string& jsonText) {
-    nlohmann::json request = nlohmann::json::object();
+    nlohmann::ordered_json request = nlohmann::ordered_json::object();
     try {
         if (!jsonText.empty())
-            request = nlohmann::json::parse(jsonText);
+            request = nlohmann::ordered_json::parse(jsonText);
         (void)korvane::RequestBytesFromJson(id, request);  // usage errors before connecting
     } catch (const std::exception& e) {
         std::cerr << "korvane-cli: " << e.what() << "\n";
@@ -136,16 +136,16 @@ int Session(const Options& options) {
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        nlohmann::json out;
+        nlohmann::ordered_json out;
         try {
-            const nlohmann::json in = nlohmann::json::parse(line);
+            const nlohmann::ordered_json in = nlohmann::ordered_json::parse(line);
             if (!in.is_object() || !in.contains("id") || !in["id"].is_number_integer())
                 throw std::invalid_argument(R"(expected {"id": N, "request": {...}})");
             const auto id = in["id"].get<int32_t>();
             out["id"] = id;
-            auto reply =
-                session->call(id, in.value("request", nlohmann::json::object()), options.timeoutMs);
-            out["reply"] = reply ? *reply : nlohmann::json(nullptr);
+            auto reply = session->call(id, in.value("request", nlohmann::ordered_json::object()),
+                                       options.timeoutMs);
+            out["reply"] = reply ? *reply : nlohmann::ordered_json(nullptr);
         } catch (const std::exception& e) {
             // One line per request, so a script can pair answers with lines.
             if (!out.contains("id"))

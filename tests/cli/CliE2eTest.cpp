@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 using korvane::test::ServerFixture;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

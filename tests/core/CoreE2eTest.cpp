@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using korvane::ClientSession;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

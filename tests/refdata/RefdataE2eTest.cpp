@@ -11,7 +11,7 @@ namespace {
 using korvane::ClientSession;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr int kReplyMs = 10000;  // safety net only
 

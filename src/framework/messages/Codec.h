@@ -15,7 +15,7 @@
 //                    the values m had (the defaults of a fresh message); a list
 //                    keeps the elements read in full. Trailing bytes are ignored.
 // ToJson(m)          object keyed by field name. Texts are put in as they are;
-//                    dump with nlohmann::json::error_handler_t::replace when
+//                    dump with nlohmann::ordered_json::error_handler_t::replace when
 //                    they may hold bytes that are not UTF-8.
 // FromJson(j, m)     missing keys keep m's values; a wrong JSON type, a number
 //                    out of range or a key the message does not have throws
@@ -87,7 +87,7 @@ inline std::string joinPath(std::string_view path, std::string_view name) {
 }
 
 template <class T>
-T jsonInteger(const nlohmann::json& j, std::string_view path, std::string_view expected) {
+T jsonInteger(const nlohmann::ordered_json& j, std::string_view path, std::string_view expected) {
     long long v = 0;
     if (j.is_number_unsigned()) {
         const auto u = j.get<unsigned long long>();
@@ -128,8 +128,8 @@ struct Traits<int32_t> : detail::FixedSize<int32_t, 4> {
     static std::string typeName() { return "i32"; }
     static char* put(char* p, int32_t v) { return PutI32(p, v); }
     static bool get(Reader& r, int32_t& v) { return r.GetI32(v); }
-    static nlohmann::json toJson(int32_t v) { return v; }
-    static void fromJson(const nlohmann::json& j, int32_t& v, std::string_view path) {
+    static nlohmann::ordered_json toJson(int32_t v) { return v; }
+    static void fromJson(const nlohmann::ordered_json& j, int32_t& v, std::string_view path) {
         v = detail::jsonInteger<int32_t>(j, path, "a 32-bit integer");
     }
 };
@@ -139,8 +139,8 @@ struct Traits<uint8_t> : detail::FixedSize<uint8_t, 1> {
     static std::string typeName() { return "u8"; }
     static char* put(char* p, uint8_t v) { return PutU8(p, v); }
     static bool get(Reader& r, uint8_t& v) { return r.GetU8(v); }
-    static nlohmann::json toJson(uint8_t v) { return v; }
-    static void fromJson(const nlohmann::json& j, uint8_t& v, std::string_view path) {
+    static nlohmann::ordered_json toJson(uint8_t v) { return v; }
+    static void fromJson(const nlohmann::ordered_json& j, uint8_t& v, std::string_view path) {
         v = detail::jsonInteger<uint8_t>(j, path, "an integer 0..255");
     }
 };
@@ -150,8 +150,8 @@ struct Traits<uint16_t> : detail::FixedSize<uint16_t, 2> {
     static std::string typeName() { return "u16"; }
     static char* put(char* p, uint16_t v) { return PutU16(p, v); }
     static bool get(Reader& r, uint16_t& v) { return r.GetU16(v); }
-    static nlohmann::json toJson(uint16_t v) { return v; }
-    static void fromJson(const nlohmann::json& j, uint16_t& v, std::string_view path) {
+    static nlohmann::ordered_json toJson(uint16_t v) { return v; }
+    static void fromJson(const nlohmann::ordered_json& j, uint16_t& v, std::string_view path) {
         v = detail::jsonInteger<uint16_t>(j, path, "an integer 0..65535");
     }
 };
@@ -161,8 +161,8 @@ struct Traits<bool> : detail::FixedSize<bool, 1> {
     static std::string typeName() { return "bool"; }
     static char* put(char* p, bool v) { return PutBool(p, v); }
     static bool get(Reader& r, bool& v) { return r.GetBool(v); }
-    static nlohmann::json toJson(bool v) { return v; }
-    static void fromJson(const nlohmann::json& j, bool& v, std::string_view path) {
+    static nlohmann::ordered_json toJson(bool v) { return v; }
+    static void fromJson(const nlohmann::ordered_json& j, bool& v, std::string_view path) {
         if (!j.is_boolean())
             detail::badJson(path, "true or false");
         v = j.get<bool>();
@@ -174,8 +174,8 @@ struct Traits<float> : detail::FixedSize<float, 4> {
     static std::string typeName() { return "f32"; }
     static char* put(char* p, float v) { return PutFloat(p, v); }
     static bool get(Reader& r, float& v) { return r.GetFloat(v); }
-    static nlohmann::json toJson(float v) { return v; }
-    static void fromJson(const nlohmann::json& j, float& v, std::string_view path) {
+    static nlohmann::ordered_json toJson(float v) { return v; }
+    static void fromJson(const nlohmann::ordered_json& j, float& v, std::string_view path) {
         if (!j.is_number())
             detail::badJson(path, "a number");
         v = j.get<float>();
@@ -196,7 +196,7 @@ struct Traits<Id16> : detail::FixedSize<Id16, 16> {
         std::memcpy(v.data(), bytes.data(), v.size());
         return true;
     }
-    static nlohmann::json toJson(const Id16& v) {
+    static nlohmann::ordered_json toJson(const Id16& v) {
         static constexpr char kHex[] = "0123456789abcdef";
         std::string s;
         for (uint8_t b : v) {
@@ -205,7 +205,7 @@ struct Traits<Id16> : detail::FixedSize<Id16, 16> {
         }
         return s;
     }
-    static void fromJson(const nlohmann::json& j, Id16& v, std::string_view path) {
+    static void fromJson(const nlohmann::ordered_json& j, Id16& v, std::string_view path) {
         constexpr std::string_view kExpected = "32 hexadecimal digits";
         if (!j.is_string())
             detail::badJson(path, kExpected);
@@ -231,8 +231,8 @@ struct TextTraits {
     static std::size_t size(const S& v) { return 4 + v.size(); }
     static char* put(char* p, const S& v) { return PutText(p, v); }
     static bool get(Reader& r, S& v) { return r.GetText(v); }
-    static nlohmann::json toJson(const S& v) { return static_cast<const std::string&>(v); }
-    static void fromJson(const nlohmann::json& j, S& v, std::string_view path) {
+    static nlohmann::ordered_json toJson(const S& v) { return static_cast<const std::string&>(v); }
+    static void fromJson(const nlohmann::ordered_json& j, S& v, std::string_view path) {
         if (!j.is_string())
             badJson(path, "a string");
         v.assign(j.get_ref<const std::string&>());
@@ -292,12 +292,13 @@ struct Traits<std::vector<E>> {
         v = std::move(out);
         return complete;
     }
-    static nlohmann::json toJson(const std::vector<E>& v) {
-        nlohmann::json j = nlohmann::json::array();
+    static nlohmann::ordered_json toJson(const std::vector<E>& v) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::array();
         for (const E& e : v) j.push_back(Traits<E>::toJson(e));
         return j;
     }
-    static void fromJson(const nlohmann::json& j, std::vector<E>& v, std::string_view path) {
+    static void fromJson(const nlohmann::ordered_json& j, std::vector<E>& v,
+                         std::string_view path) {
         if (!j.is_array())
             detail::badJson(path, "an array");
         std::vector<E> out(j.size());
@@ -343,8 +344,8 @@ struct Traits<T> {
             },
             T::Fields());
     }
-    static nlohmann::json toJson(const T& v) {
-        nlohmann::json j = nlohmann::json::object();
+    static nlohmann::ordered_json toJson(const T& v) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
         std::apply(
             [&](auto... f) {
                 ((j[std::string(f.name)] =
@@ -354,7 +355,7 @@ struct Traits<T> {
             T::Fields());
         return j;
     }
-    static void fromJson(const nlohmann::json& j, T& v, std::string_view path) {
+    static void fromJson(const nlohmann::ordered_json& j, T& v, std::string_view path) {
         if (!j.is_object()) {
             if (path.empty())
                 throw std::invalid_argument(std::string(T::kName) + ": expected a JSON object");
@@ -427,12 +428,12 @@ bool Decode(std::string_view bytes, M& m) {
 }
 
 template <Record M>
-nlohmann::json ToJson(const M& m) {
+nlohmann::ordered_json ToJson(const M& m) {
     return Traits<M>::toJson(m);
 }
 
 template <Record M>
-void FromJson(const nlohmann::json& j, M& m) {
+void FromJson(const nlohmann::ordered_json& j, M& m) {
     Traits<M>::fromJson(j, m, "");
 }
 

@@ -138,10 +138,10 @@ struct MessageType {
     std::string (*defaultBytes)();
     // Fields given by name (missing ones keep their defaults); throws
     // std::invalid_argument on a wrong type or an unknown field.
-    std::string (*jsonToBytes)(const nlohmann::json&);
+    std::string (*jsonToBytes)(const nlohmann::ordered_json&);
     // The fields decoded from bytes; a message that ends early shows the
     // defaults of the fields it did not reach.
-    nlohmann::json (*bytesToJson)(std::string_view);
+    nlohmann::ordered_json (*bytesToJson)(std::string_view);
 };
 
 // The descriptor of a message type. Defined (and explicitly instantiated for

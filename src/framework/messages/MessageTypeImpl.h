@@ -12,7 +12,7 @@ const MessageType* MessageTypeOf() {
         M::kName,
         [] { return Describe<M>(); },
         [] { return Encode(M{}); },
-        [](const nlohmann::json& j) {
+        [](const nlohmann::ordered_json& j) {
             M m;
             FromJson(j, m);
             return Encode(m);

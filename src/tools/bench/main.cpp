@@ -105,7 +105,8 @@ int Load(const Target& target, int connections, int inFlight, double seconds, in
     std::string message;
     try {
         message = korvane::RequestBytesFromJson(
-            commandId, json.empty() ? nlohmann::json::object() : nlohmann::json::parse(json));
+            commandId,
+            json.empty() ? nlohmann::ordered_json::object() : nlohmann::ordered_json::parse(json));
     } catch (const std::exception& e) {
         std::cerr << "korvane-bench: " << e.what() << "\n";
         return 2;

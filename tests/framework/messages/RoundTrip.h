@@ -37,7 +37,7 @@ void checkRoundTrip() {
 
     M fromJson;
     const auto text = ToJson(original).dump();
-    FromJson(nlohmann::json::parse(text), fromJson);
+    FromJson(nlohmann::ordered_json::parse(text), fromJson);
     EXPECT_TRUE(fromJson == original) << text;
 
     // The type-erased descriptor goes the same way.

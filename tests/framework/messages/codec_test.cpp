@@ -142,8 +142,9 @@ TEST(WireDecode, TrailingBytesAreIgnored) {
 
 TEST(WireJson, MissingFieldsKeepDefaultsAndValuesAreTyped) {
     KV_ImportTaobaoOrder_Request request;
-    FromJson(nlohmann::json::parse(R"({"mode": 1, "order_ids": ["a", "b"], "amounts": [3]})"),
-             request);
+    FromJson(
+        nlohmann::ordered_json::parse(R"({"mode": 1, "order_ids": ["a", "b"], "amounts": [3]})"),
+        request);
     EXPECT_EQ(request.user_id, 0);
     EXPECT_EQ(request.mode, 1);
     EXPECT_EQ(request.order_ids, (std::vector<mox::String_T>{"a", "b"}));
@@ -151,7 +152,8 @@ TEST(WireJson, MissingFieldsKeepDefaultsAndValuesAreTyped) {
     EXPECT_TRUE(request.trade_bodies.empty());
 
     KV_MailSend_Request mail;
-    FromJson(nlohmann::json::parse(R"({"letter": {"is_open": true, "title": "标题"}})"), mail);
+    FromJson(nlohmann::ordered_json::parse(R"({"letter": {"is_open": true, "title": "标题"}})"),
+             mail);
     EXPECT_TRUE(mail.letter.is_open);
     EXPECT_EQ(mail.letter.title, "标题");
 
@@ -179,7 +181,7 @@ TEST(WireJson, BadValuesNameTheirField) {
         SCOPED_TRACE(c.json);
         KV_PrintLockCheck_Request request;
         try {
-            FromJson(nlohmann::json::parse(c.json), request);
+            FromJson(nlohmann::ordered_json::parse(c.json), request);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
@@ -188,12 +190,13 @@ TEST(WireJson, BadValuesNameTheirField) {
 
     KV_BaseInformation_Reply reply;
     try {
-        FromJson(nlohmann::json::parse(R"({"items": [{"price": 1}, {"price": "x"}]})"), reply);
+        FromJson(nlohmann::ordered_json::parse(R"({"items": [{"price": 1}, {"price": "x"}]})"),
+                 reply);
         ADD_FAILURE() << "accepted";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("items[1].price"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(FromJson(nlohmann::json::parse("[1]"), reply), std::invalid_argument);
+    EXPECT_THROW(FromJson(nlohmann::ordered_json::parse("[1]"), reply), std::invalid_argument);
 }
 
 }  // namespace
