@@ -1,7 +1,7 @@
 #pragma once
 // Opening a connection with the driver a ConnectionSpec names. Each raises
 // db::DriverError when the database cannot be reached; error texts never
-// contain the spec's secrets.
+// contain the secrets of the connection description.
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(MessageRoundTrip, CommandListPart4Of4) {
+TEST(MessageRoundTrip, CommandListSlice4Of4) {
     roundtrip::forEachCommandMessage<41, 53>([]<class M>() { roundtrip::checkMessage<M>(); });
     static_assert(std::tuple_size_v<wire::CommandList> == 53, "every command is in one part");
     roundtrip::checkMessage<CCmdServerRegister>();

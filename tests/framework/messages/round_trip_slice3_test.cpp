@@ -5,8 +5,8 @@
 
 namespace {
 
-TEST(MessageRoundTrip, CommandListPart2Of4) {
-    roundtrip::forEachCommandMessage<14, 28>([]<class M>() { roundtrip::checkMessage<M>(); });
+TEST(MessageRoundTrip, CommandListSlice3Of4) {
+    roundtrip::forEachCommandMessage<28, 41>([]<class M>() { roundtrip::checkMessage<M>(); });
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 namespace {
 
-TEST(MessageRoundTrip, CommandListPart3Of4) {
-    roundtrip::forEachCommandMessage<28, 41>([]<class M>() { roundtrip::checkMessage<M>(); });
+TEST(MessageRoundTrip, CommandListSlice1Of4) {
+    roundtrip::forEachCommandMessage<0, 14>([]<class M>() { roundtrip::checkMessage<M>(); });
 }
 
 }  // namespace

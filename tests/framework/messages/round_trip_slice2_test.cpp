@@ -5,8 +5,8 @@
 
 namespace {
 
-TEST(MessageRoundTrip, CommandListPart1Of4) {
-    roundtrip::forEachCommandMessage<0, 14>([]<class M>() { roundtrip::checkMessage<M>(); });
+TEST(MessageRoundTrip, CommandListSlice2Of4) {
+    roundtrip::forEachCommandMessage<14, 28>([]<class M>() { roundtrip::checkMessage<M>(); });
 }
 
 }  // namespace
