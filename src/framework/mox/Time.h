@@ -4,6 +4,7 @@
 // supported database reads as a date-time.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "mox/String.h"
@@ -50,16 +51,47 @@ public:
     // dateOnly false: "YYYY-MM-DD HH:MM:SS"; true: "YYYY-MM-DD". Local time.
     String_T convertToString(bool dateOnly = false) const;
 
-    // Reads a local date "Y-M-D" or "Y/M/D" (month and day with one or two
-    // digits), optionally followed by a blank or "T" and "H:M" or "H:M:S"
-    // (with an optional fraction of a second, which is dropped). Blanks around
-    // the text are ignored. A missing time means 00:00:00. Returns false for
-    // anything else, including out-of-range fields such as "2022-02-30", and
-    // then holds getTimeBias(); it never throws.
+    // Reads a local date-time in the forms parseDateTime accepts. Returns
+    // false for anything else and then holds getTimeBias(); it never throws.
     bool convertFromString(std::string_view text);
 
 private:
     int64_t seconds_;
 };
+
+// Date-time texts as they enter a statement.
+//
+// Every date or date-time that is bound to a statement or stored in a column
+// goes through canonicalDateTime first: SQLite keeps date-times as text and
+// compares them as text, so only one spelling per instant keeps its ranges
+// right, and the other databases then read the same values the same way.
+//
+// Accepted forms (blanks around the text are ignored):
+//   date       Y-M-D or Y/M/D: a four-digit year, month and day with one or
+//              two digits each, one separator throughout ("2026/12/1",
+//              "2026-12-01"; not "2026-12/01")
+//   date time  the date, one or more blanks or a single "T", then H:M or
+//              H:M:S with one or two digits each, optionally a fraction of a
+//              second, which is dropped ("2026/12/5 9:05", "2026-12-05T09:05:00")
+// A missing time means 00:00:00. Rejected: anything else, trailing text, a
+// year before 1900, fields out of range ("2026-13-01", "2026-02-30",
+// "2026-12-05 24:00"). Plain calendar arithmetic, no time zone involved.
+
+// The calendar fields of an accepted text (weekday filled in); nullopt
+// otherwise.
+std::optional<LocalTime> parseDateTime(std::string_view text);
+
+// "YYYY-MM-DD HH:MM:SS" of the fields.
+String_T formatDateTime(const LocalTime& t);
+
+// The canonical "YYYY-MM-DD HH:MM:SS" of an accepted text; nullopt otherwise.
+std::optional<String_T> canonicalDateTime(std::string_view text);
+
+// The exclusive end bound of a range whose last day is the day of text: the
+// following day at 00:00:00, so that "column < bound" includes the last day
+// whole whatever time of day text carries ("2026-12-31" and
+// "2026-12-31 15:00" both give "2027-01-01 00:00:00"). nullopt when text is
+// not accepted.
+std::optional<String_T> rangeEndAfterDay(std::string_view text);
 
 }  // namespace mox
