@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "host/Settings.h"
 #include "mox/Exception.h"
 #include "mox/Log.h"
 
@@ -61,9 +60,9 @@ int WritePageFile(const std::string& path, std::string_view pageText) {
     return error;
 }
 
-void AspNetPrint(CommandContext&, const KV_AspNetPrint_Request& request, KV_AspNetPrint_Reply&,
+void AspNetPrint(CommandContext& ctx, const KV_AspNetPrint_Request& request, KV_AspNetPrint_Reply&,
                  mox::String_T&) {
-    const std::string path = GetModuleDirectory() + "/PrintHtml.txt";
+    const std::string& path = ctx.paths.printPageFile;
     mox::Log::message("%s", path.c_str());
     // The client is always told "0"; a failed write is only the server's to
     // see.

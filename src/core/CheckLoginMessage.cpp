@@ -1,9 +1,9 @@
 #include "core/CheckLoginMessage.h"
 
 #include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/Log.h"
-#include "refdata/ReferenceCaches.h"
 
 namespace core {
 

@@ -1,7 +1,6 @@
 #include "core/CheckVersion.h"
 
 #include "Olvane/FXml.h"
-#include "host/Settings.h"
 #include "mox/Log.h"
 
 namespace core {
@@ -33,9 +32,9 @@ void CheckVersionAgainst(const std::string& versionFile, const KV_CheckVersion_R
     reply.current_version = current;
 }
 
-void CheckVersion(CommandContext&, const KV_CheckVersion_Request& request,
+void CheckVersion(CommandContext& ctx, const KV_CheckVersion_Request& request,
                   KV_CheckVersion_Reply& reply) {
-    CheckVersionAgainst(GetModuleDirectory() + "/QueryCurrentVersion.xml", request, reply);
+    CheckVersionAgainst(ctx.paths.versionFile, request, reply);
 }
 
 }  // namespace core

@@ -1,7 +1,8 @@
 #pragma once
 // What a command handler works with: the database session, the list of
-// logged-in users, the reference caches, and the connection the request came
-// over. The dispatcher builds one per command on the service thread.
+// logged-in users, the reference caches, the files next to the executable,
+// and the connection the request came over. The dispatcher builds one per
+// command on the service thread.
 //
 // Every handler has the form
 //   void Handler(CommandContext& ctx, const Request& request, Reply& reply,
@@ -10,17 +11,30 @@
 // the reply's error text field.
 
 #include <cstdint>
+#include <string>
 
 class Ostrel_QueryFromDB;
 class LoggedInUsers;
-namespace refdata {
+namespace core {
 class ReferenceCaches;
 }
+
+// The files handlers read and write, found once by the host at start-up.
+struct ServerPaths {
+    std::string moduleDirectory;  // the executable's directory, no trailing "/"
+    std::string versionFile;      // QueryCurrentVersion.xml there
+    std::string printPageFile;    // PrintHtml.txt there
+
+    static ServerPaths InDirectory(const std::string& directory) {
+        return {directory, directory + "/QueryCurrentVersion.xml", directory + "/PrintHtml.txt"};
+    }
+};
 
 struct CommandContext {
     Ostrel_QueryFromDB& db;
     LoggedInUsers& users;
-    refdata::ReferenceCaches& refs;
+    core::ReferenceCaches& refs;
+    const ServerPaths& paths;
     // Connection number of the connection the request came over. A request's
     // user id counts only for a user who logged in over this connection.
     uint32_t connectionNumber;

@@ -1,17 +1,36 @@
 #include "core/Dispatcher.h"
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <utility>
 
-#include "core/CommandTable.h"
 #include "core/LoggedInUsers.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
 
-Dispatcher::Dispatcher(Ostrel_QueryFromDB& db, LoggedInUsers& users, refdata::ReferenceCaches& refs,
+namespace core {
+
+const CommandRow* FindCommandRow(std::span<const CommandRow> table, int32_t id) {
+    auto it = std::lower_bound(table.begin(), table.end(), id,
+                               [](const CommandRow& row, int32_t v) { return row.id < v; });
+    return it != table.end() && it->id == id ? &*it : nullptr;
+}
+
+}  // namespace core
+
+Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
+                       LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
                        PushReply pushReply)
-    : db_(db), users_(users), refs_(refs), pushReply_(std::move(pushReply)) {}
+    : table_(table),
+      db_(db),
+      users_(users),
+      refs_(refs),
+      paths_(std::move(paths)),
+      pushReply_(std::move(pushReply)) {
+    assert(std::is_sorted(table_.begin(), table_.end(),
+                          [](const auto& a, const auto& b) { return a.id < b.id; }));
+}
 
 void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
                                  const ConnectionPtr& connection) {
@@ -20,14 +39,14 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
 
     const int32_t id = request->commandId;
     const uint32_t connectionNumber = connection->connectionNumber();
-    const core::CommandRow* row = core::FindCommandRow(id);
+    const core::CommandRow* row = core::FindCommandRow(table_, id);
     // Ids that are not commands (or not built yet), and commands of a
     // connection without a logged-in user, get nothing but the two warnings.
     const bool admitted =
         row && row->built() &&
         ((row->flags & core::kBeforeLogin) != 0 || users_.IsConnectionLoggedIn(connectionNumber));
     if (admitted) {
-        CommandContext ctx{db_, users_, refs_, connectionNumber};
+        CommandContext ctx{db_, users_, refs_, paths_, connectionNumber};
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         row->binding.run(*row, call);
 

@@ -6,23 +6,34 @@
 // request at a time. pushReply is called on that thread and must be safe to
 // call from it (the reply queue locks).
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
+#include "core/CommandBinding.h"
+#include "core/CommandContext.h"
 #include "mox/Command.h"
 #include "net/ClientConnection.h"
 #include "net/QueueEntry.h"
 
 class Ostrel_QueryFromDB;
 class LoggedInUsers;
-namespace refdata {
-class ReferenceCaches;
-}
+
+namespace core {
+
+// The row of id in a table sorted by id; nullptr for an id that is not a
+// command.
+const CommandRow* FindCommandRow(std::span<const CommandRow> table, int32_t id);
+
+}  // namespace core
 
 class Dispatcher {
 public:
     using PushReply = std::function<void(ReplyEntry)>;
 
-    Dispatcher(Ostrel_QueryFromDB& db, LoggedInUsers& users, refdata::ReferenceCaches& refs,
+    // table: the commands, sorted by id; it must outlive the dispatcher.
+    Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
+               LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
                PushReply pushReply);
 
     // An exception that escapes a handler leaves this call without a reply
@@ -31,8 +42,10 @@ public:
                          const ConnectionPtr& connection);
 
 private:
+    std::span<const core::CommandRow> table_;
     Ostrel_QueryFromDB& db_;
     LoggedInUsers& users_;
-    refdata::ReferenceCaches& refs_;
+    core::ReferenceCaches& refs_;
+    const ServerPaths paths_;
     PushReply pushReply_;
 };

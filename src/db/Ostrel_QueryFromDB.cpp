@@ -1,13 +1,20 @@
 #include "db/Ostrel_QueryFromDB.h"
 
+#include <chrono>
 #include "db/DataLink.h"
 #include "db/Dialect.h"
-#include "host/Settings.h"
+
 #include "mox/Log.h"
 
 namespace {
 constexpr const char* kConnectFailed = "数据库连接失败";
+
+uint32_t steadyMilliseconds() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
+}  // namespace
 
 bool DbRow::get(const char* column, mox::String_T& value) const {
     if (rs_.isNilFieldValue(column))
@@ -37,11 +44,11 @@ int DbRow::integer(const char* column, int fallback) const {
     return value;
 }
 
-Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Clock clock)
+Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, Clock clock)
     : mox::AdoDatabase(boundThreadId),
-      reattemptInterval_(static_cast<uint32_t>(ReadIniInt("Database", "ReattemptTime", 60000))),
-      connectionText_("File Name=" + DataLinkPath()),
-      clock_(clock ? std::move(clock) : Clock(GetMilliseconds)) {
+      reattemptInterval_(options.reattemptMilliseconds),
+      connectionText_("File Name=" + options.dataLinkPath),
+      clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)) {
     // Statements built before the first open should already use the right
     // dialect; a file that cannot be read now is reported by open later.
     try {

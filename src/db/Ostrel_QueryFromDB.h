@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "db/Ado.h"
 
@@ -28,8 +29,14 @@ class Ostrel_QueryFromDB : public mox::AdoDatabase {
 public:
     using Clock = std::function<uint32_t()>;
 
-    // Reads Database/ReattemptTime and Database/Ostrel; does not connect.
-    explicit Ostrel_QueryFromDB(uint32_t boundThreadId, Clock clock = {});
+    // The host fills them from the settings.
+    struct Options {
+        std::string dataLinkPath;            // Database/Ostrel, resolved
+        uint32_t reattemptMilliseconds = 0;  // Database/ReattemptTime
+    };
+
+    // Does not connect. clock: monotonic milliseconds, wrapping at 2^32.
+    Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, Clock clock = {});
     ~Ostrel_QueryFromDB() override;
 
     // At most two attempts with a close and reopen in between; errorText gets

@@ -2,14 +2,17 @@
 
 #include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
-#include "db/Ostrel_QueryFromDB.h"
-#include "net/Ostrel_NetSystem.h"
-#include "refdata/ReferenceCaches.h"
+#include "core/ReferenceCaches.h"
+#include "host/CommandTable.h"
+#include "host/ServerOptions.h"
+#include "mox/Utility.h"
 
-Ostrel_System::Ostrel_System(RequestWorker::LocalClock clock)
-    : worker_(std::make_unique<RequestWorker>(std::move(clock))),
+Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
+    : settings_(std::move(settings)),
+      paths_(ServerPaths::InDirectory(GetModuleDirectory())),
+      worker_(std::make_unique<RequestWorker>(std::move(clock))),
       users_(std::make_unique<LoggedInUsers>()),
-      refs_(std::make_unique<refdata::ReferenceCaches>()) {
+      refs_(std::make_unique<core::ReferenceCaches>()) {
     worker_->SetSnapshot([this] { SaveRepertoryQuery(); });
 }
 
@@ -22,20 +25,22 @@ bool Ostrel_System::init() {
     if (!mox::ServiceSystem::init())
         return false;
     // Bound to this thread; the first tick connects, not this.
-    database_ = std::make_unique<Ostrel_QueryFromDB>(threadId());
+    database_ = std::make_unique<Ostrel_QueryFromDB>(
+        threadId(), DbOptionsFrom(settings_, CMOXUtility::GetWorkPath()));
     attachYield(mox::Yield::createInstance(kYieldMilliseconds));
     networkThread_ = mox::Thread::createInstance();
     return startNetwork();
 }
 
 bool Ostrel_System::startNetwork() {
-    net_ = std::make_shared<Ostrel_NetSystem>();
+    net_ = std::make_shared<Ostrel_NetSystem>(NetOptionsFrom(settings_));
     Ostrel_NetSystem* net = net_.get();
     LoggedInUsers* users = users_.get();
     net_->SetConnectionLostHook(
         [users](uint32_t connectionNumber) { users->LogoutConnection(connectionNumber); });
-    dispatcher_ = std::make_unique<Dispatcher>(
-        *database_, *users_, *refs_, [net](ReplyEntry reply) { net->PushReply(std::move(reply)); });
+    dispatcher_ =
+        std::make_unique<Dispatcher>(host::CommandTable(), *database_, *users_, *refs_, paths_,
+                                     [net](ReplyEntry reply) { net->PushReply(std::move(reply)); });
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
                       [dispatcher](const mox::SharedPtr<CCmdKorvaneRequest>& request,

@@ -9,12 +9,18 @@
 // the network thread before the database session goes, so no request is run
 // after that.
 //
+// The settings are read once, before the system is made; this is the one
+// place that turns them into the options of the network system, the database
+// session and the handlers' paths.
+//
 // Thread contract: constructed on any thread; init(), onTick() and exit() run
 // on the service thread (the thread that calls run/load/start).
 
 #include <memory>
 
+#include "core/CommandContext.h"
 #include "host/RequestWorker.h"
+#include "host/Settings.h"
 #include "mox/ServiceSystem.h"
 #include "mox/Thread.h"
 
@@ -22,7 +28,7 @@ class Ostrel_QueryFromDB;
 class Ostrel_NetSystem;
 class LoggedInUsers;
 class Dispatcher;
-namespace refdata {
+namespace core {
 class ReferenceCaches;
 }
 
@@ -30,7 +36,8 @@ class Ostrel_System : public mox::ServiceSystem {
 public:
     static constexpr uint32_t kYieldMilliseconds = 50;
 
-    explicit Ostrel_System(RequestWorker::LocalClock clock = RequestWorker::SystemLocalTime);
+    explicit Ostrel_System(ServerSettings settings,
+                           RequestWorker::LocalClock clock = RequestWorker::SystemLocalTime);
     ~Ostrel_System() override;
 
     RequestWorker& requestWorker() { return *worker_; }
@@ -47,11 +54,13 @@ private:
     // The daily stock snapshot; the stock subsystem supplies the statement.
     void SaveRepertoryQuery();
 
+    const ServerSettings settings_;
+    const ServerPaths paths_;
     std::unique_ptr<RequestWorker> worker_;
     // Shared with the network thread, which logs users out of lost
     // connections; the list locks on its own.
     std::unique_ptr<LoggedInUsers> users_;
-    std::unique_ptr<refdata::ReferenceCaches> refs_;
+    std::unique_ptr<core::ReferenceCaches> refs_;
     std::unique_ptr<Ostrel_QueryFromDB> database_;
     std::unique_ptr<Dispatcher> dispatcher_;
     mox::SharedPtr<Ostrel_NetSystem> net_;

@@ -4,34 +4,12 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <mutex>
 
 #include "mox/Utility.h"
 
 namespace {
-
-constexpr SettingInfo kSettings[] = {
-    {"Setting", "ServerName", "text", "Korvane Server",
-     "system name: the name of the systemd unit written by -install and removed by -uninstall"},
-    {"Korvane Server", "IP", "text", "(host name)",
-     "address to listen on; empty also means the host name"},
-    {"Korvane Server", "Port", "integer", "8081", "TCP port; only the low 16 bits are used"},
-    {"Korvane Server", "MaxFrameBytes", "integer", "16777216",
-     "largest frame a client may send; a longer one closes its connection"},
-    {"Database", "MaxOfRecvCmdQueue", "integer", "500",
-     "bound of the receive queue; 0 drops every request"},
-    {"Database", "ReattemptTime", "integer", "60000",
-     "milliseconds between reconnect attempts while the database is down"},
-    {"Database", "Ostrel", "text", "Ostrel.udl",
-     "data-link file; relative paths are taken from the work directory"},
-    {"Sms", "MnsEndpoint", "text", "",
-     "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\""},
-    {"Sms", "MnsAccessKeyId", "text", "", "access key id of the MNS account"},
-    {"Sms", "MnsAccessKeySecret", "text", "", "access key secret; never logged"},
-    {"Sms", "SignName", "text", "", "sign name under which the texts are sent"},
-};
 
 constexpr std::size_t kMaxTextCodePoints = 258;
 
@@ -91,8 +69,38 @@ bool lookup(const std::string& iniPath, const char* section, const char* key, st
 
 }  // namespace
 
+// How each type of the list reads, names and writes its default.
+#define KORVANE_SETTING_TYPE_Text "text"
+#define KORVANE_SETTING_TYPE_Integer "integer"
+#define KORVANE_SETTING_DEFAULT_Text(def) def
+#define KORVANE_SETTING_DEFAULT_Integer(def) #def
+
 std::span<const SettingInfo> AllSettings() {
+#define KORVANE_SETTING_INFO(member, section, key, type, def, meaning) \
+    {section, key, KORVANE_SETTING_TYPE_##type, KORVANE_SETTING_DEFAULT_##type(def), meaning},
+    static constexpr SettingInfo kSettings[] = {KORVANE_SETTINGS(KORVANE_SETTING_INFO)};
+#undef KORVANE_SETTING_INFO
     return kSettings;
+}
+
+namespace {
+void readSetting(const std::string& iniPath, const char* section, const char* key,
+                 const char* defaultValue, mox::String_T& value) {
+    value = ReadIniStringFrom(iniPath, section, key, defaultValue);
+}
+void readSetting(const std::string& iniPath, const char* section, const char* key, int defaultValue,
+                 int& value) {
+    value = ReadIniIntFrom(iniPath, section, key, defaultValue);
+}
+}  // namespace
+
+ServerSettings ReadSettings(const std::string& iniPath) {
+    ServerSettings settings;
+#define KORVANE_SETTING_READ(member, section, key, type, def, meaning) \
+    readSetting(iniPath, section, key, def, settings.member);
+    KORVANE_SETTINGS(KORVANE_SETTING_READ)
+#undef KORVANE_SETTING_READ
+    return settings;
 }
 
 std::string IniPathFor(const std::string& executablePath) {
@@ -124,24 +132,10 @@ int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* 
     return mox::parseInt(value);
 }
 
-mox::String_T ReadIniString(const char* section, const char* key, const char* defaultValue) {
-    return ReadIniStringFrom(GetIniPath(), section, key, defaultValue);
-}
-
-int ReadIniInt(const char* section, const char* key, int defaultValue) {
-    return ReadIniIntFrom(GetIniPath(), section, key, defaultValue);
-}
-
 std::string GetModuleDirectory() {
     std::string exe = CMOXUtility::GetExecutablePath();
     auto slash = exe.rfind('/');
     return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}
-
-uint32_t GetMilliseconds() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    return static_cast<uint32_t>(ms);
 }
 
 std::string DataLinkPathFor(const std::string& value, const std::string& workDirectory) {
@@ -152,32 +146,9 @@ std::string DataLinkPathFor(const std::string& value, const std::string& workDir
     return workDirectory + "/" + value;
 }
 
-std::string DataLinkPath() {
-    return DataLinkPathFor(ReadIniString("Database", "Ostrel", "Ostrel.udl"),
-                           CMOXUtility::GetWorkPath());
-}
-
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return "localhost";
     return name;
-}
-
-std::string ListenAddressFrom(const std::string& iniPath) {
-    std::string host = HostName();
-    std::string ip = ReadIniStringFrom(iniPath, "Korvane Server", "IP", host.c_str());
-    return ip.empty() ? host : ip;
-}
-
-uint16_t ListenPortFrom(const std::string& iniPath) {
-    return static_cast<uint16_t>(ReadIniIntFrom(iniPath, "Korvane Server", "Port", 8081) & 0xFFFF);
-}
-
-std::string ListenAddress() {
-    return ListenAddressFrom(GetIniPath());
-}
-
-uint16_t ListenPort() {
-    return ListenPortFrom(GetIniPath());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Settings and paths. The INI file lies next to the executable and carries its
-// name; every read opens the file anew (nothing is cached), and the server
-// never writes it.
+// name; the host reads it at start-up and hands plain option structs to the
+// parts below it (net, db, the handlers' paths). The server never writes it.
 
 #include <cstdint>
 #include <span>
@@ -9,8 +9,49 @@
 
 #include "mox/String.h"
 
-// One setting the server reads. kSettings lists them all; README's table is
-// this list.
+// Every setting the server reads, one line each:
+//   X(member, section, key, type, default, meaning)
+// type is Text (mox::String_T) or Integer (int); the default is the value a
+// missing file, section or key gives. ServerSettings has one member per line,
+// ReadSettings fills them, and AllSettings() is this list, which README's
+// settings table repeats row for row ("(none)" for an empty default).
+// clang-format off
+#define KORVANE_SETTINGS(X)                                                                        \
+    X(serverName, "Setting", "ServerName", Text, "Korvane Server",                                  \
+      "system name: the name of the systemd unit written by -install and removed by -uninstall")    \
+    X(listenIp, "Korvane Server", "IP", Text, "",                                                   \
+      "address to listen on; missing or empty means the host name")                                 \
+    X(listenPort, "Korvane Server", "Port", Integer, 8081,                                          \
+      "TCP port; only the low 16 bits are used")                                                    \
+    X(maxFrameBytes, "Korvane Server", "MaxFrameBytes", Integer, 16777216,                          \
+      "largest frame a client may send; a longer one closes its connection")                        \
+    X(maxOfRecvCmdQueue, "Database", "MaxOfRecvCmdQueue", Integer, 500,                             \
+      "bound of the receive queue; 0 drops every request")                                          \
+    X(reattemptTime, "Database", "ReattemptTime", Integer, 60000,                                   \
+      "milliseconds between reconnect attempts while the database is down")                         \
+    X(ostrel, "Database", "Ostrel", Text, "Ostrel.udl",                                             \
+      "data-link file; relative paths are taken from the work directory")                           \
+    X(mnsEndpoint, "Sms", "MnsEndpoint", Text, "",                                                  \
+      "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\"")                    \
+    X(mnsAccessKeyId, "Sms", "MnsAccessKeyId", Text, "", "access key id of the MNS account")        \
+    X(mnsAccessKeySecret, "Sms", "MnsAccessKeySecret", Text, "", "access key secret; never logged") \
+    X(signName, "Sms", "SignName", Text, "", "sign name under which the texts are sent")
+// clang-format on
+
+namespace settings_detail {
+using Text = mox::String_T;
+using Integer = int;
+}  // namespace settings_detail
+
+// The values of every setting, as read from one INI file.
+struct ServerSettings {
+#define KORVANE_SETTING_MEMBER(member, section, key, type, def, meaning) \
+    settings_detail::type member;
+    KORVANE_SETTINGS(KORVANE_SETTING_MEMBER)
+#undef KORVANE_SETTING_MEMBER
+};
+
+// One entry of the list, for documents and checks.
 struct SettingInfo {
     const char* section;
     const char* key;
@@ -21,6 +62,10 @@ struct SettingInfo {
 
 std::span<const SettingInfo> AllSettings();
 
+// Every setting from the INI file at iniPath, each with the lookup rules
+// below; a missing file gives every default.
+ServerSettings ReadSettings(const std::string& iniPath);
+
 // Full path of the INI file: the executable's path with the extension of its
 // file name replaced by ".ini", or ".ini" appended when the file name has no
 // "." (a "." in a directory name is not an extension). Computed once.
@@ -30,9 +75,6 @@ std::string IniPathFor(const std::string& executablePath);
 
 // Private-profile lookups: section and key compare without case; a missing
 // file, section or key gives the default; a text is cut to 258 code points.
-mox::String_T ReadIniString(const char* section, const char* key, const char* defaultValue);
-int ReadIniInt(const char* section, const char* key, int defaultValue);
-// The same lookups against a given file (used by the two above and by tests).
 mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section, const char* key,
                                 const char* defaultValue);
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
@@ -40,22 +82,11 @@ int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* 
 
 // Directory of the executable, no trailing "/".
 std::string GetModuleDirectory();
-// Monotonic milliseconds as an unsigned 32-bit counter that wraps after about
-// 49.7 days; callers take differences in unsigned 32-bit arithmetic.
-uint32_t GetMilliseconds();
 
 // Path of the data-link file from the value of Database/Ostrel: a value that
 // starts with "/" or contains ":" is used unchanged, any other non-empty value
 // is joined to the work directory with "/", an empty one gives
 // work directory + "/Ostrel.udl".
 std::string DataLinkPathFor(const std::string& value, const std::string& workDirectory);
-std::string DataLinkPath();
 
-// Listening address: Korvane Server/IP, the host name when missing or empty.
-std::string ListenAddress();
-// Korvane Server/Port, its low 16 bits.
-uint16_t ListenPort();
-// The same two against a given file.
-std::string ListenAddressFrom(const std::string& iniPath);
-uint16_t ListenPortFrom(const std::string& iniPath);
 std::string HostName();

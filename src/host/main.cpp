@@ -16,14 +16,14 @@
 
 namespace {
 
-void runServer(bool asService) {
+void runServer(const ServerSettings& settings, bool asService) {
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
     mox::Log::openDirectory(CMOXUtility::GetWorkPath() + "/log");
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
-    mox::ServiceSystem::run([] { return std::make_shared<Ostrel_System>(); });
+    mox::ServiceSystem::run([&settings] { return std::make_shared<Ostrel_System>(settings); });
     mox::Log::warning("%s stopped", mox::ServiceSystem::systemName().c_str());
     mox::Log::flush();
 }
@@ -31,7 +31,8 @@ void runServer(bool asService) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string systemName = ReadIniString("Setting", "ServerName", "Korvane Server");
+    const ServerSettings settings = ReadSettings(GetIniPath());
+    const std::string systemName = settings.serverName;
     mox::ServiceSystem::setSystemName(systemName);
     mox::ServiceSystem::setVersion(VersionText());
     mox::ServiceSystem::setArguments(argc, argv);
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     } else if (mode == "-uninstall") {
         UninstallService(serviceName);
     } else {
-        runServer(mode == "-service");
+        runServer(settings, mode == "-service");
     }
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cassert>
 
-#include "host/Settings.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
 #include "net/Ostrel_ClientSocket.h"
@@ -41,13 +40,10 @@ bool isExemptFromBound(uint16_t headType) {
 
 }  // namespace
 
-Ostrel_NetSystem::Ostrel_NetSystem() : Ostrel_NetSystem(Options{}) {}
-
 Ostrel_NetSystem::Ostrel_NetSystem(Options options)
     : options_(std::move(options)),
       io_(std::make_unique<asio::io_context>(1)),
-      receiveBound_(options_.receiveBound ? *options_.receiveBound
-                                          : ReadIniInt("Database", "MaxOfRecvCmdQueue", 500)) {
+      receiveBound_(options_.receiveBound) {
     using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
     keepRunning_ = std::make_shared<Guard>(io_->get_executor());
 }
@@ -76,17 +72,12 @@ bool Ostrel_NetSystem::init() {
         return false;
     attachYield(std::make_shared<IoContextYield>(*io_, options_.yieldMilliseconds));
 
-    const std::string address = options_.address ? *options_.address : ListenAddress();
-    const uint16_t port = options_.port ? *options_.port : ListenPort();
     Ostrel_ServerSocket::Limits limits;
-    limits.maxFrameBytes =
-        options_.maxFrameBytes
-            ? *options_.maxFrameBytes
-            : FrameLimitFromSetting(ReadIniInt("Korvane Server", "MaxFrameBytes",
-                                               static_cast<int>(mox::kDefaultMaxFrameBytes)));
+    limits.maxFrameBytes = options_.maxFrameBytes;
     limits.maxUnsentBytes = options_.maxUnsentReplyBytes;
 
-    serverSocket_ = std::make_unique<Ostrel_ServerSocket>(*io_, *this, address, port, limits);
+    serverSocket_ =
+        std::make_unique<Ostrel_ServerSocket>(*io_, *this, options_.address, options_.port, limits);
     if (!serverSocket_->open()) {
         // exit() does not follow a failed init.
         serverSocket_.reset();

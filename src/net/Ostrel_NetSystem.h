@@ -16,9 +16,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
+#include "mox/Frame.h"
 #include "mox/System.h"
 #include "net/QueueEntry.h"
 
@@ -35,18 +35,16 @@ public:
     // network layer meanwhile, so events are handled as they come.
     static constexpr uint32_t kYieldMilliseconds = 50;
 
-    // Values that are otherwise read from the INI file; tests set them.
+    // The host fills the first four from the settings.
     struct Options {
-        std::optional<std::string> address;     // Korvane Server/IP
-        std::optional<uint16_t> port;           // Korvane Server/Port; 0: any free port
-        std::optional<uint32_t> maxFrameBytes;  // Korvane Server/MaxFrameBytes
-        std::optional<int32_t> receiveBound;    // Database/MaxOfRecvCmdQueue
+        std::string address;  // Korvane Server/IP, resolved
+        uint16_t port = 0;    // Korvane Server/Port; 0: any free port
+        uint32_t maxFrameBytes = mox::kDefaultMaxFrameBytes;  // Korvane Server/MaxFrameBytes
+        int32_t receiveBound = 0;                             // Database/MaxOfRecvCmdQueue
         std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
     };
 
-    // Construction, on the service thread: reads the receive bound.
-    Ostrel_NetSystem();
     explicit Ostrel_NetSystem(Options options);
     ~Ostrel_NetSystem() override;
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "core/HandlerSteps.h"
 #include "db/Dialect.h"
-#include "refdata/HandlerSteps.h"
 
 namespace notify {
 
-using refdata::Execute;
-using refdata::Int;
-using refdata::Query;
-using refdata::Text;
+using core::Execute;
+using core::Int;
+using core::Query;
+using core::Text;
 
 namespace {
 

@@ -1,9 +1,16 @@
 #include "refdata/MappingTables.h"
 
-#include "refdata/HandlerSteps.h"
-#include "refdata/ReferenceCaches.h"
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
 
 namespace refdata {
+
+using core::ConnectionReady;
+using core::Execute;
+using core::Permitted;
+using core::Query;
+using core::Text;
+using core::UnknownOperationText;
 
 namespace {
 

@@ -2,10 +2,18 @@
 
 #include <functional>
 
-#include "refdata/HandlerSteps.h"
-#include "refdata/ReferenceCaches.h"
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
 
 namespace refdata {
+
+using core::ConnectionReady;
+using core::Execute;
+using core::Int;
+using core::Permitted;
+using core::Query;
+using core::Text;
+using core::UnknownOperationText;
 
 namespace {
 

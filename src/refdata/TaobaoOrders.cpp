@@ -3,13 +3,21 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
-#include "refdata/HandlerSteps.h"
-#include "refdata/ReferenceCaches.h"
 #include "refdata/SplitColorType.h"
 
 namespace refdata {
+
+using core::ConnectionReady;
+using core::Execute;
+using core::Int;
+using core::Permitted;
+using core::Query;
+using core::ReferenceCaches;
+using core::Text;
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "core/CommandBinding.h"
 #include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
-#include "refdata/ReferenceCaches.h"
 
 namespace {
 
@@ -53,10 +53,11 @@ protected:
         return call;
     }
 
-    Ostrel_QueryFromDB db{mox::currentThreadId()};
+    Ostrel_QueryFromDB db{mox::currentThreadId(), {"/nonexistent/Ostrel.udl", 60000}};
     LoggedInUsers users;
-    refdata::ReferenceCaches refs;
-    CommandContext ctx{db, users, refs, 1};
+    core::ReferenceCaches refs;
+    ServerPaths paths = ServerPaths::InDirectory("/nonexistent");
+    CommandContext ctx{db, users, refs, paths, 1};
 };
 
 TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {

@@ -22,6 +22,8 @@ public:
         setenv("KORVANE_WORKDIR", dir_.path().c_str(), 1);
     }
     ~WorkDir() { unsetenv("KORVANE_WORKDIR"); }
+    // Its data-link file and the shipped reconnect interval.
+    Ostrel_QueryFromDB::Options options() const { return {dir_.file("Ostrel.udl"), 60000}; }
 
 private:
     TempDir dir_;
@@ -37,7 +39,7 @@ std::string firstValue(Ostrel_QueryFromDB& db, const std::string& sql, const cha
 TEST(Reconnect, KilledSessionIsReplacedOnTheSecondAttempt_pg) {
     KORVANE_REQUIRE_PG();
     WorkDir work(dbtest::pgInitString());
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), work.options());
     std::string pid = firstValue(db, "SELECT pg_backend_pid() AS pid", "pid");
     ASSERT_FALSE(pid.empty());
 
@@ -113,7 +115,7 @@ TEST(Reconnect, StoppedServerEndsWithConnectFailure_pg) {
     ASSERT_TRUE(cluster.ok()) << "private cluster did not start";
     WorkDir work(cluster.initString());
     uint32_t now = 1000000;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), [&] { return now; });
+    Ostrel_QueryFromDB db(mox::currentThreadId(), work.options(), [&] { return now; });
     db.tick();
     ASSERT_FALSE(db.isInvalid());
     EXPECT_EQ("1", firstValue(db, "SELECT 1 AS one", "one"));

@@ -22,12 +22,14 @@ protected:
                           dbtest::utf16leDataLink("Provider=SQLite;Data Source=k.db"));
     }
     void TearDown() override { unsetenv("KORVANE_WORKDIR"); }
+    // The work directory's data-link file and the shipped reconnect interval.
+    Ostrel_QueryFromDB::Options options() const { return {dir_.file("Ostrel.udl"), 60000}; }
 
     TempDir dir_;
 };
 
 TEST_F(Session, ConnectionTextNamesTheDataLinkFileOfTheWorkDirectory) {
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     EXPECT_EQ("File Name=" + dir_.file("Ostrel.udl"), db.connectionText());
     EXPECT_TRUE(db.isInvalid());  // the constructor does not connect
 }
@@ -51,7 +53,7 @@ TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
         log.errors());
 
     log.clear();
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     std::string thrown;
     mox::String_T errorText;
     std::thread([&] {
@@ -79,7 +81,7 @@ TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
 }
 
 TEST_F(Session, FailingStatementIsTriedTwiceAndLoggedTwice) {
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     LogRecorder log;
     unsigned whistles = mox::Log::whistleCount();
     mox::String_T errorText = "0";
@@ -104,7 +106,7 @@ TEST_F(Session, FailingStatementIsTriedTwiceAndLoggedTwice) {
 
 TEST_F(Session, MissingDatabaseEndsWithConnectFailure) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "[oledb]\nProvider=SQLite;Data Source=gone.db\n");
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     LogRecorder log;
     mox::String_T errorText = "0";
     mox::AdoRecordset rs;
@@ -125,7 +127,7 @@ TEST_F(Session, MissingDatabaseEndsWithConnectFailure) {
 TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=Jet");  // never opens
     uint32_t now = 0;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), [&] { return now; });
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
     auto opens = [&] {
         int n = 0;
@@ -161,7 +163,7 @@ TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
 
 TEST_F(Session, HealthyTicksMoveTheReconnectTime) {
     uint32_t now = 100000;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), [&] { return now; });
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     db.tick();  // opens
     EXPECT_FALSE(db.isInvalid());
     now = 500000;
@@ -170,7 +172,7 @@ TEST_F(Session, HealthyTicksMoveTheReconnectTime) {
 }
 
 TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
     ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "CREATE TABLE t (a TEXT, b INTEGER)", {}));
     ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)",
@@ -195,7 +197,7 @@ TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
 
 TEST_F(Session, ReadPatternStopVariant) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=SQLite;Data Source=gone.db");
-    Ostrel_QueryFromDB db(mox::currentThreadId());
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     LogRecorder log;
     mox::String_T errorText = "0";
     bool called = false;

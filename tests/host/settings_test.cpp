@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "host/ServerOptions.h"
 #include "host/Settings.h"
 
 namespace {
@@ -99,25 +102,89 @@ TEST_F(IniLookup, TextAndIntegerLookups) {
     };
     for (const auto& c : ints)
         EXPECT_EQ(ReadIniIntFrom(path, c.section, c.key, 77), c.expected) << c.key;
-    EXPECT_EQ(ListenPortFrom(path), 4464);
-    EXPECT_EQ(ListenAddressFrom(path), HostName());  // IP present but empty
+    const auto net = NetOptionsFrom(ReadSettings(path));
+    EXPECT_EQ(net.port, 4464);
+    EXPECT_EQ(net.address, HostName());  // IP present but empty
+    EXPECT_EQ(net.receiveBound, 12);
+    EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").reattemptMilliseconds,
+              static_cast<uint32_t>(-3));
+    EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").dataLinkPath, "/srv/run/many;words");
 }
 
 TEST_F(IniLookup, ListeningAddressAndPort) {
-    write("[Korvane Server]\nIP=127.0.0.1\nPort=65536\n");
-    EXPECT_EQ(ListenAddressFrom(path), "127.0.0.1");
-    EXPECT_EQ(ListenPortFrom(path), 0);
-    write("[Korvane Server]\n");
-    EXPECT_EQ(ListenAddressFrom(path), HostName());
-    EXPECT_EQ(ListenPortFrom(path), 8081);
+    write("[Korvane Server]\nIP=127.0.0.1\nPort=65536\nMaxFrameBytes=0\n");
+    auto net = NetOptionsFrom(ReadSettings(path));
+    EXPECT_EQ(net.address, "127.0.0.1");
+    EXPECT_EQ(net.port, 0);
+    EXPECT_EQ(net.maxFrameBytes, mox::kDefaultMaxFrameBytes);
+    write("[Korvane Server]\nMaxFrameBytes=1024\n");
+    net = NetOptionsFrom(ReadSettings(path));
+    EXPECT_EQ(net.address, HostName());
+    EXPECT_EQ(net.port, 8081);
+    EXPECT_EQ(net.maxFrameBytes, 1024u);
 }
 
 TEST_F(IniLookup, MissingFileGivesDefaults) {
-    EXPECT_EQ(ListenPortFrom("/nonexistent/x.ini"), 8081);
-    EXPECT_EQ(ListenAddressFrom("/nonexistent/x.ini"), HostName());
+    const ServerSettings settings = ReadSettings("/nonexistent/x.ini");
+    EXPECT_EQ(settings.serverName, "Korvane Server");
+    EXPECT_EQ(settings.ostrel, "Ostrel.udl");
+    EXPECT_EQ(settings.reattemptTime, 60000);
+    EXPECT_EQ(settings.maxOfRecvCmdQueue, 500);
+    EXPECT_EQ(settings.mnsEndpoint, "");
+    const auto net = NetOptionsFrom(settings);
+    EXPECT_EQ(net.port, 8081);
+    EXPECT_EQ(net.address, HostName());
+    EXPECT_EQ(net.maxFrameBytes, 16777216u);
     EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
               "Korvane Server");
     EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
+}
+
+// The settings table of README.md, one string per row as written there.
+std::vector<std::string> ReadmeSettingRows() {
+    std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> rows;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("#", 0) == 0)  // any heading ends the section
+            inSection = line == "### Settings";
+        else if (inSection && line.rfind("| `", 0) == 0)
+            rows.push_back(line);
+    }
+    return rows;
+}
+
+TEST(Settings, ReadmeTableIsTheListOfSettings) {
+    std::vector<std::string> expected;
+    for (const SettingInfo& s : AllSettings()) {
+        const std::string shown = *s.defaultValue ? s.defaultValue : "(none)";
+        expected.push_back(std::string("| `") + s.section + "` | `" + s.key + "` | " + s.type +
+                           " | " + shown + " | " + s.meaning + " |");
+    }
+    EXPECT_EQ(ReadmeSettingRows(), expected);
+}
+
+TEST(Settings, ListTypesAndDefaultsAreThoseTheReaderUses) {
+    struct Case {
+        const char* key;
+        const char* type;
+        const char* defaultValue;
+    } cases[] = {
+        {"ServerName", "text", "Korvane Server"},
+        {"IP", "text", ""},
+        {"Port", "integer", "8081"},
+        {"MaxFrameBytes", "integer", "16777216"},
+        {"Ostrel", "text", "Ostrel.udl"},
+    };
+    for (const Case& c : cases) {
+        const SettingInfo* found = nullptr;
+        for (const SettingInfo& s : AllSettings())
+            if (std::string(s.key) == c.key)
+                found = &s;
+        ASSERT_NE(found, nullptr) << c.key;
+        EXPECT_STREQ(found->type, c.type) << c.key;
+        EXPECT_STREQ(found->defaultValue, c.defaultValue) << c.key;
+    }
 }
 
 TEST(Settings, TableNamesEverySettingOnce) {

@@ -36,11 +36,16 @@ protected:
 
     // Listens on 127.0.0.1 on a free port. The loop's pause is an hour long,
     // so anything that happens proves the network thread was woken for it.
-    void Start(Ostrel_NetSystem::Options options = {}) {
+    // The shipped receive bound; tests change what they look at.
+    static Ostrel_NetSystem::Options TestOptions() {
+        Ostrel_NetSystem::Options options;
+        options.receiveBound = 500;
+        return options;
+    }
+
+    void Start(Ostrel_NetSystem::Options options = TestOptions()) {
         options.address = "127.0.0.1";
         options.port = 0;
-        if (!options.receiveBound)
-            options.receiveBound = 500;
         options.yieldMilliseconds = 3600 * 1000;
         net_ = std::make_shared<Ostrel_NetSystem>(options);
         net_->SetConnectionLostHook([this](uint32_t number) {
@@ -149,7 +154,7 @@ TEST_F(NetSystemTest, FrameArrivingByteByByteIsReassembled) {
 }
 
 TEST_F(NetSystemTest, BoundZeroDropsEveryRequestWithTheHeadTypeInHex) {
-    Ostrel_NetSystem::Options options;
+    Ostrel_NetSystem::Options options = TestOptions();
     options.receiveBound = 0;
     Start(options);
     TestClient client(port_);
@@ -160,7 +165,7 @@ TEST_F(NetSystemTest, BoundZeroDropsEveryRequestWithTheHeadTypeInHex) {
 }
 
 TEST_F(NetSystemTest, FullQueueDropsUntilTheServiceThreadTakesOne) {
-    Ostrel_NetSystem::Options options;
+    Ostrel_NetSystem::Options options = TestOptions();
     options.receiveBound = 2;
     Start(options);
     TestClient client(port_);
@@ -177,7 +182,7 @@ TEST_F(NetSystemTest, FullQueueDropsUntilTheServiceThreadTakesOne) {
 }
 
 TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
-    Ostrel_NetSystem::Options options;
+    Ostrel_NetSystem::Options options = TestOptions();
     options.maxFrameBytes = 1024;
     Start(options);
 
@@ -316,7 +321,7 @@ TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {
 }
 
 TEST_F(NetSystemTest, ClientThatNeverReadsIsClosedOnceItsRepliesPileUp) {
-    Ostrel_NetSystem::Options options;
+    Ostrel_NetSystem::Options options = TestOptions();
     options.maxUnsentReplyBytes = 1024 * 1024;
     Start(options);
     TestClient silent(port_, 4096);
@@ -357,7 +362,7 @@ TEST_F(NetSystemTest, AddressNotOfThisMachineFailsToListen) {
             messages.push_back(text);
     });
     const unsigned whistlesBefore = mox::Log::whistleCount();
-    Ostrel_NetSystem::Options options;
+    Ostrel_NetSystem::Options options = TestOptions();
     options.address = "203.0.113.7";  // documentation range, never local
     options.port = 0;
     options.receiveBound = 500;

@@ -1,7 +1,7 @@
 // Command 4 against a real database.
 
 #include "RefTestDb.h"
-#include "core/BaseInformation.h"
+#include "refdata/BaseInformation.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ protected:
     KV_BaseInformation_Reply Ask(mox::String_T& errorText) {
         KV_BaseInformation_Reply reply;
         errorText = "0";
-        HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
+        refdata::HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
         return reply;
     }
     RefTestDb t;

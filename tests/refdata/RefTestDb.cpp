@@ -88,8 +88,10 @@ RefTestDb::RefTestDb() {
         << "[oledb]\n; Everything after this line is an OLE DB initstring\n"
         << init << "\n";
     runScript(SchemaScript());
-    db = std::make_unique<Ostrel_QueryFromDB>(mox::currentThreadId());
-    ctxPtr = std::make_unique<CommandContext>(CommandContext{*db, users, refs, kConnection});
+    db = std::make_unique<Ostrel_QueryFromDB>(
+        mox::currentThreadId(), Ostrel_QueryFromDB::Options{workDir + "/Ostrel.udl", 60000});
+    paths = ServerPaths::InDirectory(workDir);
+    ctxPtr = std::make_unique<CommandContext>(CommandContext{*db, users, refs, paths, kConnection});
     // Connected, as the server's first tick leaves it.
     available_ = db->open(db->connectionText());
     EXPECT_TRUE(available_) << "cannot open the test database";

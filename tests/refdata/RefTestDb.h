@@ -15,9 +15,9 @@
 
 #include "core/CommandContext.h"
 #include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/Log.h"
-#include "refdata/ReferenceCaches.h"
 
 namespace reftest {
 
@@ -77,7 +77,8 @@ public:
     std::string schema;   // PostgreSQL: the test's own schema
     std::unique_ptr<Ostrel_QueryFromDB> db;
     LoggedInUsers users;
-    refdata::ReferenceCaches refs;
+    core::ReferenceCaches refs;
+    ServerPaths paths;  // the work directory
     std::unique_ptr<CommandContext> ctxPtr;
     CommandContext& ctx() { return *ctxPtr; }
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "RefTestDb.h"
-#include "core/BaseInformation.h"
 #include "messages/Codec.h"
+#include "refdata/BaseInformation.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void BM_BaseInformation(benchmark::State& state) {
     for (auto _ : state) {
         KV_BaseInformation_Reply reply;
         mox::String_T errorText = "0";
-        HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
+        refdata::HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
         std::string encoded = wire::Encode(reply);
         bytes = encoded.size();
         benchmark::DoNotOptimize(encoded);

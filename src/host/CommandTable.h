@@ -1,19 +1,18 @@
 #pragma once
 // The command table: every command id of the protocol with its log text,
 // its message types, its handler and the error text the handler starts with.
-// DispatchCommand runs a request by looking its id up here.
+// The dispatcher runs a request by looking its id up here. Only the host
+// links it: it names the handlers of every subsystem.
 //
 // Immutable; safe to read from any thread.
 
-#include <cstdint>
 #include <span>
 
 #include "core/CommandBinding.h"
 
-namespace core {
+namespace host {
 
-std::span<const CommandRow> CommandTable();
-// nullptr for an id that is not a command.
-const CommandRow* FindCommandRow(int32_t id);
+// Sorted by id.
+std::span<const core::CommandRow> CommandTable();
 
-}  // namespace core
+}  // namespace host

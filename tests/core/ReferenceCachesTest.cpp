@@ -1,8 +1,8 @@
 // Loaders and lookups of the reference caches against a real database.
 
 #include "RefTestDb.h"
+#include "core/ReferenceCaches.h"
 #include "mox/Log.h"
-#include "refdata/ReferenceCaches.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ class Caches : public ::testing::Test {
 protected:
     void SetUp() override { REFTEST_REQUIRE_DB(t); }
     RefTestDb t;
-    refdata::ReferenceCaches& refs = t.refs;
+    core::ReferenceCaches& refs = t.refs;
     Ostrel_QueryFromDB& db() { return *t.db; }
 };
 

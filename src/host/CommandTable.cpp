@@ -1,21 +1,23 @@
-#include "core/CommandTable.h"
+#include "host/CommandTable.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string_view>
 
 #include "core/AspNetPrint.h"
-#include "core/BaseInformation.h"
 #include "core/CheckLoginMessage.h"
 #include "core/CheckVersion.h"
 #include "core/LoggedInUsers.h"
 #include "notify/MailAndNotices.h"
+#include "refdata/BaseInformation.h"
 #include "refdata/MappingTables.h"
 #include "refdata/MasterData.h"
 #include "refdata/TaobaoOrders.h"
 
-namespace core {
+namespace host {
 namespace {
+
+using namespace core;
 
 // Command 35 carries the user id whose print lock is released. The id counts
 // only for a user who logged in over the connection the notice came from, so
@@ -31,7 +33,7 @@ void ReleasePrintLockNotice(CommandContext& ctx, const KV_PrintFreeLock_Notice& 
 constexpr CommandRow kRows[] = {
     {2,  "开始查询：校验Login信息!!", Handle<&CheckLoginMessage>(), "0", kBeforeLogin | kRecordsLogin},
     {3,  "开始查询：校对版本号!!", Handle<&CheckVersion>(), "0", kBeforeLogin | kNoErrorText},
-    {4,  "获取基本信息！！", Handle<&HandleBaseInformation>(), "0"},
+    {4,  "获取基本信息！！", Handle<&refdata::HandleBaseInformation>(), "0"},
     {5,  "请求or操作物料表", Handle<&refdata::HandleGoodsTable>(), "0"},
     {6,  "请求or操作渠道表", Handle<&refdata::HandleChannelTable>(), "0"},
     {7,  "请求or操作套餐表", Handle<&refdata::HandleSetMealTable>(), "0"},
@@ -116,16 +118,14 @@ constexpr bool FlagsMatchShapes() {
 }
 static_assert(FlagsMatchShapes(), "kNoReply / kNoRequest disagree with the message types");
 
+// The dispatcher looks ids up by halving.
+static_assert(std::is_sorted(std::begin(kRows), std::end(kRows),
+                             [](const CommandRow& a, const CommandRow& b) { return a.id < b.id; }));
+
 }  // namespace
 
-std::span<const CommandRow> CommandTable() {
+std::span<const core::CommandRow> CommandTable() {
     return kRows;
 }
 
-const CommandRow* FindCommandRow(int32_t id) {
-    auto it = std::lower_bound(std::begin(kRows), std::end(kRows), id,
-                               [](const CommandRow& row, int32_t v) { return row.id < v; });
-    return it != std::end(kRows) && it->id == id ? &*it : nullptr;
-}
-
-}  // namespace core
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "refdata/ReferenceCaches.h"
+#include "core/ReferenceCaches.h"
 
 #include "db/Ostrel_QueryFromDB.h"
 
-namespace refdata {
+namespace core {
 
 namespace {
 
@@ -200,4 +200,4 @@ mox::String_T ReferenceCaches::GetHaiXinBodyByTradeBody(std::string_view tradeBo
     return FindKeyByValue(haiXinMap_, tradeBody);
 }
 
-}  // namespace refdata
+}  // namespace core

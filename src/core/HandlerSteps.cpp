@@ -1,8 +1,8 @@
-#include "refdata/HandlerSteps.h"
+#include "core/HandlerSteps.h"
 
 #include "mox/Log.h"
 
-namespace refdata {
+namespace core {
 
 bool ConnectionReady(CommandContext& ctx, mox::String_T& errorText) {
     if (!ctx.db.isInvalid())
@@ -41,4 +41,4 @@ mox::String_T UnknownOperationText(int32_t operation) {
     return mox::String_T::printf("不支持的操作类型[%d]", operation);
 }
 
-}  // namespace refdata
+}  // namespace core

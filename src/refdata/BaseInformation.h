@@ -9,5 +9,9 @@
 #include "messages/LoginMessages.h"
 #include "mox/String.h"
 
+namespace refdata {
+
 void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request& request,
                            KV_BaseInformation_Reply& reply, mox::String_T& errorText);
+
+}  // namespace refdata

@@ -1,10 +1,12 @@
-#include "core/BaseInformation.h"
+#include "refdata/BaseInformation.h"
 
-#include "refdata/ReferenceCaches.h"
+#include "core/ReferenceCaches.h"
+
+namespace refdata {
 
 void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request&,
                            KV_BaseInformation_Reply& reply, mox::String_T& errorText) {
-    refdata::ReferenceCaches& refs = ctx.refs;
+    core::ReferenceCaches& refs = ctx.refs;
     // Each loader tests the connection and catches its own failures. The
     // Taobao map is refreshed for the commands after this one but not sent;
     // the HaiXin map is left alone.
@@ -26,3 +28,5 @@ void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request
     reply.set_meals = refs.trades();
     reply.item_types = refs.itemTypes();
 }
+
+}  // namespace refdata

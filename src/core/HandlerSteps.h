@@ -13,7 +13,7 @@
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/String.h"
 
-namespace refdata {
+namespace core {
 
 inline constexpr const char* kConnectionFailed = "数据库连接失败";
 inline constexpr const char* kNotPermitted = "1";
@@ -48,4 +48,4 @@ inline mox::DbValue Int(long long v) {
     return v;
 }
 
-}  // namespace refdata
+}  // namespace core

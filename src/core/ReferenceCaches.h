@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/Records.h"
 #include "mox/String.h"
-#include "refdata/Records.h"
 
 class Ostrel_QueryFromDB;
 
-namespace refdata {
+namespace core {
 
 // Name shown for warehouse id 0, which stands for "no warehouse".
 inline constexpr const char* kNoRepertoryName = "无仓库类型";
@@ -84,4 +84,4 @@ private:
     TextMap haiXinMap_;
 };
 
-}  // namespace refdata
+}  // namespace core

@@ -1,0 +1,17 @@
+#pragma once
+// The plain option structs the host hands to the parts below it, made from
+// the settings: the listening address and limits for the network system, the
+// data-link file and reconnect interval for the database session.
+
+#include <string>
+
+#include "db/Ostrel_QueryFromDB.h"
+#include "host/Settings.h"
+#include "net/Ostrel_NetSystem.h"
+
+// IP missing or empty means the host name; only the low 16 bits of Port
+// count; a MaxFrameBytes that is not positive gives the framework's limit.
+Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
+// Ostrel is taken from workDirectory as DataLinkPathFor says.
+Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
+                                          const std::string& workDirectory);

@@ -1,0 +1,202 @@
+// The dispatcher over a table of the test's own handlers: admission before
+// login, the recording of a login, ids without a built handler, presets, and
+// the reply addressed to the connection the request came over.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Dispatcher.h"
+#include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/Log.h"
+#include "mox/Utility.h"
+
+namespace {
+
+using core::CommandRow;
+using core::Handle;
+
+std::vector<std::string> g_calls;
+// What the login handler answers.
+int32_t g_loginUid = 0;
+const char* g_loginError = "";
+
+void Login(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
+           int32_t& repertory, mox::String_T& errorText) {
+    g_calls.push_back("login " + std::string(request.account) + " on " +
+                      std::to_string(ctx.connectionNumber));
+    reply.user_id = g_loginUid;
+    reply.authority = 3;
+    repertory = 2;
+    errorText = g_loginError;
+}
+
+void Version(CommandContext&, const KV_CheckVersion_Request& request,
+             KV_CheckVersion_Reply& reply) {
+    g_calls.push_back("version " + std::string(request.client_version));
+    reply.current_version = "1.0";
+}
+
+// Leaves the preset error text alone.
+template <class Request, class Reply>
+void Untouched(CommandContext& ctx, const Request&, Reply&, mox::String_T&) {
+    g_calls.push_back("untouched, version file " + ctx.paths.versionFile);
+}
+
+// clang-format off
+constexpr CommandRow kTestRows[] = {
+    {2,  "login", Handle<&Login>(), "0", core::kBeforeLogin | core::kRecordsLogin},
+    {3,  "version", Handle<&Version>(), "0", core::kBeforeLogin | core::kNoErrorText},
+    {9,  "not built", core::NotYetBuilt<9>(), "0"},
+    {22, "untouched", Handle<&Untouched<KV_SetStateThirdSent_Request, KV_SetStateThirdSent_Reply>>(), ""},
+    {28, "untouched 0", Handle<&Untouched<KV_HandSentExpressNumber_Request, KV_HandSentExpressNumber_Reply>>(), "0"},
+};
+// clang-format on
+
+class FakeConnection : public ClientConnection {
+public:
+    explicit FakeConnection(uint32_t number) : number_(number) {}
+    uint32_t connectionNumber() const override { return number_; }
+    bool isOpen() const override { return open; }
+    bool open = true;
+
+private:
+    uint32_t number_;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        g_loginUid = 11;
+        g_loginError = "";
+        mox::Log::setObserver([this](mox::Log::Level level, const std::string& text) {
+            if (level == mox::Log::Level::Message)
+                messages.push_back(text);
+        });
+    }
+    void TearDown() override { mox::Log::setObserver({}); }
+
+    template <class Request>
+    void Send(int32_t id, const Request& message,
+              const std::shared_ptr<FakeConnection>& connection) {
+        Send(id, wire::Encode(message), connection);
+    }
+    void Send(int32_t id, std::string bytes, const std::shared_ptr<FakeConnection>& connection) {
+        auto request = std::make_shared<CCmdKorvaneRequest>();
+        request->commandId = id;
+        request->packager = std::move(bytes);
+        dispatcher.DispatchCommand(request, connection);
+    }
+    template <class Reply>
+    Reply OnlyReply(int32_t id) {
+        Reply reply;
+        EXPECT_EQ(replies.size(), 1u);
+        if (replies.size() == 1) {
+            EXPECT_EQ(replies[0].envelope->commandId, id);
+            EXPECT_TRUE(wire::Decode(replies[0].envelope->packager, reply));
+        }
+        replies.clear();
+        return reply;
+    }
+    void LogIn(const std::shared_ptr<FakeConnection>& connection) {
+        KV_Login_Requst login;
+        login.account = "admin";
+        Send(2, login, connection);
+        replies.clear();
+    }
+
+    Ostrel_QueryFromDB db{mox::currentThreadId(), {"/nonexistent/Ostrel.udl", 60000}};
+    LoggedInUsers users;
+    core::ReferenceCaches refs;
+    std::vector<ReplyEntry> replies;
+    std::vector<std::string> messages;
+    Dispatcher dispatcher{kTestRows,
+                          db,
+                          users,
+                          refs,
+                          ServerPaths::InDirectory("/opt/korvane"),
+                          [this](ReplyEntry reply) { replies.push_back(std::move(reply)); }};
+    std::shared_ptr<FakeConnection> client = std::make_shared<FakeConnection>(7);
+};
+
+TEST_F(DispatcherTest, OnlyLoginAndVersionAreAdmittedBeforeLogin) {
+    Send(22, KV_SetStateThirdSent_Request{}, client);
+    Send(28, KV_HandSentExpressNumber_Request{}, client);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(replies.empty());
+    EXPECT_TRUE(messages.empty());  // not even the command's log line
+
+    KV_CheckVersion_Request version;
+    version.client_version = "0.9";
+    Send(3, version, client);
+    EXPECT_EQ(OnlyReply<KV_CheckVersion_Reply>(3).current_version, "1.0");
+    EXPECT_EQ(replies.size(), 0u);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"version 0.9"});
+    EXPECT_EQ(messages, std::vector<std::string>{"version"});
+}
+
+TEST_F(DispatcherTest, SuccessfulLoginIsRecordedForItsConnectionOnly) {
+    LogIn(client);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"login admin on 7"});
+    EXPECT_EQ(messages, (std::vector<std::string>{"login", "用户uid 11 登录"}));
+    EXPECT_TRUE(users.IsConnectionLoggedIn(7));
+    EXPECT_EQ(users.GetRepertoryOfLoggedInUser(11), 2);
+
+    Send(22, KV_SetStateThirdSent_Request{}, client);
+    EXPECT_EQ(OnlyReply<KV_SetStateThirdSent_Reply>(22).error_text, "");
+    auto other = std::make_shared<FakeConnection>(8);
+    Send(22, KV_SetStateThirdSent_Request{}, other);
+    EXPECT_TRUE(replies.empty());
+}
+
+TEST_F(DispatcherTest, LoginIsNotRecordedWhenRefusedOrWhenItsConnectionClosed) {
+    struct Case {
+        const char* errorText;
+        bool connectionOpen;
+    } cases[] = {{"密码错误", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorText);
+        g_loginError = c.errorText;
+        client->open = c.connectionOpen;
+        KV_Login_Requst login;
+        login.account = "admin";
+        Send(2, login, client);
+        // The reply goes out anyway; a closed connection drops it at sending.
+        EXPECT_EQ(OnlyReply<KV_Login_Reply>(2).error_text, c.errorText);
+        EXPECT_FALSE(users.IsConnectionLoggedIn(7));
+        EXPECT_FALSE(users.IsUserLoggedIn(11));
+    }
+}
+
+TEST_F(DispatcherTest, IdsWithoutABuiltHandlerGetNoReply) {
+    LogIn(client);
+    messages.clear();
+    for (int32_t id : {9, 13, 0, -1, 1000}) Send(id, std::string(), client);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DispatcherTest, RepliesCarryThePresetTheHandlerLeftAlone) {
+    LogIn(client);
+    Send(22, KV_SetStateThirdSent_Request{}, client);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].connection, client);
+    EXPECT_EQ(OnlyReply<KV_SetStateThirdSent_Reply>(22).error_text, "");
+    Send(28, KV_HandSentExpressNumber_Request{}, client);
+    EXPECT_EQ(OnlyReply<KV_HandSentExpressNumber_Reply>(28).error_text, "0");
+    // The handlers see the paths the dispatcher was given.
+    EXPECT_EQ(g_calls.back(), "untouched, version file /opt/korvane/QueryCurrentVersion.xml");
+}
+
+TEST(FindCommandRow, HalvesASortedTable) {
+    for (const CommandRow& row : kTestRows)
+        EXPECT_EQ(core::FindCommandRow(kTestRows, row.id), &row) << row.id;
+    for (int32_t id : {1, 4, 10, 29, 100}) EXPECT_EQ(core::FindCommandRow(kTestRows, id), nullptr);
+}
+
+}  // namespace
