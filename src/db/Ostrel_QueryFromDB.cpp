@@ -44,6 +44,14 @@ int DbRow::integer(const char* column, int fallback) const {
     return value;
 }
 
+void DbRow::append(const char* column, std::vector<mox::String_T>& list) const {
+    list.push_back(text(column));
+}
+
+void DbRow::appendInt(const char* column, std::vector<int32_t>& list) const {
+    list.push_back(integer(column));
+}
+
 Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, Clock clock)
     : mox::AdoDatabase(boundThreadId),
       reattemptInterval_(options.reattemptMilliseconds),

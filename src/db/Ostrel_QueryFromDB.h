@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "db/Ado.h"
 
@@ -20,6 +21,11 @@ public:
     bool getInt(const char* column, int& value) const;
     mox::String_T text(const char* column) const;  // "" when NULL
     int integer(const char* column, int fallback = 0) const;
+
+    // A reply that carries one list per column holds one entry per row in
+    // each list: a NULL cell appends "" (0), so the lists stay aligned.
+    void append(const char* column, std::vector<mox::String_T>& list) const;
+    void appendInt(const char* column, std::vector<int32_t>& list) const;
 
 private:
     mox::AdoRecordset& rs_;

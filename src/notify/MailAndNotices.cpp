@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "core/DateRange.h"
 #include "core/HandlerSteps.h"
 #include "db/Dialect.h"
+#include "mox/Time.h"
 
 namespace notify {
 
@@ -21,6 +23,23 @@ std::string NoticeTable(CommandContext& ctx) {
     return ctx.db.dialect().table("dbo", "MSG_SENDGOODS");
 }
 
+// The instant timeOfDay on the day of a date text, canonical; false
+// (errorText set) when the text is not a date. A day sent with a time of
+// day still means that whole day.
+bool DayAt(const mox::String_T& day, int hour, int minute, int second, mox::String_T& at,
+           mox::String_T& errorText) {
+    auto t = mox::parseDateTime(day);
+    if (!t) {
+        errorText = core::BadDateText(day);
+        return false;
+    }
+    t->hour = hour;
+    t->minute = minute;
+    t->second = second;
+    at = mox::formatDateTime(*t);
+    return true;
+}
+
 // Newest first. Notices stamped within the same second keep their order of
 // insertion, so "newest" is always the one inserted last.
 constexpr const char* kNewestFirst = " ORDER BY CreateTime DESC, ID DESC";
@@ -31,11 +50,14 @@ void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
                     KV_MailReceive_Reply& reply, mox::String_T& errorText) {
     // Both bounds are strict: a mail stamped at exactly 00:00:00 of the first
     // day or 23:59:59 of the last one is not listed.
+    mox::String_T after, before;
+    if (!DayAt(request.first_day, 0, 0, 0, after, errorText) ||
+        !DayAt(request.last_day, 23, 59, 59, before, errorText))
+        return;
     std::string sql =
         "SELECT ID, ServerId, IsOpen, Type, FromID, ToID, Title, Context, Time FROM user_mail_tab "
         "WHERE Type = ? AND IsOpen = 0 AND Time > ? AND Time < ?";
-    mox::DbParams params = {Text(request.type), Text(request.first_day + " 00:00:00"),
-                            Text(request.last_day + " 23:59:59")};
+    mox::DbParams params = {Text(request.type), Text(after), Text(before)};
     if (!request.to_id.empty()) {
         sql += " AND ToID = ?";
         params.push_back(Text(request.to_id));
@@ -59,12 +81,15 @@ void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
 void WriteMail(CommandContext& ctx, const KV_MailSend_Request& request, KV_MailSend_Reply&,
                mox::String_T& errorText) {
     const CLetter& m = request.letter;
+    mox::String_T time;
+    if (!core::CanonicalDate(m.time, time, errorText))
+        return;
     Execute(
         ctx, errorText, "\t [Handle_WriteMail] %s",
         "INSERT INTO user_mail_tab (ServerId, IsOpen, Type, FromID, ToID, Title, Context, Time) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {Int(m.server_id), Int(m.is_open ? 1 : 0), Text(m.type), Text(m.from_id), Text(m.to_id),
-         Text(m.title), Text(m.context), Text(m.time)});
+         Text(m.title), Text(m.context), Text(time)});
 }
 
 void SendGoodsMsgInsert(CommandContext& ctx, const KV_SendGoodsMsgInsert_Request& request,

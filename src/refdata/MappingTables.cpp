@@ -35,11 +35,8 @@ bool ChangeAndList(CommandContext& ctx, const Mapping& m, mox::String_T& errorTe
     if (m.changeSql && !Execute(ctx, errorText, m.tagFormat, m.changeSql, m.changeParams))
         return false;
     return Query(ctx, errorText, m.tagFormat, m.listSql, {}, [&](const DbRow& row) {
-        mox::String_T value;
-        if (row.get(m.keyColumn, value))
-            m.keys.push_back(value);
-        if (row.get(m.valueColumn, value))
-            m.values.push_back(value);
+        row.append(m.keyColumn, m.keys);
+        row.append(m.valueColumn, m.values);
     });
 }
 

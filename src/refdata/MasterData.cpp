@@ -25,7 +25,7 @@ constexpr const char* kWritten = "request";
 struct Maintenance {
     const char* tagFormat;
     const char* listSql;
-    std::function<void(const DbRow&)> onRow;  // appends the row's non-NULL columns
+    std::function<void(const DbRow&)> onRow;  // appends the row to the reply's lists
     const char* updateSql;
     mox::DbParams updateParams;
     const char* insertSql;
@@ -64,19 +64,6 @@ void RunMaintenance(CommandContext& ctx, int32_t operation, const Maintenance& m
     }
 }
 
-// Appends the column when it is not NULL.
-void Append(const DbRow& row, const char* column, std::vector<mox::String_T>& list) {
-    mox::String_T value;
-    if (row.get(column, value))
-        list.push_back(std::move(value));
-}
-
-void AppendInt(const DbRow& row, const char* column, std::vector<int32_t>& list) {
-    int value = 0;
-    if (row.getInt(column, value))
-        list.push_back(value);
-}
-
 mox::String_T ExistsText(const char* format, const mox::String_T& key, bool cached) {
     return cached ? mox::String_T::printf(format, key.c_str()) : mox::String_T();
 }
@@ -93,15 +80,13 @@ void HandleGoodsTable(CommandContext& ctx, const KV_ReadGoodsTable_Request& requ
         "\t [E_KV_GoodsTable] %s",
         "SELECT * FROM user_malls_itemlist_tab ORDER BY item_type DESC",
         [&](const DbRow& row) {
-            Append(row, "item_name", reply.item_names);
-            Append(row, "item_body", reply.item_bodies);
-            Append(row, "item_type", reply.item_types);
-            Append(row, "shipper", reply.shippers);
-            Append(row, "shipper_body", reply.shipper_bodies);
-            mox::String_T name;
-            if (row.get("item_name", name))
-                reply.flags.push_back(1);
-            AppendInt(row, "price", reply.prices);
+            row.append("item_name", reply.item_names);
+            row.append("item_body", reply.item_bodies);
+            row.append("item_type", reply.item_types);
+            row.append("shipper", reply.shippers);
+            row.append("shipper_body", reply.shipper_bodies);
+            reply.flags.push_back(reply.item_names.back().empty() ? 0 : 1);
+            row.appendInt("price", reply.prices);
         },
         "UPDATE user_malls_itemlist_tab SET item_body = ?, item_type = ?, shipper = ?, "
         "shipper_body = ?, price = ? WHERE item_name = ?",
@@ -125,9 +110,9 @@ void HandleChannelTable(CommandContext& ctx, const KV_ReadChannelTable_Request& 
         "\t [E_KV_ChannelTable] %s",
         "SELECT * FROM backend_Fennick_Shipper",
         [&](const DbRow& row) {
-            Append(row, "shipper", reply.shippers);
-            Append(row, "shipper_body", reply.shipper_bodies);
-            AppendInt(row, "Able", reply.able_values);
+            row.append("shipper", reply.shippers);
+            row.append("shipper_body", reply.shipper_bodies);
+            row.appendInt("Able", reply.able_values);
         },
         "UPDATE backend_Fennick_Shipper SET shipper_body = ?, Able = ? WHERE shipper = ?",
         {Text(request.shipper_body), Int(request.able), Text(request.shipper)},
@@ -153,17 +138,17 @@ void HandleSetMealTable(CommandContext& ctx, const KV_ReadSetMealTable_Request& 
         "\t [ReadHandle_TradeTable] %s",
         "SELECT * FROM user_malls_tradelist_tab ORDER BY trade_name",
         [&](const DbRow& row) {
-            Append(row, "trade_name", reply.trade_names);
-            Append(row, "trade_body", reply.trade_bodies);
-            Append(row, "trade_type", reply.trade_types);
-            Append(row, "item_1", reply.item_1_names);
-            Append(row, "item_2", reply.item_2_names);
-            Append(row, "item_3", reply.item_3_names);
-            Append(row, "item_1_num", reply.item_1_nums);
-            Append(row, "item_2_num", reply.item_2_nums);
-            Append(row, "item_3_num", reply.item_3_nums);
-            Append(row, "price", reply.prices);
-            AppendInt(row, "Valid", reply.valid_values);
+            row.append("trade_name", reply.trade_names);
+            row.append("trade_body", reply.trade_bodies);
+            row.append("trade_type", reply.trade_types);
+            row.append("item_1", reply.item_1_names);
+            row.append("item_2", reply.item_2_names);
+            row.append("item_3", reply.item_3_names);
+            row.append("item_1_num", reply.item_1_nums);
+            row.append("item_2_num", reply.item_2_nums);
+            row.append("item_3_num", reply.item_3_nums);
+            row.append("price", reply.prices);
+            row.appendInt("Valid", reply.valid_values);
         },
         "UPDATE user_malls_tradelist_tab SET trade_body = ?, trade_type = ?, item_1 = ?, "
         "item_2 = ?, item_3 = ?, price = ?, Valid = ?, item_1_num = ?, item_2_num = ?, "

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/DateRange.h"
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
@@ -25,7 +26,6 @@ constexpr const char* kImportTag = "\t [E_KV_IMPORT] %s";
 constexpr const char* kSendOrderTag = "\t [ReadTaobaoSendOrder] %s";
 constexpr const char* kReturnOrderTag = "\t [ReadTaobaoReturnOrder] %s";
 constexpr const char* kTaobaoShipper = "taobao";
-constexpr int kDaySeconds = 86400;
 
 mox::String_T Now() {
     return mox::Time::now().convertToString(false);
@@ -116,24 +116,6 @@ struct Listing {
     bool byOrderId;          // command 38 narrows to the request's OrderId
 };
 
-// The date filter's bounds: the start as sent, the end pushed by one day so
-// that a day-only end date includes that whole day. False (errorText set)
-// when one of them is not a date.
-bool DateBounds(const KV_ReadTaobaoSendOrder_Request& r, mox::String_T& end,
-                mox::String_T& errorText) {
-    mox::Time start, last;
-    if (!start.convertFromString(r.start_date)) {
-        errorText = mox::String_T::printf("日期格式错误[%s]", r.start_date.c_str());
-        return false;
-    }
-    if (!last.convertFromString(r.end_date)) {
-        errorText = mox::String_T::printf("日期格式错误[%s]", r.end_date.c_str());
-        return false;
-    }
-    end = (last + kDaySeconds).convertToString(false);
-    return true;
-}
-
 void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
                       const KV_ReadTaobaoSendOrder_Request& request,
                       KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
@@ -146,26 +128,16 @@ void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
         sql += " AND OrderId = ?";
         params.push_back(Text(request.order_id));
     }
-    if (!request.start_date.empty() && !request.end_date.empty()) {
-        mox::String_T end;
-        if (!DateBounds(request, end, errorText))
-            return;
-        sql += " AND AddDate >= ? AND AddDate <= ?";
-        params.push_back(Text(request.start_date));
-        params.push_back(Text(end));
-    }
+    if (!core::AppendDateRange(sql, params, "AddDate", request.start_date, request.end_date,
+                               errorText))
+        return;
     sql += " ORDER BY id DESC";
     const ReferenceCaches& refs = ctx.refs;  // as last loaded; not reloaded here
     Query(ctx, errorText, listing.tagFormat, sql, params, [&](const DbRow& row) {
-        mox::String_T value;
-        if (row.get("AddDate", value))
-            reply.add_dates.push_back(value);
-        if (row.get("Trade_Body", value))
-            reply.trade_bodies.push_back(value);
-        int amount = 0;
-        if (row.getInt("Amount", amount))
-            reply.amounts.push_back(amount);
-        mox::String_T items;
+        row.append("AddDate", reply.add_dates);
+        row.append("Trade_Body", reply.trade_bodies);
+        row.appendInt("Amount", reply.amounts);
+        mox::String_T items, value;
         if (row.get("item_name_1", value))
             items += refs.GetItemBodyByName(value);
         for (const char* column : {"item_name_2", "item_name_3"}) {
@@ -175,16 +147,11 @@ void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
             }
         }
         reply.items_texts.push_back(items);
-        if (row.get("OrderId", value))
-            reply.order_ids.push_back(value);
-        if (row.get("CusName", value))
-            reply.customer_names.push_back(value);
-        if (row.get("Phone", value))
-            reply.phones.push_back(value);
-        if (row.get("Address", value))
-            reply.addresses.push_back(value);
-        if (row.get("ColorType", value))
-            reply.color_types.push_back(value);
+        row.append("OrderId", reply.order_ids);
+        row.append("CusName", reply.customer_names);
+        row.append("Phone", reply.phones);
+        row.append("Address", reply.addresses);
+        row.append("ColorType", reply.color_types);
     });
 }
 

@@ -64,6 +64,88 @@ TEST_F(Board, MailBoundsAreStrictAndToIdIsOptional) {
     EXPECT_EQ(std::vector<int32_t>({6}), MailIds("B", "", "2026-03-01", "2026-03-02"));
 }
 
+// The day texts are dates in any form the client sends; the bounds stay
+// strict and a day sent with a time of day still means that whole day.
+TEST_F(Board, MailDaysInEveryFormSelectTheSameMail) {
+    t.sql(R"(
+        INSERT INTO user_mail_tab (ID, ServerId, IsOpen, Type, ToID, Time) VALUES (1, 9, 0, 'A', 'u', '2026-12-01 00:00:00');
+        INSERT INTO user_mail_tab (ID, ServerId, IsOpen, Type, ToID, Time) VALUES (2, 9, 0, 'A', 'u', '2026-12-01 00:00:01');
+        INSERT INTO user_mail_tab (ID, ServerId, IsOpen, Type, ToID, Time) VALUES (3, 9, 0, 'A', 'u', '2026-12-05 12:00:00');
+        INSERT INTO user_mail_tab (ID, ServerId, IsOpen, Type, ToID, Time) VALUES (4, 9, 0, 'A', 'u', '2026-12-05 23:59:59');
+        INSERT INTO user_mail_tab (ID, ServerId, IsOpen, Type, ToID, Time) VALUES (5, 9, 0, 'A', 'u', '2026-12-06 00:00:00');
+    )");
+    struct Case {
+        const char* first;
+        const char* last;
+        std::vector<int32_t> ids;  // newest first
+    } cases[] = {
+        {"2026-12-01", "2026-12-05", {3, 2}},
+        {"2026/12/1", "2026/12/5", {3, 2}},
+        {"2026-12-1", "2026-12-5", {3, 2}},
+        {"2026/12/01 10:00", "2026-12-05 00:00:00", {3, 2}},
+        {" 2026-12-01", "2026-12-05T08:00 ", {3, 2}},
+        {"2026/12/5", "2026/12/6", {5, 4, 3}},
+        {"2026-12-6", "2026-12-6", {}},
+    };
+    for (const Case& c : cases) {
+        mox::String_T errorText;
+        EXPECT_EQ(c.ids, MailIds("A", "", c.first, c.last, &errorText))
+            << c.first << " .. " << c.last;
+        EXPECT_EQ("0", errorText);
+    }
+    struct Bad {
+        const char* first;
+        const char* last;
+        const char* text;
+    } bad[] = {
+        {"", "2026-12-05", "日期格式错误[]"},
+        {"2026-12-01", "", "日期格式错误[]"},
+        {"2026/12/32", "2026-12-05", "日期格式错误[2026/12/32]"},
+        {"2026-12-01", "2026-12-05 23:59:59x", "日期格式错误[2026-12-05 23:59:59x]"},
+        {"2026-12-01' OR '1'='1", "2026-12-05", "日期格式错误[2026-12-01' OR '1'='1]"},
+    };
+    for (const Bad& b : bad) {
+        mox::String_T errorText;
+        EXPECT_TRUE(MailIds("A", "", b.first, b.last, &errorText).empty()) << b.first;
+        EXPECT_EQ(b.text, errorText);
+    }
+}
+
+// A posted mail is stored with its time in the canonical form, so the
+// listing finds it on every database; a time that is not a date stores
+// nothing.
+TEST_F(Board, PostedMailTimeIsStoredCanonical) {
+    struct Case {
+        const char* time;
+        const char* errorText;
+        const char* stored;  // nullptr: nothing stored
+        std::size_t listed;  // by the day 2026/12/5, whose start is excluded
+    } cases[] = {
+        {"2026/12/5 12:00:00", "0", "2026-12-05 12:00:00", 1},
+        {"2026-12-5 9:05", "0", "2026-12-05 09:05:00", 1},
+        {"2026/12/05", "0", "2026-12-05 00:00:00", 0},
+        {"2026-12-05 24:00:00", "日期格式错误[2026-12-05 24:00:00]", nullptr, 0},
+        {"", "日期格式错误[]", nullptr, 0},
+        {"soon", "日期格式错误[soon]", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        t.sql("DELETE FROM user_mail_tab");
+        KV_MailSend_Request send;
+        send.letter = CLetter{"", 0, 1, false, "A", "u1", "u2", "标题", "内容", c.time};
+        KV_MailSend_Reply sent;
+        mox::String_T errorText = "0";
+        notify::WriteMail(t.ctx(), send, sent, errorText);
+        EXPECT_EQ(c.errorText, errorText) << c.time;
+        auto rows = t.select("SELECT Time FROM user_mail_tab", {"Time"});
+        if (!c.stored) {
+            EXPECT_TRUE(rows.empty()) << c.time;
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{c.stored}}), rows) << c.time;
+        EXPECT_EQ(c.listed, MailIds("A", "u2", "2026/12/5", "2026/12/5").size()) << c.time;
+    }
+}
+
 TEST_F(Board, PostedMailIsReadBack) {
     KV_MailSend_Request send;
     send.letter =

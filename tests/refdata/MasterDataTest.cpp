@@ -1,5 +1,7 @@
 // Commands 5 to 8 against a real database.
 
+#include <algorithm>
+
 #include "RefTestDb.h"
 #include "refdata/MasterData.h"
 
@@ -111,24 +113,60 @@ TEST_F(MasterData, ItemUpdateTakesTheShipperBodyFromTheCache) {
     EXPECT_EQ("顺丰", t.select("SELECT * FROM user_malls_itemlist_tab", {"shipper_body"})[0][0]);
 }
 
-TEST_F(MasterData, ItemListingFillsColumnByColumn) {
+TEST_F(MasterData, ItemListingKeepsOneEntryPerRowInEveryList) {
     t.sql(R"(
         INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, shipper_body, price)
           VALUES ('A', 'a', 'real', 'sf', '顺丰', 3);
         INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, shipper_body, price)
-          VALUES ('B', 'b', NULL, 'sf', '顺丰', NULL);
+          VALUES ('B', 'b', NULL, 'sf', '', NULL);
         INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, shipper_body, price)
-          VALUES ('C', 'c', 'virtual', 'zto', '中通', 4);
+          VALUES ('C', NULL, 'virtual', NULL, '中通', 4);
     )");
     KV_ReadGoodsTable_Reply reply;
     EXPECT_EQ("0", Goods(Item(1, "", "", "", 0), &reply));
-    // item_type descending; where the database puts the NULL type differs,
-    // so only the lists' contents and lengths are compared.
-    EXPECT_EQ(3u, reply.item_names.size());
-    EXPECT_EQ(std::vector<mox::String_T>({"virtual", "real"}), reply.item_types);
-    EXPECT_EQ(3u, reply.flags.size());
-    EXPECT_EQ(2u, reply.prices.size());
-    EXPECT_EQ(3u, reply.shipper_bodies.size());
+    // A NULL or empty cell holds its row's place with "" (0), so every list
+    // has one entry per row and entry i of each belongs to row i. Where the
+    // database puts the NULL type differs, so the rows are compared sorted.
+    const std::size_t n = reply.item_names.size();
+    ASSERT_EQ(3u, n);
+    for (std::size_t size :
+         {reply.item_bodies.size(), reply.item_types.size(), reply.shippers.size(),
+          reply.shipper_bodies.size(), reply.flags.size(), reply.prices.size()})
+        EXPECT_EQ(n, size);
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < n && i < reply.prices.size() && i < reply.flags.size(); ++i)
+        rows.push_back(reply.item_names[i] + "|" + reply.item_bodies[i] + "|" +
+                       reply.item_types[i] + "|" + reply.shippers[i] + "|" +
+                       reply.shipper_bodies[i] + "|" + std::to_string(reply.flags[i]) + "|" +
+                       std::to_string(reply.prices[i]));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(
+        (std::vector<std::string>{"A|a|real|sf|顺丰|1|3", "B|b||sf||1|0", "C||virtual||中通|1|4"}),
+        rows);
+}
+
+// The steps of docs/refdata.md: a channel added by command 6 is not in the
+// shipper cache yet, so the item added next stores an empty shipper body.
+// Its row still has its place in shipper_bodies.
+TEST_F(MasterData, ItemAddedAfterANewChannelStaysAligned) {
+    KV_ReadChannelTable_Request channel;
+    channel.user_id = 1;
+    channel.operation = 3;
+    channel.shipper = "sf";
+    channel.shipper_body = "顺丰";
+    channel.able = 1;
+    KV_ReadChannelTable_Reply channelReply;
+    EXPECT_EQ("request", Run(&refdata::HandleChannelTable, channel, channelReply));
+    t.sql(R"(
+        INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, shipper_body, price)
+          VALUES ('MUG', '马克杯', 'virtual', 'zto', '中通', 12);
+    )");
+    EXPECT_EQ("request", Goods(Item(3, "CUP-RED", "红色杯", "sf", 30)));
+    KV_ReadGoodsTable_Reply reply;
+    EXPECT_EQ("0", Goods(Item(1, "", "", "", 0), &reply));
+    EXPECT_EQ(std::vector<mox::String_T>({"MUG", "CUP-RED"}), reply.item_names);  // type desc
+    EXPECT_EQ(std::vector<mox::String_T>({"中通", ""}), reply.shipper_bodies);
+    EXPECT_EQ(std::vector<int32_t>({12, 30}), reply.prices);
 }
 
 TEST_F(MasterData, UnknownOperationsWriteNothing) {
@@ -207,7 +245,7 @@ TEST_F(MasterData, SetMealsReloadItemsButTestTheSetMealMapAsLastLoaded) {
     EXPECT_EQ(std::vector<mox::String_T>({"19.5", "19.5"}), list.prices);
     EXPECT_EQ(std::vector<mox::String_T>({"2", "2"}), list.item_1_nums);
     EXPECT_EQ(std::vector<int32_t>({1, 1}), list.valid_values);
-    EXPECT_TRUE(list.item_2_names.empty());
+    EXPECT_EQ(std::vector<mox::String_T>({"", ""}), list.item_2_names);  // NULL cells
 }
 
 TEST_F(MasterData, WarehouseAddressesUpdateThenListing) {

@@ -55,6 +55,14 @@ TEST(RefdataE2e, MaintainedItemsReachTheBaseInformation) {
                           {"price", 5}});
     EXPECT_EQ("request", inserted["error_text"]);
 
+    // The seeded item has no shipper body: its row keeps its place anyway.
+    json listed = Call(admin, 5, {{"operation", 1}});
+    EXPECT_EQ("0", listed["error_text"]);
+    ASSERT_EQ(2u, listed["item_names"].size());
+    for (const char* list :
+         {"item_bodies", "item_types", "shippers", "shipper_bodies", "flags", "prices"})
+        EXPECT_EQ(2u, listed[list].size()) << list;
+
     json base = Call(admin, 4, json::object());
     EXPECT_EQ("", base["error_text"]);
     ASSERT_EQ(2u, base["items"].size());
@@ -124,10 +132,22 @@ TEST(RefdataE2e, NoticesAndMailForAnyUser) {
                            {"to_id", "8"},
                            {"context", "你好"},
                            {"time", "2026-03-01 12:00:00"}}}})["error_text"]);
+    EXPECT_EQ("0", Call(clerk, 53,
+                        {{"letter",
+                          {{"type", "A"},
+                           {"to_id", "8"},
+                           {"context", "再见"},
+                           {"time", "2026/3/1 13:00:00"}}}})["error_text"]);
     json mail =
-        Call(clerk, 52, {{"type", "A"}, {"first_day", "2026-03-01"}, {"last_day", "2026-03-01"}});
-    ASSERT_EQ(1u, mail["letters"].size());
-    EXPECT_EQ("你好", mail["letters"][0]["context"]);
+        Call(clerk, 52, {{"type", "A"}, {"first_day", "2026/3/1"}, {"last_day", "2026-3-1"}});
+    ASSERT_EQ(2u, mail["letters"].size());
+    EXPECT_EQ("再见", mail["letters"][0]["context"]);
+    EXPECT_EQ("2026-03-01 13:00:00", mail["letters"][0]["time"]);
+    EXPECT_EQ("你好", mail["letters"][1]["context"]);
+    EXPECT_EQ("日期格式错误[2026-02-30]", Call(clerk, 52,
+                                               {{"type", "A"},
+                                                {"first_day", "2026-02-30"},
+                                                {"last_day", "2026-03-01"}})["error_text"]);
 }
 
 }  // namespace

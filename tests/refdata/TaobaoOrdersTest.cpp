@@ -193,6 +193,85 @@ TEST_F(Taobao, ShippedListingFiltersAndBuildsTheItemsText) {
     EXPECT_TRUE(bad.order_ids.empty());
 }
 
+// Rows stored in the canonical form are selected the same whatever form the
+// client sends its dates in, on every database, for both listings; NULL
+// cells keep their row's place in every list.
+TEST_F(Taobao, ListingsReadEveryDateFormTheSameWay) {
+    std::string rows;
+    const char* stamps[][2] = {{"O1", "2026-12-01 00:00:00"},
+                               {"O2", "2026-12-01 23:59:59"},
+                               {"O3", "2026-12-02 08:30:00"},
+                               {"O4", "2026-12-05 12:00:00"},
+                               {"O5", "2026-12-06 00:00:00"}};
+    const char* tables[][2] = {{"backend_Fennick_TaobaoOrder", "2"},
+                               {"backend_Fennick_TaobaoReturnOrder", "50"}};
+    for (const auto& [table, state] : tables)
+        for (const auto& [id, stamp] : stamps) {
+            const bool sparse = std::string(id) == "O2";  // NULL amount, customer and phone
+            rows += std::string("INSERT INTO ") + table +
+                    " (AddDate, OrderId, Trade_Body, Amount, CusName, Phone, Address, State, "
+                    "ColorType) VALUES ('" +
+                    stamp + "', '" + id + "', '杯子', " +
+                    (sparse ? "NULL, NULL, NULL" : "1, '张', '138'") + ", '苏州', " + state +
+                    ", 'c');";
+        }
+    t.sql(rows);
+    using Ids = std::vector<mox::String_T>;
+    struct Case {
+        const char* start;
+        const char* end;
+        Ids orderIds;  // newest first
+    } cases[] = {
+        {"2026-12-01", "2026-12-05", {"O4", "O3", "O2", "O1"}},
+        {"2026/12/1", "2026/12/5", {"O4", "O3", "O2", "O1"}},
+        {"2026-12-1", "2026-12-5", {"O4", "O3", "O2", "O1"}},
+        {"2026/12/01 00:00:00", "2026/12/05 00:00:00", {"O4", "O3", "O2", "O1"}},
+        {"2026-12-01 0:00", "2026-12-5 9:00", {"O4", "O3", "O2", "O1"}},  // the end day whole
+        {" 2026-12-01 ", "2026-12-05 23:59:59", {"O4", "O3", "O2", "O1"}},
+        {"2026-12-01T00:00:01", "2026-12-02", {"O3", "O2"}},
+        {"2026/12/2", "2026/12/2", {"O3"}},
+        {"2026-12-02 08:30", "2026/12/6", {"O5", "O4", "O3"}},  // the start is inclusive
+        {"2026/12/6", "2026/12/6", {"O5"}},
+        {"2026-11-30", "2026-11-30", {}},  // the next day's midnight is not the end day's
+        {"2026/12/5", "2026/12/1", {}},
+    };
+    for (bool returns : {false, true}) {
+        for (const Case& c : cases) {
+            KV_ReadTaobaoSendOrder_Reply reply;
+            EXPECT_EQ("0", List(returns, c.start, c.end, "", reply));
+            EXPECT_EQ(c.orderIds, reply.order_ids) << returns << ": " << c.start << " .. " << c.end;
+            const std::size_t n = reply.order_ids.size();
+            for (std::size_t size :
+                 {reply.add_dates.size(), reply.trade_bodies.size(), reply.amounts.size(),
+                  reply.items_texts.size(), reply.customer_names.size(), reply.phones.size(),
+                  reply.addresses.size(), reply.color_types.size()})
+                EXPECT_EQ(n, size) << c.start;
+        }
+        KV_ReadTaobaoSendOrder_Reply all;
+        EXPECT_EQ("0", List(returns, "", "", "", all));
+        EXPECT_EQ(std::vector<int32_t>({1, 1, 1, 0, 1}), all.amounts);
+        EXPECT_EQ(Ids({"张", "张", "张", "", "张"}), all.customer_names);
+        EXPECT_EQ("2026-12-01 23:59:59", all.add_dates[3]);
+
+        struct Bad {
+            const char* start;
+            const char* end;
+            const char* text;
+        } bad[] = {
+            {"2026/13/1", "2026/12/5", "日期格式错误[2026/13/1]"},
+            {"2026-12-01", "2026-02-30", "日期格式错误[2026-02-30]"},
+            {"2026-12-01", "2026-12-05x", "日期格式错误[2026-12-05x]"},
+            {"yesterday", "2026-12-05", "日期格式错误[yesterday]"},
+            {"2026-12-01 25:00", "2026-12-05", "日期格式错误[2026-12-01 25:00]"},
+        };
+        for (const Bad& b : bad) {
+            KV_ReadTaobaoSendOrder_Reply reply;
+            EXPECT_EQ(b.text, List(returns, b.start, b.end, "", reply));
+            EXPECT_TRUE(reply.order_ids.empty()) << b.start;
+        }
+    }
+}
+
 TEST_F(Taobao, ReturnCopiesTheShippedLineOnce) {
     t.sql(R"(
         INSERT INTO backend_Fennick_TaobaoOrder (AddDate, OrderId, Trade_Body, Amount, CusName, Phone,
