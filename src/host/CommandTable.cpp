@@ -13,6 +13,7 @@
 #include "refdata/MappingTables.h"
 #include "refdata/MasterData.h"
 #include "refdata/TaobaoOrders.h"
+#include "stock/PrintLocks.h"
 
 namespace host {
 namespace {
@@ -62,7 +63,7 @@ constexpr CommandRow kRows[] = {
     {31, "查询退还订单号是否存在！！", NotYetBuilt<31>(), "0"},
     {32, "获取补发订单物料列表！！", NotYetBuilt<32>(), "0"},
     {33, "导入订单！！", NotYetBuilt<33>(), "0"},
-    {34, "检查数据锁定", NotYetBuilt<34>(), ""},
+    {34, "检查数据锁定", Handle<&stock::PrintLockCheck>(), ""},
     {35, "释放数据锁定", Handle<&ReleasePrintLockNotice>(), "0", kNoReply},
     {36, "E_KV_AspNetPrint", Handle<&AspNetPrint>(), "0", kInDispatcher},
     {37, "导入淘宝订单", Handle<&refdata::ImportTaobaoOrder>(), "0"},
@@ -70,7 +71,7 @@ constexpr CommandRow kRows[] = {
     {39, "读取淘宝退单", Handle<&refdata::ReadTaobaoReturnOrder>(), "0"},
     {40, "操作淘宝物料映射表", Handle<&refdata::HandleTaobaoMappingTab>(), "0"},
     {41, "操作淘宝退单", Handle<&refdata::HandleTaobaoSendToReturn>(), "0"},
-    {42, "批量打印检查数据锁定", NotYetBuilt<42>(), "0"},
+    {42, "批量打印检查数据锁定", Handle<&stock::BulkPrintLockCheck>(), "0"},
     {43, "送修查询！！", NotYetBuilt<43>(), "0"},
     {44, "送修操作！！", NotYetBuilt<44>(), "0"},
     {45, "操作海信商品映射表", Handle<&refdata::HandleHaiXinMappingTab>(), "0"},

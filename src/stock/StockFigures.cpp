@@ -1,0 +1,249 @@
+#include "stock/StockFigures.h"
+
+#include <algorithm>
+
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "mox/Log.h"
+#include "mox/Time.h"
+
+namespace stock {
+
+namespace {
+
+constexpr std::size_t kMaxDatePart = 63;
+
+bool IsFieldEnd(char c) {
+    return c == '/' || c == '-' || c == ' ';
+}
+
+std::string SlotColumn(const GroupedPart& part, int slot) {
+    return slot == 0 ? std::string(part.slotPrefix) : part.slotPrefix + std::to_string(slot);
+}
+
+std::string Placeholders(std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += k == 0 ? "?" : ", ?";
+    return s;
+}
+
+// One SELECT of the union: the sums of one item column.
+std::string PartSelect(const GroupedPart& part, int slot, const MovementScope& scope,
+                       mox::DbParams& params) {
+    const std::string item = SlotColumn(part, slot);
+    const char* warehouse = part.warehouseColumn;
+    std::vector<std::string> where;
+    if (!part.condition.empty())
+        where.push_back(part.condition);
+    if (part.oncePerRow) {
+        for (int earlier = 1; earlier < slot; ++earlier) {
+            const std::string other = SlotColumn(part, earlier);
+            where.push_back("(" + other + " IS NULL OR " + other + " <> " + item + ")");
+        }
+    }
+    if (warehouse && !scope.warehouses.empty()) {
+        where.push_back(std::string(warehouse) + " IN (" + Placeholders(scope.warehouses.size()) +
+                        ")");
+        for (int32_t w : scope.warehouses) params.emplace_back(static_cast<long long>(w));
+    }
+    if (part.dateColumn && !scope.from.empty()) {
+        where.push_back(std::string(part.dateColumn) + " >= ?");
+        params.emplace_back(std::string(scope.from));
+    }
+    if (part.dateColumn && !scope.to.empty()) {
+        where.push_back(std::string(part.dateColumn) + " < ?");
+        params.emplace_back(std::string(scope.to));
+    }
+    if (!scope.items.empty()) {
+        where.push_back(item + " IN (" + Placeholders(scope.items.size()) + ")");
+        for (const auto& name : scope.items) params.emplace_back(std::string(name));
+    }
+    std::string sql = std::string("SELECT '") + part.code + "' AS q, " + item + " AS item, " +
+                      (warehouse ? warehouse : "0") + " AS rep, " + part.value + " AS n FROM " +
+                      part.from;
+    for (std::size_t k = 0; k < where.size(); ++k) sql += (k == 0 ? " WHERE " : " AND ") + where[k];
+    sql += " GROUP BY " + item;
+    if (warehouse)
+        sql += std::string(", ") + warehouse;
+    return sql;
+}
+
+// The movement batch's parts, one per table, over every item slot.
+const std::vector<GroupedPart>& MovementParts() {
+    static const std::vector<GroupedPart> parts = {
+        {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", "AddDate",
+         "RepertoryID"},
+        {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "",
+         "ExpendDate", "RepertoryID"},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
+         "State = 2 AND shipper IN ('jiajia', 'haixin')", "FinallyPrintTime", "RepertoryID"},
+        {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", "AddDate",
+         "RepertoryID"},
+        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
+         "AddDate", "RepertoryID"},
+        {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
+         "State = 50", "AddDate", "RepertoryID"},
+    };
+    return parts;
+}
+
+}  // namespace
+
+void NormalizeDayStart(mox::String_T& dateTime) {
+    const std::string_view text(dateTime);
+    std::string date(text.substr(0, std::min(text.find(' '), kMaxDatePart)));
+    std::string out;
+    for (std::size_t k = 0; k < date.size(); ++k) {
+        out += date[k];
+        // The end of the date part stands for the blank that followed it.
+        const bool singleDigit =
+            k + 2 >= date.size() ? k + 2 == date.size() : IsFieldEnd(date[k + 2]);
+        if ((date[k] == '/' || date[k] == '-') && singleDigit)
+            out += '0';
+    }
+    dateTime = out + " 00:00:00";
+}
+
+mox::String_T BoundDateTime(const mox::String_T& text) {
+    mox::Time t;
+    if (!t.convertFromString(text))
+        return text;
+    return t.convertToString(false);
+}
+
+bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                 const std::vector<GroupedPart>& parts, const MovementScope& scope,
+                 const std::function<void(const GroupedRow&)>& onRow) {
+    std::string sql;
+    mox::DbParams params;
+    for (const GroupedPart& part : parts) {
+        for (int slot = part.slots == 0 ? 0 : 1; slot <= part.slots; ++slot) {
+            if (!sql.empty())
+                sql += " UNION ALL ";
+            sql += PartSelect(part, slot, scope, params);
+        }
+    }
+    return core::Query(ctx, errorText, tagFormat, sql, params, [&](const DbRow& row) {
+        GroupedRow r;
+        if (!row.get("item", r.item))
+            return;  // rows without the item name count for no item
+        r.code = row.text("q");
+        r.warehouse = row.integer("rep");
+        r.value = row.text("n");
+        onRow(r);
+    });
+}
+
+bool ReadMovements(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                   const MovementScope& scope, Movements& out) {
+    return ReadGrouped(ctx, errorText, tagFormat, MovementParts(), scope, [&](const GroupedRow& r) {
+        Movement& m = out[{r.item, r.warehouse}];
+        const long long n = mox::parseDecimal(r.value);
+        switch (r.code.empty() ? ' ' : r.code[0]) {
+            case 'b':
+                m.b += n;
+                break;
+            case 'c':
+                m.c += n;
+                break;
+            case 'd':
+                m.d += n;
+                break;
+            case 'e':
+                m.e += n;
+                break;
+            case 'h':
+                m.h += n;
+                break;
+            case 'i':
+                m.i += n;
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+int32_t StockNow(const Movement& m, bool inSetMeal) {
+    const int64_t d = inSetMeal ? m.d : 0;
+    return static_cast<int32_t>(m.b - m.c - d + m.e + m.i - m.h);
+}
+
+bool InSetMeal(CommandContext& ctx, const mox::String_T& itemName) {
+    return !ctx.refs.GetTradesContainingItem(itemName).empty();
+}
+
+bool ReadSnapshotCutOff(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                        std::optional<mox::String_T>& cutOff) {
+    cutOff.reset();
+    return core::Query(ctx, errorText, tagFormat,
+                       "SELECT SaveTime from backend_Fennick_RepertorySave where SaveTime = "
+                       "(select MAX(SaveTime) FROM backend_Fennick_RepertorySave) ",
+                       {}, [&](const DbRow& row) {
+                           mox::String_T saveTime;
+                           if (cutOff || !row.get("SaveTime", saveTime))
+                               return;
+                           NormalizeDayStart(saveTime);
+                           cutOff = BoundDateTime(saveTime);
+                       });
+}
+
+int32_t SnapshotRow::of(int32_t warehouse) const {
+    switch (warehouse) {
+        case 1:
+            return suZhou;
+        case 2:
+            return shangHai;
+        case 3:
+            return huZhou;
+        default:
+            return 0;
+    }
+}
+
+bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                      const std::optional<mox::String_T>& cutOff, std::vector<SnapshotRow>& rows) {
+    rows.clear();
+    if (!cutOff)
+        return true;
+    return core::Query(ctx, errorText, tagFormat,
+                       "SELECT ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, "
+                       "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE SaveTime >= ? "
+                       "ORDER BY SaveTime",
+                       {std::string(*cutOff)}, [&](const DbRow& row) {
+                           rows.push_back(SnapshotRow{
+                               row.text("ItemName"), row.integer("RepertoryShangHai"),
+                               row.integer("RepertorySuZhou"), row.integer("RepertoryHuZhou"),
+                               row.integer("RepertoryTotal")});
+                       });
+}
+
+const SnapshotRow* FirstRowOf(const std::vector<SnapshotRow>& rows, const mox::String_T& itemName) {
+    for (const SnapshotRow& row : rows)
+        if (row.itemName == itemName)
+            return &row;
+    return nullptr;
+}
+
+std::vector<mox::String_T> RealItems(CommandContext& ctx) {
+    std::vector<mox::String_T> names;
+    for (const auto& [name, info] : ctx.refs.items())
+        if (info.item_type == "real")
+            names.push_back(name);
+    return names;
+}
+
+bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName) {
+    auto it = ctx.refs.items().find(itemName);
+    return it != ctx.refs.items().end() && it->second.item_type == "real";
+}
+
+void ReloadStockCaches(CommandContext& ctx) {
+    ctx.refs.LoadShipper(ctx.db);
+    ctx.refs.LoadItem(ctx.db);
+    ctx.refs.LoadTradeInformation(ctx.db);
+    ctx.refs.LoadRepertoryTable(ctx.db);
+    ctx.refs.LoadTaobaoTradeMap(ctx.db);
+}
+
+}  // namespace stock

@@ -1,0 +1,117 @@
+#pragma once
+// The arithmetic behind every stock figure: the snapshot cut-off, the stored
+// snapshot rows and the movements (additions, consumption, shipped orders,
+// returns, marketplace orders and returns) summed per item and warehouse.
+//
+// The movements of a whole catalogue come from one statement of grouped sums,
+// one part per table and item slot, so a figure costs a few index range scans
+// instead of one statement batch per item and warehouse. The figures equal
+// those of the batch for one item:
+//   Now = b - c - d + e + i - h
+// with b the units added, c consumed (repairs included), d the orders shipped
+// through jiajia or haixin (once per order, only for an item of a set meal),
+// e the returns (once per slot naming the item), h the shipped and i the
+// returned marketplace units (once per row).
+//
+// Thread contract: service thread only, like the handlers.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CommandContext.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/String.h"
+
+namespace stock {
+
+// Warehouses with a snapshot column.
+inline constexpr int32_t kSnapshotWarehouses[] = {1, 2, 3};
+
+// The text becomes the start of its day: the date part (before the first
+// blank) with every single-digit field after "/" or "-" padded with "0", and
+// " 00:00:00". "2017/5/3 2:00:05" becomes "2017/05/03 00:00:00".
+void NormalizeDayStart(mox::String_T& dateTime);
+
+// The form a date-time takes as a bound value: "YYYY-MM-DD HH:MM:SS" when the
+// text reads as a date, the text itself otherwise.
+mox::String_T BoundDateTime(const mox::String_T& text);
+
+// Which movements one statement sums.
+struct MovementScope {
+    std::vector<int32_t> warehouses;   // the RepertoryIDs counted
+    std::vector<mox::String_T> items;  // empty: every item
+    mox::String_T from;                // inclusive lower bound; empty: none
+    mox::String_T to;                  // exclusive upper bound; empty: none
+};
+
+struct Movement {
+    int64_t b = 0, c = 0, d = 0, e = 0, h = 0, i = 0;
+};
+using MovementKey = std::pair<mox::String_T, int32_t>;  // item name, warehouse
+using Movements = std::map<MovementKey, Movement>;
+
+// Sums the movements of the scope into out (absent pairs moved nothing).
+bool ReadMovements(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                   const MovementScope& scope, Movements& out);
+
+// Now of one item and warehouse, in 32-bit two's complement like the column
+// it is read from; d counts only for an item that belongs to a set meal.
+int32_t StockNow(const Movement& m, bool inSetMeal);
+bool InSetMeal(CommandContext& ctx, const mox::String_T& itemName);
+
+// Day start of the newest snapshot, or nothing when no snapshot was ever
+// taken: then the figures run from the beginning of time without a baseline.
+bool ReadSnapshotCutOff(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                        std::optional<mox::String_T>& cutOff);
+
+struct SnapshotRow {
+    mox::String_T itemName;
+    int32_t shangHai = 0;  // warehouse 2
+    int32_t suZhou = 0;    // warehouse 1
+    int32_t huZhou = 0;    // warehouse 3
+    int32_t total = 0;
+    int32_t of(int32_t warehouse) const;
+};
+// The snapshot rows saved on or after the cut-off, oldest first; none
+// without a cut-off.
+bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                      const std::optional<mox::String_T>& cutOff, std::vector<SnapshotRow>& rows);
+// The first row of the item in read order, or null.
+const SnapshotRow* FirstRowOf(const std::vector<SnapshotRow>& rows, const mox::String_T& itemName);
+
+// Names of the "real" items of the item cache, ascending.
+std::vector<mox::String_T> RealItems(CommandContext& ctx);
+bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName);
+
+// The caches every stock figure needs, reloaded in the order of the check.
+void ReloadStockCaches(CommandContext& ctx);
+
+// Grouped sums of one or more parts in one statement; each part yields rows
+// (q, item, rep, n). Shared by the figures above and by the overview.
+struct GroupedPart {
+    const char* code;             // the q of its rows
+    const char* from;             // FROM clause
+    const char* slotPrefix;       // item column, or its prefix when slots > 0
+    int slots;                    // 0: one column; n: prefix 1 .. n
+    bool oncePerRow;              // a row naming the item in two slots counts once
+    const char* value;            // SUM(...) or COUNT(*)
+    std::string condition;        // constant condition, or empty
+    const char* dateColumn;       // nullptr: no date bounds
+    const char* warehouseColumn;  // nullptr: no warehouse
+};
+struct GroupedRow {
+    mox::String_T code;
+    mox::String_T item;
+    int32_t warehouse = 0;
+    mox::String_T value;  // the sum as the database gave it; empty for NULL
+};
+bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                 const std::vector<GroupedPart>& parts, const MovementScope& scope,
+                 const std::function<void(const GroupedRow&)>& onRow);
+
+}  // namespace stock
