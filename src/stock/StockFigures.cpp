@@ -105,10 +105,7 @@ void NormalizeDayStart(mox::String_T& dateTime) {
 }
 
 mox::String_T BoundDateTime(const mox::String_T& text) {
-    mox::Time t;
-    if (!t.convertFromString(text))
-        return text;
-    return t.convertToString(false);
+    return mox::canonicalDateTime(text).value_or(text);
 }
 
 bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
