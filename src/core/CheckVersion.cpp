@@ -1,35 +1,136 @@
 #include "core/CheckVersion.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
+#include <mutex>
+
 #include "Olvane/FXml.h"
 #include "mox/Log.h"
 
 namespace core {
+namespace {
+
+enum class VersionFileState { Unreadable, Empty, NoAttribute, Found };
+
+struct VersionFile {
+    VersionFileState state = VersionFileState::Unreadable;
+    mox::String_T current;
+};
+
+VersionFile ParseVersionFile(const std::string& path) {
+    VersionFile out;
+    Olvane::FXmlFile file;
+    if (!file.Load(path))
+        return out;
+    Olvane::FXmlNode root = file.GetRoot();
+    if (!root || !root.FirstChild()) {
+        out.state = VersionFileState::Empty;
+        return out;
+    }
+    Olvane::FXmlNode version = root.FindFirstChild("Version");
+    if (!version || !version.GetAttribute("CurrentVersion", out.current)) {
+        out.state = VersionFileState::NoAttribute;
+        return out;
+    }
+    out.state = VersionFileState::Found;
+    return out;
+}
+
+// What identifies one content of the file without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static bool Of(const std::string& path, FileStamp& stamp) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return false;
+        stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        return true;
+    }
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+// A file's time stamp moves in steps of the file system's clock, so a file
+// written again within the same step, at the same size, would keep its
+// stamp. A file changed this recently is therefore not remembered but read
+// again at every check until it is older than that.
+constexpr time_t kSettledSeconds = 2;
+
+bool Settled(const timespec& modified) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - modified.tv_sec > kSettledSeconds;
+}
+
+// The version file as last read. Parsing it for every check cost more than
+// the check itself; a changed file (other stamp) is read again at once.
+class VersionFileCache {
+public:
+    VersionFile Read(const std::string& path) {
+        FileStamp stamp;
+        if (!FileStamp::Of(path, stamp))
+            return {};
+        std::lock_guard lock(mutex_);
+        if (valid_ && path == path_ && stamp == stamp_)
+            return content_;
+        VersionFile content = ParseVersionFile(path);
+        // Read after the stamp: a change in between shows as a new stamp
+        // at the next check.
+        valid_ = Settled(stamp.modified);
+        path_ = path;
+        stamp_ = stamp;
+        content_ = content;
+        return content;
+    }
+
+private:
+    std::mutex mutex_;  // protects the members below
+    bool valid_ = false;
+    std::string path_;
+    FileStamp stamp_;
+    VersionFile content_;
+};
+
+VersionFileCache& Cache() {
+    static VersionFileCache cache;
+    return cache;
+}
+
+}  // namespace
 
 void CheckVersionAgainst(const std::string& versionFile, const KV_CheckVersion_Request& request,
                          KV_CheckVersion_Reply& reply) {
     // On every early stop the reply keeps its defaults and is sent anyway; the
     // client learns nothing more than "not up to date".
-    Olvane::FXmlFile file;
-    if (!file.Load(versionFile)) {
-        mox::Log::error("[PF]QueryCurrentVersionConfigFile 读取失败！");
+    const VersionFile file = Cache().Read(versionFile);
+    const char* failure = nullptr;
+    switch (file.state) {
+        case VersionFileState::Unreadable:
+            failure = "[PF]QueryCurrentVersionConfigFile 读取失败！";
+            break;
+        case VersionFileState::Empty:
+            failure = "[PF]QueryCurrentVersionConfigFile为空！";
+            break;
+        case VersionFileState::NoAttribute:
+            failure = "[PF]无CurrentVersion此Attribute！";
+            break;
+        case VersionFileState::Found:
+            break;
+    }
+    if (failure) {
+        mox::Log::error("%s", failure);
         mox::Log::whistle(false);
         return;
     }
-    Olvane::FXmlNode root = file.GetRoot();
-    if (!root || !root.FirstChild()) {
-        mox::Log::error("[PF]QueryCurrentVersionConfigFile为空！");
-        mox::Log::whistle(false);
-        return;
-    }
-    mox::String_T current;
-    Olvane::FXmlNode version = root.FindFirstChild("Version");
-    if (!version || !version.GetAttribute("CurrentVersion", current)) {
-        mox::Log::error("[PF]无CurrentVersion此Attribute！");
-        mox::Log::whistle(false);
-        return;
-    }
-    reply.up_to_date = request.client_version == current;
-    reply.current_version = current;
+    reply.up_to_date = request.client_version == file.current;
+    reply.current_version = file.current;
 }
 
 void CheckVersion(CommandContext& ctx, const KV_CheckVersion_Request& request,

@@ -1,7 +1,8 @@
 #pragma once
 // Command 3: compares the client's version with the current version named in
-// "QueryCurrentVersion.xml" next to the executable. The file is read anew
-// for every request, so a new client release needs no restart.
+// "QueryCurrentVersion.xml" next to the executable. The file is read again
+// whenever its size, time stamp or inode changed, so a new client release
+// needs no restart and takes effect at the next check.
 //
 // Service thread only.
 

@@ -42,16 +42,22 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
     const core::CommandRow* row = core::FindCommandRow(table_, id);
     // Ids that are not commands (or not built yet), and commands of a
     // connection without a logged-in user, get nothing but the two warnings.
-    const bool admitted =
-        row && row->built() &&
-        ((row->flags & core::kBeforeLogin) != 0 || users_.IsConnectionLoggedIn(connectionNumber));
+    // A closed connection counts as logged out from the moment it closed,
+    // although its users leave the list only when its loss, queued behind
+    // this request, is reached.
+    const bool admitted = row && row->built() &&
+                          ((row->flags & core::kBeforeLogin) != 0 ||
+                           (connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber)));
     if (admitted) {
         CommandContext ctx{db_, users_, refs_, paths_, connectionNumber};
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         row->binding.run(*row, call);
 
         // A login whose connection closed meanwhile is not recorded; its
-        // reply is dropped at sending.
+        // reply is dropped at sending. The loss is handled on this thread
+        // too, after this request, so the test and the recording cannot be
+        // split by a logout; and a number is never given to a second
+        // connection, so no record can outlive its own.
         if (call.login && call.errorText.empty() && connection->isOpen()) {
             users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
                                    connectionNumber);

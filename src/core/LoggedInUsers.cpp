@@ -26,11 +26,13 @@ LoggedInUsers::LoggedInUsers(NowText nowText)
 
 void LoggedInUsers::AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
                                     uint32_t connectionNumber) {
+    checkThread("LoggedInUsers::AddLoggedInUser");
     std::lock_guard lock(mutex_);
     users_.push_back(LoggedInUser{uid, authority, repertory, {}, connectionNumber});
 }
 
 void LoggedInUsers::RemoveLoggedInUser(int32_t uid) {
+    checkThread("LoggedInUsers::RemoveLoggedInUser");
     std::lock_guard lock(mutex_);
     ReleasePrintLock(uid);
     if (users_.empty()) {
@@ -47,6 +49,7 @@ void LoggedInUsers::RemoveLoggedInUser(int32_t uid) {
 }
 
 bool LoggedInUsers::ReleasePrintLock(int32_t uid) {
+    checkThread("LoggedInUsers::ReleasePrintLock");
     std::lock_guard lock(mutex_);
     for (auto& user : users_) {
         if (user.uid == uid && !user.printLock.empty()) {
@@ -59,6 +62,7 @@ bool LoggedInUsers::ReleasePrintLock(int32_t uid) {
 }
 
 bool LoggedInUsers::ReleasePrintLock(int32_t uid, uint32_t connectionNumber) {
+    checkThread("LoggedInUsers::ReleasePrintLock");
     std::lock_guard lock(mutex_);
     if (!WithUser(uid, connectionNumber))
         return false;
@@ -66,6 +70,7 @@ bool LoggedInUsers::ReleasePrintLock(int32_t uid, uint32_t connectionNumber) {
 }
 
 int32_t LoggedInUsers::GetRepertoryOfLoggedInUser(int32_t uid) {
+    checkThread("LoggedInUsers::GetRepertoryOfLoggedInUser");
     std::lock_guard lock(mutex_);
     for (const auto& user : users_) {
         if (user.uid == uid)
@@ -75,6 +80,7 @@ int32_t LoggedInUsers::GetRepertoryOfLoggedInUser(int32_t uid) {
 }
 
 bool LoggedInUsers::IsConnectionLoggedIn(uint32_t connectionNumber) {
+    checkThread("LoggedInUsers::IsConnectionLoggedIn");
     std::lock_guard lock(mutex_);
     for (const auto& user : users_) {
         if (user.connectionNumber == connectionNumber)
@@ -84,6 +90,7 @@ bool LoggedInUsers::IsConnectionLoggedIn(uint32_t connectionNumber) {
 }
 
 bool LoggedInUsers::IsUserLoggedIn(int32_t uid) {
+    checkThread("LoggedInUsers::IsUserLoggedIn");
     std::lock_guard lock(mutex_);
     for (const auto& user : users_) {
         if (user.uid == uid)
@@ -93,6 +100,7 @@ bool LoggedInUsers::IsUserLoggedIn(int32_t uid) {
 }
 
 void LoggedInUsers::LogoutConnection(uint32_t connectionNumber) {
+    checkThread("LoggedInUsers::LogoutConnection");
     std::lock_guard lock(mutex_);
     // RemoveLoggedInUser unlinks the first record of the uid, which is at or
     // before the current one; the successor taken first stays valid.
@@ -109,6 +117,7 @@ void LoggedInUsers::LogoutConnection(uint32_t connectionNumber) {
 
 bool LoggedInUsers::WithPermittedUser(int32_t uid, uint32_t connectionNumber, AuthorityRule rule,
                                       const std::function<void(LoggedInUser&)>& fn) {
+    checkThread("LoggedInUsers::WithPermittedUser");
     std::lock_guard lock(mutex_);
     for (auto& user : users_) {
         if (user.uid == uid && user.connectionNumber == connectionNumber &&
@@ -123,6 +132,7 @@ bool LoggedInUsers::WithPermittedUser(int32_t uid, uint32_t connectionNumber, Au
 
 bool LoggedInUsers::WithUser(int32_t uid, uint32_t connectionNumber,
                              const std::function<void(LoggedInUser&)>& fn) {
+    checkThread("LoggedInUsers::WithUser");
     std::lock_guard lock(mutex_);
     for (auto& user : users_) {
         if (user.uid == uid && user.connectionNumber == connectionNumber) {
@@ -135,6 +145,7 @@ bool LoggedInUsers::WithUser(int32_t uid, uint32_t connectionNumber,
 }
 
 void LoggedInUsers::WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn) {
+    checkThread("LoggedInUsers::WithLock");
     std::lock_guard lock(mutex_);
     fn(users_);
 }

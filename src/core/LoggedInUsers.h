@@ -1,15 +1,20 @@
 #pragma once
 // The list of logged-in users, in login order. Used by the service thread
-// (login, admission, permission and print-lock checks) and by the network
-// thread (logout when a connection is lost). Safe to call from any thread:
-// every operation takes the recursive list lock.
+// only: login, admission, permission and print-lock checks, and the logout of
+// a lost connection, which the network thread hands over through the receive
+// queue. So a logout never comes between a command's check and its use of a
+// record, and the network thread never waits for a command that holds the
+// list across a database call. Every operation still takes the recursive
+// list lock; once bound to a thread, a call from any other stops the process.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
 
 #include "mox/String.h"
+#include "mox/Utility.h"
 
 struct LoggedInUser {
     int32_t uid = 0;
@@ -31,6 +36,10 @@ public:
     // framework unless a test hands in its own.
     using NowText = std::function<mox::String_T()>;
     explicit LoggedInUsers(NowText nowText = {});
+
+    // The one thread allowed from now on (the service thread); unbound, any
+    // thread may call (tests).
+    void BindThread(uint32_t threadId) { thread_.store(threadId); }
 
     void AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
                          uint32_t connectionNumber);
@@ -60,7 +69,10 @@ public:
     void WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn);
 
 private:
+    void checkThread(const char* what) const { mox::checkThread(thread_.load(), what); }
+
     NowText nowText_;
+    std::atomic<uint32_t> thread_{0};
     std::recursive_mutex mutex_;  // the list lock; protects users_
     std::list<LoggedInUser> users_;
 };

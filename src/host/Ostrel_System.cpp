@@ -5,6 +5,7 @@
 #include "core/ReferenceCaches.h"
 #include "host/CommandTable.h"
 #include "host/ServerOptions.h"
+#include "mox/Log.h"
 #include "mox/Utility.h"
 
 Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
@@ -27,7 +28,9 @@ bool Ostrel_System::init() {
     // Bound to this thread; the first tick connects, not this.
     database_ = std::make_unique<Ostrel_QueryFromDB>(
         threadId(), DbOptionsFrom(settings_, CMOXUtility::GetWorkPath()));
-    attachYield(mox::Yield::createInstance(kYieldMilliseconds));
+    yield_ = mox::Yield::createInstance(kYieldMilliseconds);
+    attachYield(yield_);
+    users_->BindThread(threadId());
     networkThread_ = mox::Thread::createInstance();
     return startNetwork();
 }
@@ -36,8 +39,11 @@ bool Ostrel_System::startNetwork() {
     net_ = std::make_shared<Ostrel_NetSystem>(NetOptionsFrom(settings_));
     Ostrel_NetSystem* net = net_.get();
     LoggedInUsers* users = users_.get();
-    net_->SetConnectionLostHook(
-        [users](uint32_t connectionNumber) { users->LogoutConnection(connectionNumber); });
+    net_->BindServiceThread(threadId());
+    // A request (or a loss) ends the pause at once; the pause keeps its full
+    // length only while nothing arrives, which is what the database tick and
+    // the daily check are timed by.
+    net_->SetReceivedHook([yield = yield_] { yield->nudge(); });
     dispatcher_ =
         std::make_unique<Dispatcher>(host::CommandTable(), *database_, *users_, *refs_, paths_,
                                      [net](ReplyEntry reply) { net->PushReply(std::move(reply)); });
@@ -46,6 +52,9 @@ bool Ostrel_System::startNetwork() {
                       [dispatcher](const mox::SharedPtr<CCmdKorvaneRequest>& request,
                                    const ConnectionPtr& connection) {
                           dispatcher->DispatchCommand(request, connection);
+                      },
+                      [users](const ConnectionPtr& connection) {
+                          users->LogoutConnection(connection->connectionNumber());
                       });
     // A listening socket that fails to open has been logged and whistled by
     // the network system; the service keeps running without clients, as it
@@ -55,6 +64,7 @@ bool Ostrel_System::startNetwork() {
 }
 
 void Ostrel_System::exit() {
+    assertInSystemThread("Ostrel_System::exit");
     if (networkThread_)
         networkThread_->stop();
     networkThread_.reset();
@@ -64,9 +74,11 @@ void Ostrel_System::exit() {
     net_.reset();
     database_.reset();
     mox::ServiceSystem::exit();
+    mox::Log::flush();
 }
 
 void Ostrel_System::onTick(uint32_t elapsedMilliseconds) {
+    assertInSystemThread("Ostrel_System::onTick");
     mox::ServiceSystem::onTick(elapsedMilliseconds);
     database_->tick();
     worker_->Step();

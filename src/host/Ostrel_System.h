@@ -4,10 +4,12 @@
 //
 // How the network attaches: startNetwork() is the one place. It creates the
 // network system, hands the request worker its queue (SetQueue with the
-// network system's PopReceived and the dispatcher) and returns whether
-// networkThread_->start() succeeded; init() returns that result. exit() stops
-// the network thread before the database session goes, so no request is run
-// after that.
+// network system's PopReceived, the dispatcher and the logout of a lost
+// connection; the network system nudges this loop's pause whenever it
+// queues into an empty receive queue) and starts the network thread. A
+// listening socket that fails to open does not fail init(): the service runs
+// on without clients. exit() stops the network thread before the database
+// session goes, so no request is run after that.
 //
 // The settings are read once, before the system is made; this is the one
 // place that turns them into the options of the network system, the database
@@ -57,12 +59,13 @@ private:
     const ServerSettings settings_;
     const ServerPaths paths_;
     std::unique_ptr<RequestWorker> worker_;
-    // Shared with the network thread, which logs users out of lost
-    // connections; the list locks on its own.
+    // Service thread only: the network thread hands lost connections over
+    // through the receive queue instead of logging their users out itself.
     std::unique_ptr<LoggedInUsers> users_;
     std::unique_ptr<core::ReferenceCaches> refs_;
     std::unique_ptr<Ostrel_QueryFromDB> database_;
     std::unique_ptr<Dispatcher> dispatcher_;
+    mox::SharedPtr<mox::Yield> yield_;
     mox::SharedPtr<Ostrel_NetSystem> net_;
     mox::SharedPtr<mox::Thread> networkThread_;
 };

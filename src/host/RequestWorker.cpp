@@ -9,9 +9,10 @@ mox::LocalTime RequestWorker::SystemLocalTime() {
 RequestWorker::RequestWorker(LocalClock clock)
     : clock_(std::move(clock)), snapshotDay_(clock_().day) {}
 
-void RequestWorker::SetQueue(PopReceived pop, Dispatch dispatch) {
+void RequestWorker::SetQueue(PopReceived pop, Dispatch dispatch, ConnectionLost lost) {
     pop_ = std::move(pop);
     dispatch_ = std::move(dispatch);
+    lost_ = std::move(lost);
 }
 
 void RequestWorker::Step() {
@@ -23,8 +24,12 @@ void RequestWorker::DrainReceived() {
     if (!pop_ || !dispatch_)
         return;
     while (ReceivedEntry entry = pop_()) {
-        if (entry.envelope->headType == mox::kHeadKorvaneRequest)
+        if (entry.connectionLost) {
+            if (lost_)
+                lost_(entry.connection);
+        } else if (entry.envelope->headType == mox::kHeadKorvaneRequest) {
             dispatch_(entry.envelope, entry.connection);
+        }
     }
 }
 

@@ -20,6 +20,8 @@ public:
     // Runs one request from the connection it came from.
     using Dispatch =
         std::function<void(const mox::SharedPtr<CCmdKorvaneRequest>&, const ConnectionPtr&)>;
+    // Logs out the users of a connection that was lost.
+    using ConnectionLost = std::function<void(const ConnectionPtr&)>;
     using Snapshot = std::function<void()>;
 
     static mox::LocalTime SystemLocalTime();
@@ -28,14 +30,15 @@ public:
     // started inside the 02:00 hour takes no snapshot that day.
     explicit RequestWorker(LocalClock clock = SystemLocalTime);
 
-    // Until both are set the worker runs no requests.
-    void SetQueue(PopReceived pop, Dispatch dispatch);
+    // Until pop and dispatch are set the worker runs no requests.
+    void SetQueue(PopReceived pop, Dispatch dispatch, ConnectionLost lost = {});
     void SetSnapshot(Snapshot snapshot) { snapshot_ = std::move(snapshot); }
 
     // One step: drain the receive queue, then the daily snapshot check.
     void Step();
     // Takes entries until the queue is empty, also those that arrive meanwhile.
-    // Only request envelopes (head type 270) are run; others are dropped.
+    // Only request envelopes (head type 270) are run; others are dropped. A
+    // lost connection is handed to the logout in its place among the requests.
     void DrainReceived();
     // True when it started the snapshot: the day differs from the snapshot day
     // and the local hour is 2. The day is recorded before the snapshot runs,
@@ -48,6 +51,7 @@ private:
     LocalClock clock_;
     PopReceived pop_;
     Dispatch dispatch_;
+    ConnectionLost lost_;
     Snapshot snapshot_;
     int snapshotDay_;
 };

@@ -9,8 +9,9 @@
 class ClientConnection {
 public:
     virtual ~ClientConnection() = default;
-    // The socket handle's value at accept time; stays set after close. It ties
-    // a connection to its logged-in users. Safe to call from any thread.
+    // Given at accept time from a counter and never given again while the
+    // process lives, so a closed connection's logged-in users can never pass
+    // to the connection accepted next. Safe to call from any thread.
     virtual uint32_t connectionNumber() const = 0;
     // False once the socket has been closed. Safe to call from any thread.
     virtual bool isOpen() const = 0;

@@ -11,6 +11,10 @@ constexpr std::size_t kReadBurstBytes = 1024 * 1024;
 // Buffers larger than this are given back once they are empty again.
 constexpr std::size_t kKeepCapacityBytes = 64 * 1024;
 
+// Socket handles are reused by the next accept at once; numbers from this
+// counter are not, for the life of the process.
+std::atomic<uint32_t> nextConnectionNumber{1};
+
 void releaseIfLarge(std::string& buffer) {
     if (buffer.empty() && buffer.capacity() > kKeepCapacityBytes)
         std::string().swap(buffer);
@@ -18,12 +22,10 @@ void releaseIfLarge(std::string& buffer) {
 
 }  // namespace
 
-Ostrel_ClientSocket::Ostrel_ClientSocket(Ostrel_ServerSocket& server, asio::ip::tcp::socket socket,
-                                         uint64_t registryKey)
+Ostrel_ClientSocket::Ostrel_ClientSocket(Ostrel_ServerSocket& server, asio::ip::tcp::socket socket)
     : server_(server),
       socket_(std::make_unique<asio::ip::tcp::socket>(std::move(socket))),
-      registryKey_(registryKey) {
-    connectionNumber_ = static_cast<uint32_t>(socket_->native_handle());
+      connectionNumber_(nextConnectionNumber.fetch_add(1, std::memory_order_relaxed)) {
     std::error_code ignored;
     auto remote = socket_->remote_endpoint(ignored);
     if (!ignored)

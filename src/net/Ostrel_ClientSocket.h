@@ -4,7 +4,8 @@
 // written, so an idle connection holds little more than its socket.
 //
 // Thread contract: connectionNumber() and isOpen() are safe from any thread;
-// everything else runs on the network thread.
+// everything else runs on the network thread (the server socket's checks
+// stop the process otherwise).
 
 #include <asio.hpp>
 
@@ -23,14 +24,13 @@ class Ostrel_ServerSocket;
 class Ostrel_ClientSocket : public ClientConnection,
                             public std::enable_shared_from_this<Ostrel_ClientSocket> {
 public:
-    Ostrel_ClientSocket(Ostrel_ServerSocket& server, asio::ip::tcp::socket socket,
-                        uint64_t registryKey);
+    // Takes the next connection number of the process.
+    Ostrel_ClientSocket(Ostrel_ServerSocket& server, asio::ip::tcp::socket socket);
     ~Ostrel_ClientSocket() override;
 
     uint32_t connectionNumber() const override { return connectionNumber_; }
     bool isOpen() const override { return open_.load(std::memory_order_acquire); }
 
-    uint64_t registryKey() const { return registryKey_; }
     const std::string& peerName() const { return peerName_; }
     const PeerServerInfo& peerServer() const { return peerServer_; }
     void setPeerServer(PeerServerInfo info) { peerServer_ = std::move(info); }
@@ -63,8 +63,7 @@ private:
     // object outlives the network layer through a connection that a queue
     // entry still names.
     std::unique_ptr<asio::ip::tcp::socket> socket_;
-    const uint64_t registryKey_;
-    uint32_t connectionNumber_ = 0xFFFFFFFFu;
+    const uint32_t connectionNumber_;
     std::atomic<bool> open_{false};
     std::string peerName_;
     PeerServerInfo peerServer_;

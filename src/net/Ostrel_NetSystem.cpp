@@ -2,8 +2,6 @@
 
 #include <asio.hpp>
 
-#include <cassert>
-
 #include "mox/Log.h"
 #include "mox/Utility.h"
 #include "net/Ostrel_ClientSocket.h"
@@ -63,10 +61,6 @@ uint32_t Ostrel_NetSystem::FrameLimitFromSetting(int value) {
     return mox::kDefaultMaxFrameBytes;
 }
 
-void Ostrel_NetSystem::assertInNetworkThread() const {
-    assert(threadId() == 0 || threadId() == mox::currentThreadId());
-}
-
 bool Ostrel_NetSystem::init() {
     if (!mox::System::init())
         return false;
@@ -88,7 +82,7 @@ bool Ostrel_NetSystem::init() {
 }
 
 void Ostrel_NetSystem::exit() {
-    assertInNetworkThread();
+    assertInNetworkThread("Ostrel_NetSystem::exit");
     if (serverSocket_) {
         serverSocket_->close();
         // Let the aborted operations finish, so that every connection gives
@@ -117,7 +111,7 @@ void Ostrel_NetSystem::onTick(uint32_t elapsedMilliseconds) {
 
 void Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
                                     mox::SharedPtr<CCmdKorvaneRequest> request) {
-    assertInNetworkThread();
+    assertInNetworkThread("Ostrel_NetSystem::PushReceived");
     if (!request)
         return;
     // Only this thread appends, so the count read here can only fall before
@@ -127,12 +121,34 @@ void Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
         mox::Log::warning("[AS]CMD:%x被丢弃", static_cast<unsigned>(request->headType));
         return;
     }
-    std::lock_guard lock(queueLock_);
-    receiveQueue_.push_back(ReceivedEntry{connection, std::move(request)});
-    receiveCount_.store(static_cast<uint32_t>(receiveQueue_.size()), std::memory_order_relaxed);
+    ReceivedEntry entry;
+    entry.connection = connection;
+    entry.envelope = std::move(request);
+    Enqueue(std::move(entry));
+}
+
+void Ostrel_NetSystem::ConnectionLost(const ConnectionPtr& connection) {
+    assertInNetworkThread("Ostrel_NetSystem::ConnectionLost");
+    ReceivedEntry entry;
+    entry.connection = connection;
+    entry.connectionLost = true;
+    Enqueue(std::move(entry));
+}
+
+void Ostrel_NetSystem::Enqueue(ReceivedEntry entry) {
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(queueLock_);
+        wasEmpty = receiveQueue_.empty();
+        receiveQueue_.push_back(std::move(entry));
+        receiveCount_.store(static_cast<uint32_t>(receiveQueue_.size()), std::memory_order_relaxed);
+    }
+    if (wasEmpty && received_)
+        received_();
 }
 
 ReceivedEntry Ostrel_NetSystem::PopReceived() {
+    assertInServiceThread("Ostrel_NetSystem::PopReceived");
     std::lock_guard lock(queueLock_);
     if (receiveQueue_.empty())
         return {};
@@ -148,6 +164,7 @@ void Ostrel_NetSystem::PushReply(const ConnectionPtr& connection,
 }
 
 void Ostrel_NetSystem::PushReply(ReplyEntry entry) {
+    assertInServiceThread("Ostrel_NetSystem::PushReply");
     if (!entry)
         return;
     {
@@ -164,7 +181,7 @@ void Ostrel_NetSystem::PushReply(ReplyEntry entry) {
 }
 
 ReplyEntry Ostrel_NetSystem::PopReply() {
-    assertInNetworkThread();
+    assertInNetworkThread("Ostrel_NetSystem::PopReply");
     std::lock_guard lock(queueLock_);
     if (replyQueue_.empty())
         return {};
@@ -174,7 +191,7 @@ ReplyEntry Ostrel_NetSystem::PopReply() {
 }
 
 void Ostrel_NetSystem::DrainReplies() {
-    assertInNetworkThread();
+    assertInNetworkThread("Ostrel_NetSystem::DrainReplies");
     std::deque<ReplyEntry> replies;
     {
         std::lock_guard lock(queueLock_);
@@ -187,10 +204,4 @@ void Ostrel_NetSystem::DrainReplies() {
         if (socket)
             socket->sendReply(*entry.envelope);
     }
-}
-
-void Ostrel_NetSystem::ConnectionLost(uint32_t connectionNumber) {
-    assertInNetworkThread();
-    if (connectionLost_)
-        connectionLost_(connectionNumber);
 }

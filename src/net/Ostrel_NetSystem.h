@@ -48,21 +48,26 @@ public:
     explicit Ostrel_NetSystem(Options options);
     ~Ostrel_NetSystem() override;
 
-    // Called on the network thread with the connection number of every lost
-    // connection, after the peer-server notice and before its clean-up. Set it
-    // before the system starts.
-    using ConnectionLostHook = std::function<void(uint32_t connectionNumber)>;
-    void SetConnectionLostHook(ConnectionLostHook hook) { connectionLost_ = std::move(hook); }
+    // Called on the network thread whenever an entry goes into an empty
+    // receive queue, so that the service thread can be woken for it: the
+    // service thread drains the queue until it is empty, so an entry that
+    // finds it non-empty is taken by a drain already under way or already
+    // woken for. Set it before the system starts.
+    using ReceivedHook = std::function<void()>;
+    void SetReceivedHook(ReceivedHook hook) { received_ = std::move(hook); }
+    // The thread that takes the receive queue and queues the replies; until
+    // it is bound (tests), any thread may.
+    void BindServiceThread(uint32_t threadId) { serviceThread_.store(threadId); }
 
     // Network thread. Queues the request unless the receive queue holds the
     // bound or more (the count is read without the lock: only this thread
     // appends); then it is dropped with a warning, except head types 22, 114
     // and 115, which are always queued.
     void PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
-    // Service thread (safe from any thread). The oldest entry, or an empty one.
+    // Service thread. The oldest entry, or an empty one.
     ReceivedEntry PopReceived();
-    // Service thread (safe from any thread). Queues the reply and wakes the
-    // network thread, which sends it at once.
+    // Service thread. Queues the reply and wakes the network thread, which
+    // sends it at once.
     void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply);
     void PushReply(ReplyEntry entry);
     // Network thread. The oldest entry, or an empty one.
@@ -78,8 +83,10 @@ public:
     // itself when positive, otherwise the default, with a warning.
     static uint32_t FrameLimitFromSetting(int value);
 
-    // Network thread: called by the server socket for a lost connection.
-    void ConnectionLost(uint32_t connectionNumber);
+    // Network thread: called by the server socket for a lost connection, once
+    // it is closed. Queues the loss behind the connection's requests, whatever
+    // the count: a loss is never dropped.
+    void ConnectionLost(const ConnectionPtr& connection);
 
 protected:
     bool init() override;
@@ -90,13 +97,18 @@ private:
     // Network thread: sends every queued reply whose connection is still open
     // and drops the others silently.
     void DrainReplies();
-    void assertInNetworkThread() const;
+    void assertInNetworkThread(const char* what) const { assertInSystemThread(what); }
+    void assertInServiceThread(const char* what) const { mox::checkThread(serviceThread_, what); }
+    // Appends under the queue lock and calls the received hook when the queue
+    // was empty.
+    void Enqueue(ReceivedEntry entry);
 
     Options options_;
     std::unique_ptr<asio::io_context> io_;
     std::shared_ptr<void> keepRunning_;  // work guard: the loop waits even when idle
     std::unique_ptr<Ostrel_ServerSocket> serverSocket_;  // network thread; set by init
-    ConnectionLostHook connectionLost_;
+    ReceivedHook received_;
+    std::atomic<uint32_t> serviceThread_{0};
     std::atomic<uint16_t> listeningPort_{0};
 
     std::mutex queueLock_;  // the queue lock; protects both queues below

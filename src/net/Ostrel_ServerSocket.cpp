@@ -97,14 +97,15 @@ void Ostrel_ServerSocket::acceptNext() {
 }
 
 void Ostrel_ServerSocket::CreateClientSocket(asio::ip::tcp::socket socket) {
-    const uint64_t key = nextKey_++;
-    auto connection = std::make_shared<Ostrel_ClientSocket>(*this, std::move(socket), key);
-    registry_.emplace(key, connection);
+    net_.assertInSystemThread("Ostrel_ServerSocket::CreateClientSocket");
+    auto connection = std::make_shared<Ostrel_ClientSocket>(*this, std::move(socket));
+    registry_.emplace(connection->connectionNumber(), connection);
     connection->start();
 }
 
 bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& connection,
                                   const mox::FrameView& frame) {
+    net_.assertInSystemThread("Ostrel_ServerSocket::OnFrame");
     switch (frame.headType) {
         case mox::kHeadKorvaneRequest: {
             CCmdKorvaneRequest decoded;
@@ -143,7 +144,8 @@ void Ostrel_ServerSocket::OnRequestReceived(const std::shared_ptr<Ostrel_ClientS
 void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& connection) {
     if (!connection->isOpen())
         return;
-    auto found = registry_.find(connection->registryKey());
+    net_.assertInSystemThread("Ostrel_ServerSocket::Abandon");
+    auto found = registry_.find(connection->connectionNumber());
     if (found == registry_.end() || found->second != connection) {
         connection->close();
         return;
@@ -162,8 +164,9 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
         for (auto& other : others) other->sendFrame(mox::kHeadServerFadeNotify, notice);
     }
 
-    net_.ConnectionLost(connection->connectionNumber());
-
-    registry_.erase(connection->registryKey());
+    registry_.erase(connection->connectionNumber());
     connection->close();
+    // The service thread logs the connection's users out when it reaches
+    // this entry, after the requests the connection sent before.
+    net_.ConnectionLost(connection);
 }

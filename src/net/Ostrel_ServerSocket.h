@@ -4,7 +4,8 @@
 // peer-server registrations are recorded, other head types are ignored, and a
 // frame that breaks the framing rules closes its own connection.
 //
-// Thread contract: network thread only (construction included).
+// Thread contract: network thread only (construction included); the entry
+// points from the network layer check it.
 
 #include <asio.hpp>
 
@@ -35,8 +36,8 @@ public:
     bool open();
     // The bound port (the configured one, or the one the system chose for 0).
     uint16_t localPort() const { return localPort_; }
-    // Closes the listening socket and every connection, without the logout
-    // hook (used at shutdown).
+    // Closes the listening socket and every connection without queueing
+    // their loss (used at shutdown).
     void close();
 
     const Limits& limits() const { return limits_; }
@@ -50,7 +51,8 @@ public:
     void OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
                            CCmdKorvaneRequest&& decoded);
     // A lost connection: notice of a lost peer server to every other
-    // connection, the logout hook, then its close and removal.
+    // connection, its close and removal, then the loss queued for the
+    // service thread, which logs its users out.
     void Abandon(const std::shared_ptr<Ostrel_ClientSocket>& connection);
 
     std::size_t connectionCount() const { return registry_.size(); }
@@ -67,8 +69,8 @@ private:
     Limits limits_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_;
-    uint64_t nextKey_ = 1;
-    // Ordered by accept, so notices reach connections in a stable order.
-    std::map<uint64_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;
+    // By connection number, which grows with every accept, so notices reach
+    // connections in a stable order.
+    std::map<uint32_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;
     std::array<char, 64 * 1024> readScratch_;
 };

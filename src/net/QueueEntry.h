@@ -14,5 +14,14 @@ struct QueueEntry {
     explicit operator bool() const { return envelope != nullptr; }
 };
 
-using ReceivedEntry = QueueEntry<CCmdKorvaneRequest>;
+// A received entry is a request, or the news that its connection was lost.
+// The loss travels in the same queue as the requests, so that the service
+// thread logs the connection's users out in arrival order, between two
+// commands, and never while one of them runs.
+struct ReceivedEntry : QueueEntry<CCmdKorvaneRequest> {
+    bool connectionLost = false;
+
+    explicit operator bool() const { return envelope != nullptr || connectionLost; }
+};
+
 using ReplyEntry = QueueEntry<CCmdKorvaneReply>;

@@ -88,6 +88,11 @@ TEST(CoreE2e, VersionCheckBeforeLogin) {
          "2.4.1",
          {{"up_to_date", false}, {"current_version", ""}},
          "[PF]QueryCurrentVersionConfigFile为空！"},
+        // No root element at all: empty too, not unreadable.
+        {"<?xml version=\"1.0\"?>\n",
+         "2.4.1",
+         {{"up_to_date", false}, {"current_version", ""}},
+         "[PF]QueryCurrentVersionConfigFile为空！"},
         {"<V><Other/></V>",
          "2.4.1",
          {{"up_to_date", false}, {"current_version", ""}},
@@ -263,7 +268,9 @@ TEST(CoreE2e, LoginOutcomes) {
         if (c.what == std::string("success"))
             first = std::move(session);
     }
-    // Neither the account nor the password reaches the log.
+    // Neither the account nor the password reaches the log (which is
+    // written out within a second, not line by line).
+    ASSERT_NE(server.waitForOutput("用户uid 7 登录"), std::string::npos);
     const std::string log = server.output();
     EXPECT_EQ(log.find(kQuoted.password), std::string::npos);
     EXPECT_EQ(log.find(kAdmin.password), std::string::npos);
@@ -313,6 +320,37 @@ TEST(CoreE2e, ClosingAConnectionLogsOutEveryUserOfIt) {
     ClientSession again = Open(server);
     EXPECT_EQ(Login(again, korvane::test::kAdmin).value("error_text", "?"), "");
     EXPECT_EQ(Login(again, korvane::test::kClerk).value("error_text", "?"), "");
+}
+
+TEST(CoreE2e, LoginRacingItsOwnCloseLeavesNoRecordAndAdmitsNobodyElse) {
+    using korvane::test::kAdmin;
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    const std::string login =
+        korvane::RequestBytesFromJson(2, {{"account", kAdmin.account},
+                                          {"password", kAdmin.password},
+                                          {"client_time", korvane::LocalClientTime()}});
+    for (int round = 0; round < 100; ++round) {
+        {
+            korvane::KorvaneClient gone = server.connect();
+            ASSERT_TRUE(gone.isConnected()) << gone.error();
+            ASSERT_TRUE(gone.sendRequest(2, login));
+            // Closed at once: its login is still queued, or running, or done.
+        }
+        // Most likely accepted on the socket handle the closed one had.
+        ClientSession next = Open(server);
+        ExpectNoReplyBeforeVersionCheck(next, 36, {{"page_text", "admitted"}});
+    }
+    EXPECT_FALSE(fs::exists(server.dir() / "PrintHtml.txt"));
+
+    // No record outlives its connection: once the last loss has been reached,
+    // the user logs in again. Until then "2" is the one other answer.
+    std::string error = "2";
+    for (int attempt = 0; attempt < 1000 && error == "2"; ++attempt) {
+        ClientSession again = Open(server);
+        error = Login(again, kAdmin).value("error_text", "?");
+    }
+    EXPECT_EQ(error, "");
 }
 
 TEST(CoreE2e, UserIdOfAnotherConnectionsUserIsNotHonoured) {
@@ -372,7 +410,7 @@ TEST(CoreE2e, PageTextIsStoredUpToItsFirstZeroByteWithWindowsLineEnds) {
         EXPECT_EQ(korvane::ReplyJsonFromBytes(36, reply.packager), json({{"error_text", "0"}}));
         EXPECT_EQ(ReadFile(server.dir() / "PrintHtml.txt"), c.stored);
     }
-    EXPECT_NE(server.output().find((server.dir() / "PrintHtml.txt").string()), std::string::npos);
+    EXPECT_NE(server.waitForOutput((server.dir() / "PrintHtml.txt").string()), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "mox/Log.h"
 #include "mox/ServiceSystem.h"
@@ -132,6 +133,35 @@ TEST(ServiceSystem, RunsOnceAndWalksTheLaunchStates) {
         return std::make_shared<StoppingService>();
     }));
     EXPECT_FALSE(created);
+}
+
+}  // namespace
+
+namespace {
+
+// An hour-long pause: the test ends only because the nudge ends it.
+TEST(Yield, NudgeEndsTheCurrentOrTheNextPauseOnly) {
+    mox::Yield yield(3600 * 1000);
+    // Before the pause: the next one returns at once.
+    yield.nudge();
+    yield.nudge();
+    yield.pause();
+    // During the pause (or just before it, which the flag covers).
+    std::thread other([&] { yield.nudge(); });
+    yield.pause();
+    other.join();
+}
+
+TEST(Thread, ContractIsCheckedInEveryBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    mox::checkThread(0, "unbound");
+    mox::checkThread(mox::currentThreadId(), "own thread");
+    uint32_t other = 0;
+    std::thread([&] { other = mox::currentThreadId(); }).join();
+    EXPECT_NE(other, mox::currentThreadId());
+    EXPECT_DEATH(mox::checkThread(other, "Example::Call"),
+                 "thread contract broken: Example::Call called on thread [0-9]+, belongs to "
+                 "thread [0-9]+");
 }
 
 }  // namespace

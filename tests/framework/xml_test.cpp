@@ -58,4 +58,12 @@ TEST_F(XmlFiles, MissingOrBrokenFilesFailToLoad) {
     EXPECT_FALSE(file.GetRoot().FirstChild().IsValid());
 }
 
+TEST_F(XmlFiles, FileWithoutAnyElementLoadsWithAnEmptyRoot) {
+    for (const char* text : {"", "<?xml version=\"1.0\"?>\n", "<!-- nothing yet -->"}) {
+        Olvane::FXmlFile file;
+        EXPECT_TRUE(file.Load(writeFile("korvane_xml_no_element.xml", text))) << text;
+        EXPECT_FALSE(file.GetRoot().IsValid()) << text;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "host/RequestWorker.h"
 
@@ -80,8 +82,10 @@ TEST(RequestWorker, DrainsEverythingQueuedAndDropsOtherHeadTypes) {
         r->headType = headType;
         return ReceivedEntry{nullptr, r};
     };
-    queue = {request(1), request(2, 999), request(3)};
-    std::vector<int32_t> ran;
+    ReceivedEntry lost;
+    lost.connectionLost = true;
+    queue = {request(1), lost, request(2, 999), request(3)};
+    std::vector<std::string> ran;
     f.worker.SetQueue(
         [&] {
             if (queue.empty())
@@ -91,13 +95,15 @@ TEST(RequestWorker, DrainsEverythingQueuedAndDropsOtherHeadTypes) {
             return e;
         },
         [&](const mox::SharedPtr<CCmdKorvaneRequest>& r, const ConnectionPtr&) {
-            ran.push_back(r->commandId);
+            ran.push_back(std::to_string(r->commandId));
             // One that arrives while the step runs is handled in it too.
             if (r->commandId == 1)
                 queue.push_back(request(4));
-        });
+        },
+        [&](const ConnectionPtr&) { ran.push_back("logout"); });
     f.worker.Step();
-    EXPECT_EQ(ran, (std::vector<int32_t>{1, 3, 4}));
+    // The loss is handled in its place between the requests.
+    EXPECT_EQ(ran, (std::vector<std::string>{"1", "logout", "3", "4"}));
     EXPECT_TRUE(queue.empty());
 }
 

@@ -1,14 +1,14 @@
 #include "net/Ostrel_NetSystem.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestClient.h"
@@ -16,6 +16,7 @@
 #include "mox/Frame.h"
 #include "mox/Log.h"
 #include "mox/Thread.h"
+#include "mox/Utility.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ protected:
         options.port = 0;
         options.yieldMilliseconds = 3600 * 1000;
         net_ = std::make_shared<Ostrel_NetSystem>(options);
-        net_->SetConnectionLostHook([this](uint32_t number) {
-            std::lock_guard lock(mutex_);
-            lost_.push_back(number);
-        });
+        net_->SetReceivedHook([this] { ++receivedHookCalls_; });
         ASSERT_TRUE(thread_.start(net_));
         port_ = net_->listeningPort();
         ASSERT_NE(port_, 0);
@@ -67,20 +65,42 @@ protected:
             return w.find(part) != std::string::npos;
         });
     }
-    std::vector<uint32_t> lost() {
-        std::lock_guard lock(mutex_);
+    // Takes everything off the receive queue, as the service thread would:
+    // requests wait in pending_ for Next(), losses are noted in lost_.
+    void Collect() {
+        while (ReceivedEntry entry = net_->PopReceived()) {
+            if (entry.connectionLost)
+                lost_.push_back(entry.connection->connectionNumber());
+            else
+                pending_.push_back(std::move(entry));
+        }
+    }
+    std::size_t pendingRequests() {
+        Collect();
+        return pending_.size();
+    }
+    ReceivedEntry Next() {
+        Collect();
+        if (pending_.empty())
+            return {};
+        ReceivedEntry entry = std::move(pending_.front());
+        pending_.pop_front();
+        return entry;
+    }
+    const std::vector<uint32_t>& lost() {
+        Collect();
         return lost_;
     }
     bool wasLost(uint32_t number) {
-        auto all = lost();
+        const auto& all = lost();
         return std::find(all.begin(), all.end(), number) != all.end();
     }
 
     // Sends one request and takes its entry off the receive queue.
     ReceivedEntry RoundTrip(TestClient& client, int32_t commandId = 3) {
         client.sendRequest(commandId, "");
-        EXPECT_TRUE(WaitUntil([&] { return net_->receiveCount() > 0; }));
-        return net_->PopReceived();
+        EXPECT_TRUE(WaitUntil([&] { return pendingRequests() > 0; }));
+        return Next();
     }
 
     static mox::SharedPtr<CCmdKorvaneReply> Reply(int32_t commandId, std::string message) {
@@ -93,8 +113,11 @@ protected:
     std::shared_ptr<Ostrel_NetSystem> net_;
     mox::Thread thread_;
     uint16_t port_ = 0;
-    std::mutex mutex_;  // protects warnings_ and lost_
+    std::mutex mutex_;  // protects warnings_
     std::vector<std::string> warnings_;
+    std::atomic<int> receivedHookCalls_{0};
+    // Test thread only.
+    std::deque<ReceivedEntry> pending_;
     std::vector<uint32_t> lost_;
 };
 
@@ -214,7 +237,7 @@ TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
         ASSERT_TRUE(WaitUntil([&] { return wasLost(badEntry.connection->connectionNumber()); }));
         EXPECT_FALSE(badEntry.connection->isOpen());
         EXPECT_EQ(warnings().size(), warningsBefore + 1);
-        EXPECT_EQ(net_->receiveCount(), 0u);
+        EXPECT_EQ(pendingRequests(), 0u);
 
         // The other connection carries on both ways.
         auto entry = RoundTrip(good, 7);
@@ -234,8 +257,8 @@ TEST_F(NetSystemTest, FramesOfOtherHeadTypesAreIgnored) {
     client.sendFrame(999, "whatever");
     client.sendFrame(mox::kHeadKorvaneReply, std::string(8, '\0'));
     client.sendRequest(5, "x");
-    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
-    auto entry = net_->PopReceived();
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    auto entry = Next();
     EXPECT_EQ(entry.envelope->commandId, 5);
     EXPECT_TRUE(entry.connection->isOpen());
 }
@@ -249,12 +272,6 @@ TEST_F(NetSystemTest, LostConnectionReportsItsNumberAndItsRepliesAreDropped) {
     ASSERT_TRUE(goneEntry && staysEntry);
     const uint32_t number = goneEntry.connection->connectionNumber();
     EXPECT_NE(number, staysEntry.connection->connectionNumber());
-    // The number is the server's socket handle: its peer is this client.
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    ASSERT_EQ(::getpeername(static_cast<int>(number), reinterpret_cast<sockaddr*>(&peer), &length),
-              0);
-    EXPECT_EQ(ntohs(peer.sin_port), gone.localPort());
 
     gone.close();
     ASSERT_TRUE(WaitUntil([&] { return wasLost(number); }));
@@ -372,6 +389,96 @@ TEST_F(NetSystemTest, AddressNotOfThisMachineFailsToListen) {
     EXPECT_GT(mox::Log::whistleCount(), whistlesBefore);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "启动中央控制服务器网络端口(203.0.113.7:0)");
+}
+
+TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {
+    Start();
+    TestClient client(port_);
+    for (int32_t id = 1; id <= 3; ++id) client.sendRequest(id, "");
+    client.close();
+    // Nobody takes entries meanwhile: the loss must wait in the queue, after
+    // the three requests, even though they reached it first.
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 4; }));
+    std::vector<ReceivedEntry> entries;
+    while (ReceivedEntry entry = net_->PopReceived()) entries.push_back(std::move(entry));
+    ASSERT_EQ(entries.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(entries[i].connectionLost);
+        EXPECT_EQ(entries[i].envelope->commandId, i + 1);
+    }
+    EXPECT_TRUE(entries[3].connectionLost);
+    EXPECT_EQ(entries[3].connection, entries[0].connection);
+    // Closed by the time its loss can be seen.
+    EXPECT_FALSE(entries[3].connection->isOpen());
+}
+
+TEST_F(NetSystemTest, LossIsQueuedWhateverTheBound) {
+    Ostrel_NetSystem::Options options;
+    options.receiveBound = 1;
+    Start(options);
+    TestClient client(port_);
+    client.sendRequest(1, "");
+    client.sendRequest(2, "");
+    client.close();
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 2; }));
+    EXPECT_EQ(warningsContaining("[AS]CMD:10e被丢弃"), 1u);
+    EXPECT_EQ(net_->PopReceived().envelope->commandId, 1);
+    EXPECT_TRUE(net_->PopReceived().connectionLost);
+}
+
+TEST_F(NetSystemTest, ConnectionNumbersAreNeverGivenTwice) {
+    Start();
+    // The server side's socket handle of a closed connection goes to the next
+    // accept at once; its number must not.
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 20; ++i) {
+        TestClient client(port_);
+        auto entry = RoundTrip(client);
+        ASSERT_TRUE(entry);
+        const uint32_t number = entry.connection->connectionNumber();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), number), 0) << number;
+        seen.push_back(number);
+        client.close();
+        ASSERT_TRUE(WaitUntil([&] { return wasLost(number); }));
+    }
+}
+
+TEST_F(NetSystemTest, ServiceThreadIsWokenWhenTheQueueStopsBeingEmpty) {
+    Start();
+    TestClient client(port_);
+    // Sent in one write, decoded in one pass: the first finds the queue
+    // empty, the others find it waiting.
+    std::string burst;
+    for (int32_t id = 1; id <= 3; ++id) {
+        CCmdKorvaneRequest request;
+        request.commandId = id;
+        burst += mox::EncodeRequestFrame(request);
+    }
+    client.sendRaw(burst);
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 3; }));
+    EXPECT_EQ(receivedHookCalls_.load(), 1);
+    while (net_->PopReceived()) {
+    }
+    client.sendRequest(4, "");
+    ASSERT_TRUE(WaitUntil([&] { return receivedHookCalls_.load() == 2; }));
+    // The loss wakes it too.
+    EXPECT_TRUE(net_->PopReceived());
+    client.close();
+    ASSERT_TRUE(WaitUntil([&] { return receivedHookCalls_.load() == 3; }));
+}
+
+TEST(NetSystemThreads, CallOnTheWrongThreadStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Ostrel_NetSystem::Options options;
+    options.receiveBound = 10;
+    Ostrel_NetSystem net(options);
+    net.BindServiceThread(mox::currentThreadId());
+    EXPECT_FALSE(net.PopReceived());
+    uint32_t otherThread = 0;
+    std::thread([&] { otherThread = mox::currentThreadId(); }).join();
+    net.BindServiceThread(otherThread);
+    EXPECT_DEATH(net.PopReceived(),
+                 "thread contract broken: Ostrel_NetSystem::PopReceived called on thread");
 }
 
 }  // namespace

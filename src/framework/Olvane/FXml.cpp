@@ -33,7 +33,8 @@ FXmlFile::~FXmlFile() = default;
 
 bool FXmlFile::Load(const std::string& path) {
     pugi::xml_parse_result result = document_->load_file(path.c_str());
-    if (!result) {
+    // A file without any element was read all the same: its root is empty.
+    if (!result && result.status != pugi::status_no_document_element) {
         document_->reset();
         return false;
     }

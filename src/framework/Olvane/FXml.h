@@ -43,7 +43,9 @@ public:
     FXmlFile& operator=(const FXmlFile&) = delete;
 
     // True when the file was read and parsed; a file that cannot be read or
-    // is not well-formed XML gives false and an empty document.
+    // is not well-formed XML gives false and an empty document. A file that
+    // holds no element at all (empty, or only a declaration) gives true and
+    // an empty root.
     bool Load(const std::string& path);
     // The document element; an empty node when nothing is loaded.
     FXmlNode GetRoot() const;

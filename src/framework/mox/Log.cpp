@@ -1,30 +1,104 @@
 #include "mox/Log.h"
 
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "mox/String.h"
 
 namespace mox {
 namespace {
 
+constexpr auto kFlushInterval = std::chrono::seconds(1);
+
+// Standard output without a write per line: lines collect here and go out
+// when the buffer fills or the log is flushed. The log's own lock guards it.
+class ConsoleSink : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+public:
+    ~ConsoleSink() override { writeOut(); }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        pending_.append(formatted.data(), formatted.size());
+        if (pending_.size() >= kBufferBytes)
+            writeOut();
+    }
+    void flush_() override { writeOut(); }
+
+private:
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
+
+    void writeOut() {
+        std::size_t done = 0;
+        while (done < pending_.size()) {
+            const ssize_t n =
+                ::write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;  // nobody reads standard output: the file keeps the lines
+            done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+    }
+
+    std::string pending_;
+};
+
 struct LogState {
-    std::mutex mutex;  // protects observer and the sink list of logger
+    std::mutex mutex;  // protects observer, dirty, stopping and the sinks of logger
     std::shared_ptr<spdlog::logger> logger;
     Log::Observer observer;
+    // Lines are written out at the latest a second after they were logged,
+    // at once for an error, and on every flush().
+    bool dirty = false;
+    bool stopping = false;
+    std::condition_variable wanted;
+    std::thread flusher;
 
     LogState() {
-        auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
-        logger = std::make_shared<spdlog::logger>("korvane", console);
+        logger = std::make_shared<spdlog::logger>("korvane", std::make_shared<ConsoleSink>());
         logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] %v");
         logger->set_level(spdlog::level::trace);
-        logger->flush_on(spdlog::level::trace);
+        logger->flush_on(spdlog::level::err);
+        flusher = std::thread([this] { flushWhileRunning(); });
+    }
+
+    ~LogState() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wanted.notify_all();
+        flusher.join();
+        logger->flush();
+    }
+
+    // Sleeps while nothing is written, so an idle process is not woken.
+    void flushWhileRunning() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wanted.wait(lock, [this] { return dirty || stopping; });
+            if (stopping)
+                return;
+            wanted.wait_for(lock, kFlushInterval, [this] { return stopping; });
+            logger->flush();
+            dirty = false;
+        }
     }
 };
 
@@ -35,9 +109,12 @@ LogState& state() {
 
 spdlog::level::level_enum toSpd(Log::Level level) {
     switch (level) {
-        case Log::Level::Warning: return spdlog::level::warn;
-        case Log::Level::Error: return spdlog::level::err;
-        default: return spdlog::level::info;
+        case Log::Level::Warning:
+            return spdlog::level::warn;
+        case Log::Level::Error:
+            return spdlog::level::err;
+        default:
+            return spdlog::level::info;
     }
 }
 
@@ -53,9 +130,21 @@ std::atomic<unsigned> whistles{0};
 
 void Log::write(Level level, std::string_view text) {
     auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.logger->log(toSpd(level), "{}", text);
-    if (s.observer) s.observer(level, std::string(text));
+    bool wake = false;
+    {
+        std::lock_guard lock(s.mutex);
+        s.logger->log(toSpd(level), "{}", text);
+        if (level == Level::Error) {
+            s.dirty = false;  // flushed by the logger's flush_on
+        } else if (!s.dirty) {
+            s.dirty = true;
+            wake = true;
+        }
+        if (s.observer)
+            s.observer(level, std::string(text));
+    }
+    if (wake)
+        s.wanted.notify_one();
 }
 
 void Log::message(const char* fmt, ...) {
@@ -88,7 +177,9 @@ void Log::whistle(bool ok) {
     }
 }
 
-unsigned Log::whistleCount() { return whistles.load(); }
+unsigned Log::whistleCount() {
+    return whistles.load();
+}
 
 void Log::openDirectory(const std::string& dir) {
     std::error_code ec;
@@ -108,6 +199,7 @@ void Log::flush() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.logger->flush();
+    s.dirty = false;
 }
 
 void Log::setObserver(Observer observer) {

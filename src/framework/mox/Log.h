@@ -2,6 +2,11 @@
 // Server log: one line per call, to the console and, once a directory is set,
 // to a daily file "<dir>/korvane_YYYY-MM-DD.log". Every line carries time
 // stamp, level and thread. Safe to call from any thread.
+//
+// Lines are not written out one by one, which would cost two system calls
+// per line: they reach the console and the file at the latest a second after
+// they were logged, at once with an error line, and on every flush(), which
+// whistle(false) and the server's stop call.
 
 #include <functional>
 #include <string>

@@ -9,7 +9,19 @@ namespace mox {
 
 void Yield::pause() {
     std::unique_lock lock(mutex_);
-    woken_.wait_for(lock, std::chrono::milliseconds(milliseconds_), [this] { return awake_; });
+    woken_.wait_for(lock, std::chrono::milliseconds(milliseconds_),
+                    [this] { return awake_ || nudged_; });
+    nudged_ = false;
+}
+
+void Yield::nudge() {
+    {
+        std::lock_guard lock(mutex_);
+        if (nudged_)
+            return;
+        nudged_ = true;
+    }
+    woken_.notify_all();
 }
 
 void Yield::wake() {

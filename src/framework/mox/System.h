@@ -16,16 +16,17 @@
 #include <mutex>
 
 #include "mox/Command.h"
+#include "mox/Utility.h"
 
 namespace mox {
 
 // The pause between two passes of a system's loop. The default sleeps for the
-// given milliseconds and wakes early when its system shuts down. A system that
-// needs to do its own waiting (an event loop, say) derives from it and
-// overrides pause() and wake().
+// given milliseconds and wakes early when its system shuts down or when work
+// arrives for it. A system that needs to do its own waiting (an event loop,
+// say) derives from it and overrides pause() and wake().
 //
-// Thread contract: pause() runs on the system's thread; wake() may be called
-// from any thread.
+// Thread contract: pause() runs on the system's thread; wake() and nudge()
+// may be called from any thread.
 class Yield {
 public:
     explicit Yield(uint32_t milliseconds) : milliseconds_(milliseconds) {}
@@ -38,12 +39,17 @@ public:
     virtual void pause();
     // Ends the current pause, and every later one, at once.
     virtual void wake();
+    // Ends the current pause, or the next one when none is under way: work
+    // has arrived and the next pass should come now. Later pauses last their
+    // full time again.
+    void nudge();
 
 private:
     uint32_t milliseconds_;
     std::mutex mutex_;
     std::condition_variable woken_;
-    bool awake_ = false;  // protected by mutex_
+    bool awake_ = false;   // protected by mutex_
+    bool nudged_ = false;  // protected by mutex_
 };
 
 class System {
@@ -75,6 +81,9 @@ public:
     void attachYield(SharedPtr<Yield> yield);
     // mox::currentThreadId() of the system's thread; 0 before load().
     uint32_t threadId() const { return threadId_.load(); }
+    // Stops the process when called on another thread than the system's
+    // (once load() has begun; before that every thread is accepted).
+    void assertInSystemThread(const char* what) const { checkThread(threadId(), what); }
     // The clock behind the elapsed milliseconds handed to onTick (tests).
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
