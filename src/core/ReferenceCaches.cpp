@@ -1,5 +1,7 @@
 #include "core/ReferenceCaches.h"
 
+#include <iterator>
+
 #include "db/Ostrel_QueryFromDB.h"
 
 namespace core {
@@ -41,6 +43,7 @@ mox::String_T FindKeyByValue(const ReferenceCaches::TextMap& map, std::string_vi
 }  // namespace
 
 void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
+    markLoaded(Cache::Item);
     items_.clear();
     itemTypes_.clear();
     // Sent exactly as it always was, blanks included.
@@ -64,6 +67,7 @@ void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
 }
 
 void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
+    markLoaded(Cache::Shipper);
     shippers_.clear();
     LoadRows(db, "\t [LoadShipper] %s", "SELECT * FROM backend_Fennick_Shipper",
              [&](const DbRow& row) {
@@ -74,6 +78,7 @@ void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
 }
 
 void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
+    markLoaded(Cache::Trade);
     tradeMap_.clear();
     trades_.clear();
     LoadRows(db, "\t [LoadTradeInformation] %s", "SELECT * FROM user_malls_tradelist_tab",
@@ -101,6 +106,7 @@ void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
 }
 
 void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
+    markLoaded(Cache::Repertory);
     repertories_.clear();
     LoadRows(db, "\t [LoadRepertoryTable] %s", "SELECT * FROM backend_Fennick_Repertory",
              [&](const DbRow& row) {
@@ -118,13 +124,34 @@ void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
 }
 
 void ReferenceCaches::LoadTaobaoTradeMap(Ostrel_QueryFromDB& db) {
+    markLoaded(Cache::Taobao);
     LoadMapping(db, "\t [LoadTaobaoTradeMap] %s", "SELECT * FROM backend_Fennick_TaobaoMappingTab",
                 "Taobao_Body", "Item_Body", taobaoMap_);
 }
 
 void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
+    markLoaded(Cache::HaiXin);
     LoadMapping(db, "\t [LoadHaiXinTradeMap] %s", "SELECT * FROM backend_Fennick_HaiXinMappingTab",
                 "HaiXinTrade_Body", "Trade_Body", haiXinMap_);
+}
+
+void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
+                                        std::initializer_list<Cache> caches) {
+    using Loader = void (ReferenceCaches::*)(Ostrel_QueryFromDB&);
+    static constexpr Loader kLoaders[] = {
+        &ReferenceCaches::LoadItem,
+        &ReferenceCaches::LoadShipper,
+        &ReferenceCaches::LoadTradeInformation,
+        &ReferenceCaches::LoadRepertoryTable,
+        &ReferenceCaches::LoadTaobaoTradeMap,
+        &ReferenceCaches::LoadHaiXinTradeMap,
+    };
+    static_assert(std::size(kLoaders) == static_cast<std::size_t>(Cache::kCount));
+    for (Cache cache : caches) {
+        const auto index = static_cast<std::size_t>(cache);
+        if (!loaded_.test(index))
+            (this->*kLoaders[index])(db);
+    }
 }
 
 mox::String_T ReferenceCaches::GetItemBodyByName(std::string_view itemName) const {

@@ -15,7 +15,9 @@
 // Lookups walk their container in ascending key order and return the first
 // match; a lookup by value with several candidates gives the smallest key.
 
+#include <bitset>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,13 @@ public:
     void LoadRepertoryTable(Ostrel_QueryFromDB& db);
     void LoadTaobaoTradeMap(Ostrel_QueryFromDB& db);
     void LoadHaiXinTradeMap(Ostrel_QueryFromDB& db);
+
+    // Commands that work from a cache "as last loaded" would, right after a
+    // start, work from a cache nothing has filled yet (and store empty names
+    // or list empty bodies). They call this first: it runs the loader of
+    // every named cache that no command has loaded since start.
+    enum class Cache { Item, Shipper, Trade, Repertory, Taobao, HaiXin, kCount };
+    void LoadIfNeverLoaded(Ostrel_QueryFromDB& db, std::initializer_list<Cache> caches);
 
     // --- lookups (empty text, default record or 0 on a miss) -----------
     mox::String_T GetItemBodyByName(std::string_view itemName) const;
@@ -74,6 +83,9 @@ public:
     const TextMap& haiXinMap() const { return haiXinMap_; }  // HaiXinTrade_Body → Trade_Body
 
 private:
+    void markLoaded(Cache cache) { loaded_.set(static_cast<std::size_t>(cache)); }
+
+    std::bitset<static_cast<std::size_t>(Cache::kCount)> loaded_;  // a load was attempted
     ItemMap items_;
     TextMap shippers_;
     TextMap tradeMap_;

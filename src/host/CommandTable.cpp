@@ -13,7 +13,11 @@
 #include "refdata/MappingTables.h"
 #include "refdata/MasterData.h"
 #include "refdata/TaobaoOrders.h"
+#include "stock/Movements.h"
 #include "stock/PrintLocks.h"
+#include "stock/Reissues.h"
+#include "stock/Reprints.h"
+#include "stock/Returns.h"
 
 namespace host {
 namespace {
@@ -39,10 +43,10 @@ constexpr CommandRow kRows[] = {
     {6,  "请求or操作渠道表", Handle<&refdata::HandleChannelTable>(), "0"},
     {7,  "请求or操作套餐表", Handle<&refdata::HandleSetMealTable>(), "0"},
     {8,  "请求仓库表", Handle<&refdata::HandleRepertoryTable>(), "0"},
-    {9,  "获取库存！", NotYetBuilt<9>(), "0"},
-    {10, "库存操作！！", NotYetBuilt<10>(), "0"},
-    {11, "库存消耗查询！！", NotYetBuilt<11>(), "0"},
-    {12, "库存消耗操作！！", NotYetBuilt<12>(), "0"},
+    {9,  "获取库存！", Handle<&stock::ReadStockAdd>(), "0"},
+    {10, "库存操作！！", Handle<&stock::HandleStock>(), "0"},
+    {11, "库存消耗查询！！", Handle<&stock::ReadStockExpend>(), "0"},
+    {12, "库存消耗操作！！", Handle<&stock::HandleStockExpend>(), "0"},
     {14, "库存一览查询！！", NotYetBuilt<14>(), "0"},
     {15, "分仓情况查询！！", NotYetBuilt<15>(), "0"},
     {16, "查询订单状态 -- 待发货！！", NotYetBuilt<16>(), "0"},
@@ -53,15 +57,15 @@ constexpr CommandRow kRows[] = {
     {21, "弃单转为待发货！！", NotYetBuilt<21>(), "0"},
     {22, "待发货转为第三方发货！！", NotYetBuilt<22>(), ""},
     {23, "读取弃单表！！", NotYetBuilt<23>(), "0"},
-    {24, "读取退还记录表！！", NotYetBuilt<24>(), "0"},
-    {25, "读取补发记录表！！", NotYetBuilt<25>(), "0"},
-    {26, "处理退还记录表！！", NotYetBuilt<26>(), "0"},
-    {27, "处理补发记录表！！", NotYetBuilt<27>(), "0"},
+    {24, "读取退还记录表！！", Handle<&stock::ReadReturnGoods>(), "0"},
+    {25, "读取补发记录表！！", Handle<&stock::ReadReissue>(), "0"},
+    {26, "处理退还记录表！！", Handle<&stock::HandleReturnGoods>(), "0"},
+    {27, "处理补发记录表！！", Handle<&stock::HandleReissue>(), "0"},
     {28, "修改已发货快递单号！！ Uid = %d", NotYetBuilt<28>(), "0", kLogAfterDecode},
-    {29, "查询补发订单号是否存在！！", NotYetBuilt<29>(), "0"},
+    {29, "查询补发订单号是否存在！！", Handle<&stock::CheckReissue>(), "0"},
     {30, "校验导入数据是否发货！！", NotYetBuilt<30>(), "0"},
-    {31, "查询退还订单号是否存在！！", NotYetBuilt<31>(), "0"},
-    {32, "获取补发订单物料列表！！", NotYetBuilt<32>(), "0"},
+    {31, "查询退还订单号是否存在！！", Handle<&stock::CheckReturnGoods>(), "0"},
+    {32, "获取补发订单物料列表！！", Handle<&stock::ReadReissueData>(), "0"},
     {33, "导入订单！！", NotYetBuilt<33>(), "0"},
     {34, "检查数据锁定", Handle<&stock::PrintLockCheck>(), ""},
     {35, "释放数据锁定", Handle<&ReleasePrintLockNotice>(), "0", kNoReply},
@@ -72,11 +76,11 @@ constexpr CommandRow kRows[] = {
     {40, "操作淘宝物料映射表", Handle<&refdata::HandleTaobaoMappingTab>(), "0"},
     {41, "操作淘宝退单", Handle<&refdata::HandleTaobaoSendToReturn>(), "0"},
     {42, "批量打印检查数据锁定", Handle<&stock::BulkPrintLockCheck>(), "0"},
-    {43, "送修查询！！", NotYetBuilt<43>(), "0"},
-    {44, "送修操作！！", NotYetBuilt<44>(), "0"},
+    {43, "送修查询！！", Handle<&stock::ReadSendRepair>(), "0"},
+    {44, "送修操作！！", Handle<&stock::HandleSendRepair>(), "0"},
     {45, "操作海信商品映射表", Handle<&refdata::HandleHaiXinMappingTab>(), "0"},
-    {46, "查询补打订单表", NotYetBuilt<46>(), "0"},
-    {47, "操作补打订单表", NotYetBuilt<47>(), "0"},
+    {46, "查询补打订单表", Handle<&stock::ReadReprintOrder>(), "0"},
+    {47, "操作补打订单表", Handle<&stock::HandleReprintOrder>(), "0"},
     {48, "分仓快存情况查询！！", NotYetBuilt<48>(), "0"},
     {49, "补全省市县", NotYetBuilt<49>(), "0"},
     {51, "导入erp已发货订单", NotYetBuilt<51>(), "0"},

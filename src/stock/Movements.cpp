@@ -1,0 +1,157 @@
+#include "stock/Movements.h"
+
+#include <string>
+
+#include "core/ListingFilter.h"
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "stock/RecordBooks.h"
+
+namespace stock {
+
+using core::ConnectionReady;
+using core::Execute;
+using core::Int;
+using core::Permitted;
+using core::Query;
+using core::Text;
+using Cache = core::ReferenceCaches::Cache;
+
+namespace {
+
+constexpr const char* kRepair = "送修";
+constexpr const char* kAddTag = "\t [E_KV_STOCKADD] %s";
+// Recording an addition and listing consumption or repairs share one tag.
+constexpr const char* kAddHandleTag = "\t [E_KV_STOCKADDHANDLE] %s";
+constexpr const char* kHandleExpendTag = "\t [E_KV_STOCKEXPENDHANDLE] %s";
+
+// Every movement command stops on an unusable connection and wants an
+// authority of at least 3.
+bool Admitted(CommandContext& ctx, int32_t uid, mox::String_T& errorText) {
+    return ConnectionReady(ctx, errorText) &&
+           Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText);
+}
+
+// One movement book as a listing reads it.
+struct Book {
+    const char* tagFormat;
+    const char* select;  // columns and table
+    const char* dateColumn;
+};
+
+constexpr Book kAdditions{kAddTag,
+                          "SELECT AddDate, item_name, Cost, Number, DesSource, RepertoryID "
+                          "FROM backend_Fennick_StockAdd",
+                          "AddDate"};
+constexpr Book kConsumption{kAddHandleTag,
+                            "SELECT ExpendDate, item_name, ExpendNum, Describle, RepertoryID "
+                            "FROM backend_Fennick_StockExpend",
+                            "ExpendDate"};
+
+template <class Request>
+void List(CommandContext& ctx, const Request& request, const Book& book, core::ListingFilter filter,
+          mox::String_T& errorText, const std::function<void(const DbRow&)>& onRow) {
+    if (!Admitted(ctx, request.user_id, errorText))
+        return;
+    ctx.refs.LoadItem(ctx.db);
+    ctx.refs.LoadRepertoryTable(ctx.db);
+    if (!filter.addDayRange(book.dateColumn, request.start_date, request.end_date, errorText))
+        return;
+    Query(ctx, errorText, book.tagFormat,
+          std::string(book.select) + filter.where() + " ORDER BY " + book.dateColumn + " DESC",
+          filter.params(), onRow);
+}
+
+// Commands 11 and 43 list the same columns into replies of the same shape.
+template <class Request, class Reply>
+void ListConsumption(CommandContext& ctx, const Request& request, core::ListingFilter filter,
+                     Reply& reply, mox::String_T& errorText) {
+    List(ctx, request, kConsumption, std::move(filter), errorText, [&](const DbRow& row) {
+        reply.expend_dates.push_back(row.text("ExpendDate"));
+        reply.item_bodies.push_back(ItemBodyOf(ctx, row, "item_name"));
+        reply.expend_nums.push_back(row.integer("ExpendNum"));
+        reply.descriptions.push_back(row.text("Describle"));
+        reply.warehouse_names.push_back(RepertoryNameOf(ctx, row, "RepertoryID"));
+    });
+}
+
+// The names a recording stores, from the caches as last loaded.
+struct Names {
+    mox::String_T item;
+    int32_t repertory;
+};
+
+template <class Request>
+Names NamesOf(CommandContext& ctx, const Request& request) {
+    ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Repertory});
+    return {ctx.refs.GetItemNameByBody(request.item_body),
+            ctx.refs.GetRepertoryIdByName(request.warehouse_name)};
+}
+
+void RecordConsumption(CommandContext& ctx, const Names& names, int32_t number,
+                       const mox::String_T& description, mox::String_T& errorText) {
+    Execute(
+        ctx, errorText, kHandleExpendTag,
+        "INSERT INTO backend_Fennick_StockExpend (ExpendDate, item_name, ExpendNum, "
+        "Describle, RepertoryID) VALUES (?, ?, ?, ?, ?)",
+        {Text(Today()), Text(names.item), Int(number), Text(description), Int(names.repertory)});
+}
+
+}  // namespace
+
+void ReadStockAdd(CommandContext& ctx, const KV_ReadStockAdd_Request& request,
+                  KV_ReadStockAdd_Reply& reply, mox::String_T& errorText) {
+    List(ctx, request, kAdditions, {}, errorText, [&](const DbRow& row) {
+        reply.add_dates.push_back(row.text("AddDate"));
+        reply.item_bodies.push_back(ItemBodyOf(ctx, row, "item_name"));
+        // A cost of 12.50 is listed as 12: the parse stops at the point.
+        reply.costs.push_back(row.integer("Cost"));
+        reply.numbers.push_back(row.integer("Number"));
+        reply.des_sources.push_back(row.text("DesSource"));
+        reply.warehouse_names.push_back(RepertoryNameOf(ctx, row, "RepertoryID"));
+    });
+}
+
+void ReadStockExpend(CommandContext& ctx, const KV_StockExpend_Request& request,
+                     KV_StockExpend_Reply& reply, mox::String_T& errorText) {
+    // A row without a description is consumption too.
+    core::ListingFilter filter;
+    filter.add("(Describle IS NULL OR Describle <> ?)", {Text(kRepair)});
+    ListConsumption(ctx, request, std::move(filter), reply, errorText);
+}
+
+void ReadSendRepair(CommandContext& ctx, const KV_SendRepair_Request& request,
+                    KV_SendRepair_Reply& reply, mox::String_T& errorText) {
+    core::ListingFilter filter;
+    filter.add("Describle = ?", {Text(kRepair)});
+    ListConsumption(ctx, request, std::move(filter), reply, errorText);
+}
+
+void HandleStock(CommandContext& ctx, const KV_HandleStock_Request& request, KV_HandleStock_Reply&,
+                 mox::String_T& errorText) {
+    if (!Admitted(ctx, request.user_id, errorText))
+        return;
+    const Names names = NamesOf(ctx, request);
+    Execute(ctx, errorText, kAddHandleTag,
+            "INSERT INTO backend_Fennick_StockAdd (AddDate, item_name, Cost, Number, DesSource, "
+            "RepertoryID) VALUES (?, ?, ?, ?, ?, ?)",
+            {Text(Today()), Text(names.item),
+             Text(mox::String_T::printf("%.2f", static_cast<double>(request.cost))),
+             Int(request.number), Text(request.source), Int(names.repertory)});
+}
+
+void HandleStockExpend(CommandContext& ctx, const KV_HandleStockExpend_Request& request,
+                       KV_HandleStockExpend_Reply&, mox::String_T& errorText) {
+    if (Admitted(ctx, request.user_id, errorText))
+        RecordConsumption(ctx, NamesOf(ctx, request), request.number, request.description,
+                          errorText);
+}
+
+void HandleSendRepair(CommandContext& ctx, const KV_HandleSendRepair_Request& request,
+                      KV_HandleSendRepair_Reply&, mox::String_T& errorText) {
+    // Whatever the client sent in the description's place, a repair is "送修".
+    if (Admitted(ctx, request.user_id, errorText))
+        RecordConsumption(ctx, NamesOf(ctx, request), request.number, kRepair, errorText);
+}
+
+}  // namespace stock

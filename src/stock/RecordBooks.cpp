@@ -1,0 +1,78 @@
+#include "stock/RecordBooks.h"
+
+#include "mox/Time.h"
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+
+namespace stock {
+
+using core::Permitted;
+using core::Query;
+using core::Text;
+
+namespace {
+
+// The length of a send number, year-MM-DD-NNN, in characters.
+constexpr std::size_t kSendNumberLength = 14;
+
+mox::String_T Translated(const DbRow& row, const char* column,
+                         const std::function<mox::String_T(const mox::String_T&)>& lookup) {
+    mox::String_T name;
+    return row.get(column, name) ? lookup(name) : mox::String_T();
+}
+
+}  // namespace
+
+mox::String_T ItemBodyOf(CommandContext& ctx, const DbRow& row, const char* column) {
+    return Translated(row, column,
+                      [&](const auto& name) { return ctx.refs.GetItemBodyByName(name); });
+}
+
+mox::String_T ShipperBodyOf(CommandContext& ctx, const DbRow& row, const char* column) {
+    return Translated(row, column,
+                      [&](const auto& name) { return ctx.refs.GetShipperBodyByName(name); });
+}
+
+mox::String_T RepertoryNameOf(CommandContext& ctx, const DbRow& row, const char* column) {
+    return Translated(row, column, [&](const auto& id) {
+        return ctx.refs.GetRepertoryById(mox::parseInt(id)).repertory_name;
+    });
+}
+
+mox::String_T Today() {
+    return mox::Time::now().convertToString(true) + " 00:00:00";
+}
+
+void LookUpBySendNumber(CommandContext& ctx, const char* tagFormat, const char* sql,
+                        const mox::String_T& sendNumber, mox::String_T& errorText,
+                        const std::function<void(const DbRow&)>& onRow) {
+    bool found = false;
+    const bool read =
+        Query(ctx, errorText, tagFormat, sql, {Text(sendNumber)}, [&](const DbRow& row) {
+            found = true;
+            onRow(row);
+        });
+    if (!read)
+        errorText = "查询格式错误！";
+    else if (!found)
+        errorText = "查不到订单号！";
+}
+
+void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNumber,
+                   const char* tagFormat, mox::String_T& errorText,
+                   const std::function<void(const DbRow&)>& onRow) {
+    if (!Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText))
+        return;
+    errorText = "";
+    if (sendNumber.codePointLength() != kSendNumberLength) {
+        errorText = "输入错误！";
+        return;
+    }
+    ctx.refs.LoadIfNeverLoaded(ctx.db, {core::ReferenceCaches::Cache::Shipper});
+    LookUpBySendNumber(ctx, tagFormat,
+                       "SELECT RealName, Phone, Address, shipper, Type, OrderId FROM "
+                       "backend_Fennick_Logistics WHERE SendNumber = ?",
+                       sendNumber, errorText, onRow);
+}
+
+}  // namespace stock

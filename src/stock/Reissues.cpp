@@ -1,0 +1,156 @@
+#include "stock/Reissues.h"
+
+#include <string>
+
+#include "core/ListingFilter.h"
+#include "db/Dialect.h"
+#include "mox/Log.h"
+#include "mox/Time.h"
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "stock/RecordBooks.h"
+
+namespace stock {
+
+using core::Execute;
+using core::Int;
+using core::Permitted;
+using core::Query;
+using core::Text;
+using Cache = core::ReferenceCaches::Cache;
+
+namespace {
+
+constexpr const char* kHandleTag = "\t [Handle_Reissue] %s";
+constexpr const char* kReissueOrderType = "fnk_wuliaobufa";
+constexpr int kWaiting = 1;
+
+// The statements of command 27 that are logged with a tab in front.
+bool ReadLogged(CommandContext& ctx, mox::String_T& errorText, const std::string& sql,
+                const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow) {
+    mox::Log::message("\t%s", sql.c_str());
+    return ctx.db.ReadRows(errorText, kHandleTag, sql, params, onRow);
+}
+
+// The next send number of today: the number of send numbers already given
+// out today, counted the way the order import counts them, so that imports
+// and reissues of one day never hand out the same number.
+bool NextSendNumber(CommandContext& ctx, mox::String_T& sendNumber, mox::String_T& errorText) {
+    const mox::LocalTime today = mox::Time::now().getLocalTime();
+    const mox::String_T prefix =
+        mox::String_T::printf("%d-%02d-%02d", today.year, today.month, today.day);
+    mox::String_T sequence = "000";
+    const bool read =
+        ReadLogged(ctx, errorText,
+                   "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?",
+                   {Text(prefix)}, [&](const DbRow& row) {
+                       int count = 0;
+                       if (row.getInt("count", count))
+                           sequence = mox::String_T::printf("%03d", count);
+                   });
+    sendNumber = prefix + "-" + sequence;
+    return read;
+}
+
+struct Region {
+    mox::String_T province, city, county;
+};
+
+// Only the region of the source order is carried over; no source, no region.
+bool SourceRegion(CommandContext& ctx, const mox::String_T& sendNumber, Region& region,
+                  mox::String_T& errorText) {
+    bool first = true;
+    return ReadLogged(ctx, errorText,
+                      "SELECT province, city, county FROM backend_Fennick_Logistics "
+                      "WHERE SendNumber = ?",
+                      {Text(sendNumber)}, [&](const DbRow& row) {
+                          if (!first)
+                              return;
+                          first = false;
+                          row.get("province", region.province);
+                          row.get("city", region.city);
+                          row.get("county", region.county);
+                      });
+}
+
+}  // namespace
+
+void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
+                  KV_CheckReissue_Reply& reply, mox::String_T& errorText) {
+    LookUpOrder(ctx, request.user_id, request.send_number, "\t [Check_Reissue] %s", reply,
+                errorText);
+}
+
+void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
+                   KV_HandleReissue_Reply&, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    errorText = "";
+    ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
+    mox::String_T sendNumber;
+    Region region;
+    if (!NextSendNumber(ctx, sendNumber, errorText) ||
+        !SourceRegion(ctx, request.source_send_number, region, errorText))
+        return;
+    const mox::String_T shipper = ctx.refs.GetShipperNameByBody(request.shipper_body);
+    const mox::String_T item1 = ctx.refs.GetItemNameByBody(request.item_body_1);
+    const mox::String_T item2 = ctx.refs.GetItemNameByBody(request.item_body_2);
+    const mox::String_T item3 = ctx.refs.GetItemNameByBody(request.item_body_3);
+    if (!Execute(ctx, errorText, kHandleTag,
+                 "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, Address, shipper, "
+                 "OrderId, State, SendNumber, CreateDate, item_name_1, item_name_2, item_name_3, "
+                 "province, city, county) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {Text(kReissueOrderType), Text(request.customer_name), Text(request.phone),
+                  Text(request.address), Text(shipper), Text(""), Int(kWaiting), Text(sendNumber),
+                  Text(mox::Time::now().convertToString()), Text(item1), Text(item2), Text(item3),
+                  Text(region.province), Text(region.city), Text(region.county)}))
+        return;
+    Execute(
+        ctx, errorText, kHandleTag,
+        "INSERT INTO backend_Fennick_Reissue (AddDate, Reason, SendNumber, CusName, Phone, "
+        "shipper, item_name_1, item_name_2, item_name_3, NewSendNumber) VALUES (" +
+            ctx.db.dialect().now() + ", ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {Text(request.reason), Text(sendNumber), Text(request.customer_name), Text(request.phone),
+         Text(shipper), Text(item1), Text(item2), Text(item3), Text(sendNumber)});
+}
+
+void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
+                 KV_ReadReissue_Reply& reply, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
+    core::ListingFilter filter;
+    if (!filter.addDayRange("AddDate", request.start_date, request.end_date, errorText))
+        return;
+    Query(ctx, errorText, "\t [Read_Reissue] %s",
+          std::string("SELECT ") + kRecordColumns + ", NewSendNumber FROM backend_Fennick_Reissue" +
+              filter.where(),
+          filter.params(), [&](const DbRow& row) {
+              AppendRecordColumns(ctx, row, reply);
+              reply.new_send_numbers.push_back(row.text("NewSendNumber"));
+          });
+}
+
+void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& request,
+                     KV_ReadReissueData_Reply& reply, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    errorText = "";
+    ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item});
+    auto body = [&](const DbRow& row, const char* column, mox::String_T& field) {
+        mox::String_T name;
+        if (row.get(column, name))
+            field = ctx.refs.GetItemBodyByName(name);
+    };
+    LookUpBySendNumber(ctx, "\t [Read_ReissueData] %s",
+                       "SELECT item_name_1, item_name_2, item_name_3 FROM "
+                       "backend_Fennick_Reissue WHERE NewSendNumber = ?",
+                       request.send_number, errorText, [&](const DbRow& row) {
+                           reply.send_number = request.send_number;
+                           body(row, "item_name_1", reply.item_body_1);
+                           body(row, "item_name_2", reply.item_body_2);
+                           body(row, "item_name_3", reply.item_body_3);
+                       });
+}
+
+}  // namespace stock

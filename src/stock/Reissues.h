@@ -1,0 +1,24 @@
+#pragma once
+// Reissues: parts of a delivery sent again. Command 29 looks up the order to
+// complete, 27 records the reissue (a new waiting order of type
+// "fnk_wuliaobufa" with its own send number, and a reissue record naming the
+// items), 25 lists the records and 32 gives the items of one reissue order.
+//
+// Thread contract: service thread only, like every handler.
+
+#include "core/CommandContext.h"
+#include "messages/StockMessages.h"
+#include "mox/String.h"
+
+namespace stock {
+
+void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
+                  KV_CheckReissue_Reply& reply, mox::String_T& errorText);
+void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
+                   KV_HandleReissue_Reply& reply, mox::String_T& errorText);
+void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
+                 KV_ReadReissue_Reply& reply, mox::String_T& errorText);
+void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& request,
+                     KV_ReadReissueData_Reply& reply, mox::String_T& errorText);
+
+}  // namespace stock
