@@ -6,14 +6,15 @@ namespace core {
 
 namespace {
 
-constexpr int kDaySeconds = 86400;
-
-// The canonical date-time of a client's date text; false when it is none.
-bool ReadDate(const mox::String_T& text, mox::Time& time, mox::String_T& errorText) {
-    if (time.convertFromString(text))
-        return true;
-    errorText = mox::String_T::printf("日期格式错误[%s]", text.c_str());
-    return false;
+// The bound of a client's date text; false (errorText set) when it is none.
+bool Bound(const std::optional<mox::String_T>& bound, const mox::String_T& text, std::string& value,
+           mox::String_T& errorText) {
+    if (!bound) {
+        errorText = mox::String_T::printf("日期格式错误[%s]", text.c_str());
+        return false;
+    }
+    value = *bound;
+    return true;
 }
 
 }  // namespace
@@ -28,12 +29,12 @@ bool ListingFilter::addDayRange(std::string_view column, const mox::String_T& st
                                 const mox::String_T& end, mox::String_T& errorText) {
     if (start.empty() || end.empty())
         return true;
-    mox::Time from, to;
-    if (!ReadDate(start, from, errorText) || !ReadDate(end, to, errorText))
+    std::string from, to;
+    if (!Bound(mox::canonicalDateTime(start), start, from, errorText) ||
+        !Bound(mox::rangeEndAfterDay(end), end, to, errorText))
         return false;
     const std::string c(column);
-    add(c + " >= ? AND " + c + " < ?",
-        {std::string(from.convertToString()), std::string((to + kDaySeconds).convertToString())});
+    add(c + " >= ? AND " + c + " < ?", {from, to});
     return true;
 }
 

@@ -40,7 +40,9 @@ mox::String_T RepertoryNameOf(CommandContext& ctx, const DbRow& row, const char*
 }
 
 mox::String_T Today() {
-    return mox::Time::now().convertToString(true) + " 00:00:00";
+    mox::LocalTime day = mox::Time::now().getLocalTime();
+    day.hour = day.minute = day.second = 0;
+    return mox::formatDateTime(day);
 }
 
 void LookUpBySendNumber(CommandContext& ctx, const char* tagFormat, const char* sql,

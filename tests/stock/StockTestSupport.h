@@ -1,0 +1,39 @@
+#pragma once
+// What the tests of the stock record books share: the handler call with the
+// dispatcher's preset, and a small catalogue of items, shippers and
+// warehouses.
+
+#include <string>
+
+#include "RefTestDb.h"
+
+namespace stocktest {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Runs a handler as the dispatcher does, with the error text preset to "0".
+template <class Req, class Reply>
+mox::String_T Call(reftest::RefTestDb& t,
+                   void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+                   const Req& request, Reply& reply) {
+    mox::String_T errorText = "0";
+    handler(t.ctx(), request, reply, errorText);
+    return errorText;
+}
+
+template <class Req, class Reply>
+mox::String_T Call(reftest::RefTestDb& t,
+                   void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+                   const Req& request) {
+    Reply reply;
+    return Call(t, handler, request, reply);
+}
+
+// Items CUP (杯) and LID (杯盖), shippers sf (顺丰) and jiajia (佳佳),
+// warehouses 1 (苏州仓) and 2 (上海仓).
+void SeedCatalogue(reftest::RefTestDb& t);
+
+// Today's send-number prefix, year-MM-DD.
+std::string TodayPrefix();
+
+}  // namespace stocktest
