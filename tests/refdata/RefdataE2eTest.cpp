@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
-#include "cli/ClientSession.h"
+#include "SessionCalls.h"
 
 namespace {
 
 using korvane::ClientSession;
+using korvane::test::Call;
+using korvane::test::LoggedIn;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;
-
-constexpr int kReplyMs = 10000;  // safety net only
 
 ServerOptions Seeded() {
     ServerOptions options;
@@ -25,20 +25,6 @@ ServerOptions Seeded() {
         "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, price) "
         "VALUES ('I-RED', '红色杯', 'real', 'sf', 30)");
     return options;
-}
-
-ClientSession LoggedIn(const ServerFixture& server, const korvane::test::TestUser& user) {
-    ClientSession session(server.connect());
-    EXPECT_TRUE(session.client().isConnected()) << session.client().error();
-    auto reply = session.login(user.account, user.password, kReplyMs);
-    EXPECT_TRUE(reply && (*reply)["error_text"] == "") << user.account;
-    return session;
-}
-
-json Call(ClientSession& session, int id, json request) {
-    auto reply = session.call(id, std::move(request), kReplyMs);
-    EXPECT_TRUE(reply.has_value()) << "no reply to command " << id;
-    return reply.value_or(json::object());
 }
 
 TEST(RefdataE2e, MaintainedItemsReachTheBaseInformation) {

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
-#include "cli/ClientSession.h"
+#include "SessionCalls.h"
 #include "mox/Time.h"
 
 namespace {
 
 using korvane::ClientSession;
+using korvane::test::Call;
+using korvane::test::LoggedIn;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;
-
-constexpr int kReplyMs = 10000;  // safety net only
 
 ServerOptions Seeded() {
     ServerOptions options;
@@ -30,20 +30,6 @@ ServerOptions Seeded() {
         "RealName, Phone, Address, province, city, county) VALUES ('2017-06-05-001', 'TB-1', "
         "'MEAL', 2, 'sf', '张三', '139', '某路 1 号', '江苏', '苏州', '吴中')");
     return options;
-}
-
-ClientSession LoggedIn(const ServerFixture& server, const korvane::test::TestUser& user) {
-    ClientSession session(server.connect());
-    EXPECT_TRUE(session.client().isConnected()) << session.client().error();
-    auto reply = session.login(user.account, user.password, kReplyMs);
-    EXPECT_TRUE(reply && (*reply)["error_text"] == "") << user.account;
-    return session;
-}
-
-json Call(ClientSession& session, int id, json request) {
-    auto reply = session.call(id, std::move(request), kReplyMs);
-    EXPECT_TRUE(reply.has_value()) << "no reply to command " << id;
-    return reply.value_or(json::object());
 }
 
 std::string Today() {
