@@ -176,6 +176,8 @@ CREATE TABLE IF NOT EXISTS backend_Fennick_StockExpend (
 );
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_item_name ON backend_Fennick_StockExpend (item_name);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_ExpendDate ON backend_Fennick_StockExpend (ExpendDate);
+-- The repair listing: its rows newest first.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_Describle_ExpendDate ON backend_Fennick_StockExpend (Describle, ExpendDate);
 
 -- Daily stock snapshot, one row per item; inserted positionally. Remark is written empty.
 CREATE TABLE IF NOT EXISTS backend_Fennick_RepertorySave (
@@ -224,6 +226,8 @@ CREATE TABLE IF NOT EXISTS backend_Fennick_ReturnGoods (
 );
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_SendNumber ON backend_Fennick_ReturnGoods (SendNumber);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_AddDate ON backend_Fennick_ReturnGoods (AddDate);
+-- The return listing of one shipper, with or without days.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_shipper_AddDate ON backend_Fennick_ReturnGoods (shipper, AddDate);
 
 -- Reprinted waybills; inserted positionally.
 CREATE TABLE IF NOT EXISTS backend_Fennick_Reprint (

@@ -228,6 +228,9 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Stock
 CREATE INDEX ix_backend_Fennick_StockExpend_item_name ON backend_Fennick_StockExpend (item_name);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockExpend_ExpendDate')
 CREATE INDEX ix_backend_Fennick_StockExpend_ExpendDate ON backend_Fennick_StockExpend (ExpendDate);
+-- The repair listing: its rows newest first.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockExpend_Describle_ExpendDate')
+CREATE INDEX ix_backend_Fennick_StockExpend_Describle_ExpendDate ON backend_Fennick_StockExpend (Describle, ExpendDate);
 GO
 
 -- Daily stock snapshot, one row per item; inserted positionally. Remark is written empty.
@@ -292,6 +295,9 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Retur
 CREATE INDEX ix_backend_Fennick_ReturnGoods_SendNumber ON backend_Fennick_ReturnGoods (SendNumber);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_ReturnGoods_AddDate')
 CREATE INDEX ix_backend_Fennick_ReturnGoods_AddDate ON backend_Fennick_ReturnGoods (AddDate);
+-- The return listing of one shipper, with or without days.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_ReturnGoods_shipper_AddDate')
+CREATE INDEX ix_backend_Fennick_ReturnGoods_shipper_AddDate ON backend_Fennick_ReturnGoods (shipper, AddDate);
 GO
 
 -- Reprinted waybills; inserted positionally.

@@ -180,3 +180,26 @@ TEST_F(Caches, FailedLoadsAreLoggedAndKeepWhatTheyHad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Caches, LoadIfNeverLoadedLoadsOnlyWhatNoCommandHasLoadedSinceStart) {
+    t.sql(R"(
+        INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('A', 'a');
+        INSERT INTO backend_Fennick_Shipper (shipper, shipper_body, Able) VALUES ('sf', '顺丰', 1);
+    )");
+    refs.LoadShipper(db());
+    t.sql(R"(
+        INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('B', 'b');
+        INSERT INTO backend_Fennick_Shipper (shipper, shipper_body, Able) VALUES ('zt', '中通', 1);
+    )");
+    using Cache = core::ReferenceCaches::Cache;
+    refs.LoadIfNeverLoaded(db(), {Cache::Item, Cache::Shipper});
+    EXPECT_EQ(2u, refs.items().size());     // never loaded: loaded now
+    EXPECT_EQ(1u, refs.shippers().size());  // as last loaded
+    t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('C', 'c')");
+    refs.LoadIfNeverLoaded(db(), {Cache::Item});
+    EXPECT_EQ(2u, refs.items().size());
+}
+
+}  // namespace
