@@ -15,12 +15,11 @@ public:
     // One condition with its "?" placeholders and their values, in order.
     void add(std::string condition, mox::DbParams values = {});
 
-    // The date range of the listings: only when both texts are non-empty.
-    // From the start (made canonical) up to, not including, the day after
-    // the end's day, so that the whole end day is listed and nothing of the
-    // day after. False, with errorText "日期格式错误[<text>]", when a text is
-    // not a date; the filter is then unchanged.
-    bool addDayRange(std::string_view column, const mox::String_T& start, const mox::String_T& end,
+    // The date range of the listings (AppendDateRange): only when both texts
+    // are non-empty; the whole end day and nothing of the day after. False,
+    // with errorText "日期格式错误[<text>]", when a text is not a date; the
+    // filter is then unchanged.
+    bool addDayRange(const char* column, const mox::String_T& start, const mox::String_T& end,
                      mox::String_T& errorText);
 
     // "" or " WHERE a AND b ...".

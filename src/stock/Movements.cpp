@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/ListingFilter.h"
 #include "core/HandlerSteps.h"
+#include "core/ListingFilter.h"
 #include "core/ReferenceCaches.h"
 #include "stock/RecordBooks.h"
 
@@ -67,10 +67,10 @@ template <class Request, class Reply>
 void ListConsumption(CommandContext& ctx, const Request& request, core::ListingFilter filter,
                      Reply& reply, mox::String_T& errorText) {
     List(ctx, request, kConsumption, std::move(filter), errorText, [&](const DbRow& row) {
-        reply.expend_dates.push_back(row.text("ExpendDate"));
+        row.append("ExpendDate", reply.expend_dates);
         reply.item_bodies.push_back(ItemBodyOf(ctx, row, "item_name"));
-        reply.expend_nums.push_back(row.integer("ExpendNum"));
-        reply.descriptions.push_back(row.text("Describle"));
+        row.appendInt("ExpendNum", reply.expend_nums);
+        row.append("Describle", reply.descriptions);
         reply.warehouse_names.push_back(RepertoryNameOf(ctx, row, "RepertoryID"));
     });
 }
@@ -102,12 +102,12 @@ void RecordConsumption(CommandContext& ctx, const Names& names, int32_t number,
 void ReadStockAdd(CommandContext& ctx, const KV_ReadStockAdd_Request& request,
                   KV_ReadStockAdd_Reply& reply, mox::String_T& errorText) {
     List(ctx, request, kAdditions, {}, errorText, [&](const DbRow& row) {
-        reply.add_dates.push_back(row.text("AddDate"));
+        row.append("AddDate", reply.add_dates);
         reply.item_bodies.push_back(ItemBodyOf(ctx, row, "item_name"));
         // A cost of 12.50 is listed as 12: the parse stops at the point.
-        reply.costs.push_back(row.integer("Cost"));
-        reply.numbers.push_back(row.integer("Number"));
-        reply.des_sources.push_back(row.text("DesSource"));
+        row.appendInt("Cost", reply.costs);
+        row.appendInt("Number", reply.numbers);
+        row.append("DesSource", reply.des_sources);
         reply.warehouse_names.push_back(RepertoryNameOf(ctx, row, "RepertoryID"));
     });
 }

@@ -1,8 +1,8 @@
 #include "stock/RecordBooks.h"
 
-#include "mox/Time.h"
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
+#include "mox/Time.h"
 
 namespace stock {
 

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "core/CommandContext.h"
+#include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/String.h"
-#include "core/ReferenceCaches.h"
 
 namespace stock {
 
@@ -28,11 +28,11 @@ inline constexpr const char* kRecordColumns =
 
 template <class Reply>
 void AppendRecordColumns(CommandContext& ctx, const DbRow& row, Reply& reply) {
-    reply.add_dates.push_back(row.text("AddDate"));
-    reply.reasons.push_back(row.text("Reason"));
-    reply.send_numbers.push_back(row.text("SendNumber"));
-    reply.customer_names.push_back(row.text("CusName"));
-    reply.phones.push_back(row.text("Phone"));
+    row.append("AddDate", reply.add_dates);
+    row.append("Reason", reply.reasons);
+    row.append("SendNumber", reply.send_numbers);
+    row.append("CusName", reply.customer_names);
+    row.append("Phone", reply.phones);
     reply.shipper_bodies.push_back(ShipperBodyOf(ctx, row, "shipper"));
     reply.item_bodies_1.push_back(ItemBodyOf(ctx, row, "item_name_1"));
     reply.item_bodies_2.push_back(ItemBodyOf(ctx, row, "item_name_2"));

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "core/HandlerSteps.h"
 #include "core/ListingFilter.h"
+#include "core/ReferenceCaches.h"
 #include "db/Dialect.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
-#include "core/HandlerSteps.h"
-#include "core/ReferenceCaches.h"
 #include "stock/RecordBooks.h"
 
 namespace stock {
@@ -127,7 +127,7 @@ void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
               filter.where(),
           filter.params(), [&](const DbRow& row) {
               AppendRecordColumns(ctx, row, reply);
-              reply.new_send_numbers.push_back(row.text("NewSendNumber"));
+              row.append("NewSendNumber", reply.new_send_numbers);
           });
 }
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/ListingFilter.h"
-#include "db/Dialect.h"
 #include "core/HandlerSteps.h"
+#include "core/ListingFilter.h"
 #include "core/ReferenceCaches.h"
+#include "db/Dialect.h"
 #include "stock/RecordBooks.h"
 
 namespace stock {
@@ -40,17 +40,17 @@ void ReadReprintOrder(CommandContext& ctx, const KV_ReprintOrder_Request& reques
           "item_name_2, item_name_3, SendNumber FROM backend_Fennick_Reprint" +
               filter.where(),
           filter.params(), [&](const DbRow& row) {
-              reply.add_dates.push_back(row.text("AddDate"));
-              reply.reprint_send_numbers.push_back(row.text("ReprintSendNumber"));
-              reply.real_names.push_back(row.text("RealName"));
-              reply.addresses.push_back(row.text("Address"));
-              reply.phones.push_back(row.text("Phone"));
+              row.append("AddDate", reply.add_dates);
+              row.append("ReprintSendNumber", reply.reprint_send_numbers);
+              row.append("RealName", reply.real_names);
+              row.append("Address", reply.addresses);
+              row.append("Phone", reply.phones);
               // Stored as a name and listed as it is stored.
-              reply.shippers.push_back(row.text("shipper"));
+              row.append("shipper", reply.shippers);
               reply.item_bodies_1.push_back(ItemBodyOf(ctx, row, "item_name_1"));
               reply.item_bodies_2.push_back(ItemBodyOf(ctx, row, "item_name_2"));
               reply.item_bodies_3.push_back(ItemBodyOf(ctx, row, "item_name_3"));
-              reply.send_numbers.push_back(row.text("SendNumber"));
+              row.append("SendNumber", reply.send_numbers);
           });
 }
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/ListingFilter.h"
-#include "db/Dialect.h"
 #include "core/HandlerSteps.h"
+#include "core/ListingFilter.h"
 #include "core/ReferenceCaches.h"
+#include "db/Dialect.h"
 #include "stock/RecordBooks.h"
 
 namespace stock {
