@@ -17,13 +17,7 @@ using json = nlohmann::ordered_json;
 
 ServerOptions Seeded() {
     ServerOptions options;
-    options.seedSql = korvane::test::SeedUsersSql();
-    options.seedSql.push_back(
-        "INSERT INTO backend_Fennick_Shipper (shipper, shipper_body, Able) VALUES ('sf', '顺丰', "
-        "1)");
-    options.seedSql.push_back(
-        "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, price) "
-        "VALUES ('I-RED', '红色杯', 'real', 'sf', 30)");
+    options.seedSql = korvane::test::SeedShopSql();
     return options;
 }
 

@@ -106,6 +106,17 @@ std::vector<std::string> SeedUsersSql() {
     return sql;
 }
 
+std::vector<std::string> SeedShopSql() {
+    std::vector<std::string> sql = SeedUsersSql();
+    sql.push_back(
+        "INSERT INTO backend_Fennick_Shipper (shipper, shipper_body, Able) VALUES ('sf', '顺丰', "
+        "1)");
+    sql.push_back(
+        "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, price) "
+        "VALUES ('I-RED', '红色杯', 'real', 'sf', 30)");
+    return sql;
+}
+
 void ServerFixture::RunSql(const fs::path& database, const std::vector<std::string>& sql) {
     sqlite3* db = nullptr;
     if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) {

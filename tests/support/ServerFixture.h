@@ -106,6 +106,10 @@ inline constexpr const char* kWarehouse2 = "上海仓";
 // Inserts the three users above and warehouses 1 and 2.
 std::vector<std::string> SeedUsersSql();
 
+// SeedUsersSql() plus the shipper sf (顺丰) and the real item I-RED (红色杯)
+// shipped by it, priced 30.
+std::vector<std::string> SeedShopSql();
+
 // The client time text of now, as a client sends it at login.
 std::string LocalTimeText(long long offsetSeconds = 0);
 
