@@ -187,3 +187,19 @@ TEST_F(Reissues, FailedStatementsSayWhatTheCommandSays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reissues, UnusableConnectionIsLoggedAndTheStatementsStillTried) {
+    t.breakDatabase();
+    reftest::LogLines log;
+    KV_ReadReissue_Request list;
+    list.user_id = 1;
+    EXPECT_EQ("数据库连接失败", stocktest::Call(t, &stock::ReadReissue, list));
+    KV_CheckReissue_Reply check;
+    EXPECT_EQ("查询格式错误！", Check("2017-06-05-001", check));
+    EXPECT_LE(2, log.errorsStartingWith("数据库连接失败"));
+    EXPECT_EQ(1, log.errorsStartingWith("\t [Read_Reissue] "));
+}
+
+}  // namespace
