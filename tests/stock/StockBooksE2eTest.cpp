@@ -116,4 +116,28 @@ TEST(StockBooksE2e, ReissueReturnAndReprintOfAShippedOrder) {
     EXPECT_EQ(json::array({"红色杯"}), reprints["item_bodies_1"]);
 }
 
+TEST(StockBooksE2e, AReissueOrderIsPrintedOnlyWhenItsItemsAreInStock) {
+    ServerOptions options = Seeded();
+    options.seedSql.push_back(
+        "INSERT INTO user_malls_tradelist_tab (trade_name, trade_body) VALUES ('fnk_wuliaobufa', "
+        "'物料补发')");
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+
+    ASSERT_EQ("", Call(admin, 27,
+                       {{"source_send_number", "2017-06-05-001"},
+                        {"shipper_body", "顺丰"},
+                        {"item_body_1", "红色杯"}})["error_text"]);
+    const std::string reissued = Today() + "-000";
+    EXPECT_EQ("库存不足,请联系管理员补足库存",
+              Call(admin, 34, {{"send_number", reissued}})["error_text"]);
+    // Stock in the warehouse of the user who prints.
+    ASSERT_EQ("0", Call(admin, 10,
+                        {{"item_body", "红色杯"},
+                         {"number", 1},
+                         {"warehouse_name", korvane::test::kWarehouse1}})["error_text"]);
+    EXPECT_EQ("", Call(admin, 34, {{"send_number", reissued}})["error_text"]);
+}
+
 }  // namespace
