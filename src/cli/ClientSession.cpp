@@ -4,7 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "messages/CommandMessages.h"
+#include "protocol/CommandMessages.h"
 
 namespace korvane {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <utility>
 
-#include "mox/Frame.h"
+#include "protocol/Frame.h"
 
 namespace korvane {
 namespace {
@@ -135,7 +135,7 @@ bool KorvaneClient::writeAll(std::string_view bytes) {
 
 bool KorvaneClient::sendRequest(int32_t commandId, std::string_view message) {
     std::string frame;
-    mox::AppendEnvelopeFrame(frame, mox::kHeadKorvaneRequest, commandId, message);
+    wire::AppendEnvelopeFrame(frame, wire::kHeadKorvaneRequest, commandId, message);
     return writeAll(frame);
 }
 
@@ -147,14 +147,14 @@ KorvaneClient::Wait KorvaneClient::receiveFrame(uint16_t& headType, std::string&
                                                 int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        mox::FrameView frame;
-        switch (mox::DecodeFrame(buffer_, kMaxReplyFrameBytes, frame)) {
-            case mox::FrameStatus::Complete:
+        wire::FrameView frame;
+        switch (wire::DecodeFrame(buffer_, kMaxReplyFrameBytes, frame)) {
+            case wire::FrameStatus::Complete:
                 headType = frame.headType;
                 body.assign(frame.body);
                 buffer_.erase(0, frame.frameBytes);
                 return Wait::Frame;
-            case mox::FrameStatus::NeedMore:
+            case wire::FrameStatus::NeedMore:
                 break;
             default:
                 error_ = "malformed frame from the server";
@@ -194,9 +194,9 @@ KorvaneClient::Wait KorvaneClient::receiveReply(CCmdKorvaneReply& reply, int tim
         if (w != Wait::Frame)
             return w;
         // Notices of other head types may be interleaved; they are not replies.
-        if (headType != mox::kHeadKorvaneReply)
+        if (headType != wire::kHeadKorvaneReply)
             continue;
-        if (!mox::DecodeReplyBody(body, reply)) {
+        if (!wire::DecodeEnvelopeBody(body, reply)) {
             error_ = "reply frame without a command id";
             return Wait::Garbled;
         }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "mox/Command.h"
+#include "protocol/Command.h"
 
 namespace korvane {
 

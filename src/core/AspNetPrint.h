@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/CommandContext.h"
-#include "messages/LoginMessages.h"
+#include "protocol/LoginMessages.h"
 
 namespace core {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/CommandContext.h"
-#include "messages/LoginMessages.h"
+#include "protocol/LoginMessages.h"
 #include "mox/Time.h"
 
 namespace core {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/CommandContext.h"
-#include "messages/LoginMessages.h"
+#include "protocol/LoginMessages.h"
 
 namespace core {
 

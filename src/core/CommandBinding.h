@@ -30,7 +30,7 @@
 #include <type_traits>
 
 #include "core/CommandContext.h"
-#include "messages/CommandMessages.h"
+#include "protocol/CommandMessages.h"
 #include "mox/Log.h"
 #include "mox/String.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
-#include "mox/Command.h"
+#include "protocol/Command.h"
 #include "net/ClientConnection.h"
 #include "net/QueueEntry.h"
 

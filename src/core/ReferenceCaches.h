@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/Records.h"
+#include "protocol/Records.h"
 #include "mox/String.h"
 
 class Ostrel_QueryFromDB;

@@ -27,7 +27,7 @@ void RequestWorker::DrainReceived() {
         if (entry.connectionLost) {
             if (lost_)
                 lost_(entry.connection);
-        } else if (entry.envelope->headType == mox::kHeadKorvaneRequest) {
+        } else if (entry.envelope->headType == wire::kHeadKorvaneRequest) {
             dispatch_(entry.envelope, entry.connection);
         }
     }

@@ -1,8 +1,8 @@
 #include "net/Ostrel_ClientSocket.h"
 
-#include "mox/Frame.h"
 #include "mox/Log.h"
 #include "net/Ostrel_ServerSocket.h"
+#include "protocol/Frame.h"
 
 namespace {
 
@@ -88,14 +88,14 @@ bool Ostrel_ClientSocket::processInput() {
     std::size_t used = 0;
     bool alive = true;
     while (alive) {
-        mox::FrameView frame;
-        const auto status = mox::DecodeFrame(std::string_view(input_).substr(used),
-                                             server_.limits().maxFrameBytes, frame);
-        if (status == mox::FrameStatus::NeedMore)
+        wire::FrameView frame;
+        const auto status = wire::DecodeFrame(std::string_view(input_).substr(used),
+                                              server_.limits().maxFrameBytes, frame);
+        if (status == wire::FrameStatus::NeedMore)
             break;
-        if (status != mox::FrameStatus::Complete) {
+        if (status != wire::FrameStatus::Complete) {
             mox::Log::warning("connection %u (%s) closed: %s", connectionNumber_, peerName_.c_str(),
-                              mox::FrameStatusText(status));
+                              wire::FrameStatusText(status));
             server_.Abandon(self);
             return false;
         }
@@ -121,9 +121,9 @@ bool Ostrel_ClientSocket::reserveUnsent(std::size_t bytes) {
 void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
     if (!isOpen())
         return;
-    if (!reserveUnsent(mox::kFrameHeaderBytes + body.size()))
+    if (!reserveUnsent(wire::kFrameHeaderBytes + body.size()))
         return;
-    mox::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
+    wire::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
     if (!writeInFlight_)
         startWrite();
 }
@@ -132,11 +132,11 @@ void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
     if (!isOpen())
         return;
     const std::size_t bytes =
-        mox::kFrameHeaderBytes + mox::kEnvelopeCommandIdBytes + reply.packager.size();
+        wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + reply.packager.size();
     if (!reserveUnsent(bytes))
         return;
-    mox::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType, reply.commandId,
-                             reply.packager);
+    wire::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType, reply.commandId,
+                              reply.packager);
     if (!writeInFlight_)
         startWrite();
 }

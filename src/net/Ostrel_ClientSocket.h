@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "mox/Command.h"
 #include "net/ClientConnection.h"
-#include "net/PeerServer.h"
+#include "protocol/Command.h"
+#include "protocol/PeerServer.h"
 
 class Ostrel_ServerSocket;
 

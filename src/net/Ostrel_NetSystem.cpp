@@ -57,8 +57,8 @@ uint32_t Ostrel_NetSystem::FrameLimitFromSetting(int value) {
         return static_cast<uint32_t>(value);
     // Read as unsigned, a negative value would lift the limit altogether.
     mox::Log::warning("MaxFrameBytes %d is not a positive number; using %u", value,
-                      mox::kDefaultMaxFrameBytes);
-    return mox::kDefaultMaxFrameBytes;
+                      wire::kDefaultMaxFrameBytes);
+    return wire::kDefaultMaxFrameBytes;
 }
 
 bool Ostrel_NetSystem::init() {

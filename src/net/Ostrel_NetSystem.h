@@ -18,9 +18,9 @@
 #include <mutex>
 #include <string>
 
-#include "mox/Frame.h"
 #include "mox/System.h"
 #include "net/QueueEntry.h"
+#include "protocol/Frame.h"
 
 namespace asio {
 class io_context;
@@ -39,8 +39,8 @@ public:
     struct Options {
         std::string address;  // Korvane Server/IP, resolved
         uint16_t port = 0;    // Korvane Server/Port; 0: any free port
-        uint32_t maxFrameBytes = mox::kDefaultMaxFrameBytes;  // Korvane Server/MaxFrameBytes
-        int32_t receiveBound = 0;                             // Database/MaxOfRecvCmdQueue
+        uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;  // Korvane Server/MaxFrameBytes
+        int32_t receiveBound = 0;                              // Database/MaxOfRecvCmdQueue
         std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
     };

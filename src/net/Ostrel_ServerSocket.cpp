@@ -6,7 +6,7 @@
 #include "mox/Log.h"
 #include "net/Ostrel_ClientSocket.h"
 #include "net/Ostrel_NetSystem.h"
-#include "net/PeerServer.h"
+#include "protocol/PeerServer.h"
 
 namespace {
 
@@ -104,12 +104,12 @@ void Ostrel_ServerSocket::CreateClientSocket(asio::ip::tcp::socket socket) {
 }
 
 bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& connection,
-                                  const mox::FrameView& frame) {
+                                  const wire::FrameView& frame) {
     net_.assertInSystemThread("Ostrel_ServerSocket::OnFrame");
     switch (frame.headType) {
-        case mox::kHeadKorvaneRequest: {
+        case wire::kHeadKorvaneRequest: {
             CCmdKorvaneRequest decoded;
-            if (!mox::DecodeRequestBody(frame.body, decoded)) {
+            if (!wire::DecodeEnvelopeBody(frame.body, decoded)) {
                 mox::Log::warning("connection %u (%s) closed: request without a command id",
                                   connection->connectionNumber(), connection->peerName().c_str());
                 Abandon(connection);
@@ -118,7 +118,7 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
             OnRequestReceived(connection, std::move(decoded));
             return true;
         }
-        case kHeadServerRegister: {
+        case wire::kHeadServerRegister: {
             PeerServerInfo info;
             if (!DecodePeerRegistration(frame.body, info)) {
                 mox::Log::warning("connection %u (%s) closed: malformed server registration",
@@ -161,7 +161,7 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
         std::vector<std::shared_ptr<Ostrel_ClientSocket>> others;
         others.reserve(registry_.size());
         for (auto& [key, other] : registry_) others.push_back(other);
-        for (auto& other : others) other->sendFrame(mox::kHeadServerFadeNotify, notice);
+        for (auto& other : others) other->sendFrame(wire::kHeadServerFadeNotify, notice);
     }
 
     registry_.erase(connection->connectionNumber());

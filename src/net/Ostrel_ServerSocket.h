@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "mox/Frame.h"
+#include "protocol/Frame.h"
 
 class Ostrel_ClientSocket;
 class Ostrel_NetSystem;
@@ -23,7 +23,7 @@ class Ostrel_NetSystem;
 class Ostrel_ServerSocket {
 public:
     struct Limits {
-        uint32_t maxFrameBytes = mox::kDefaultMaxFrameBytes;
+        uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
         std::size_t maxUnsentBytes = 64u * 1024u * 1024u;
     };
 
@@ -47,7 +47,7 @@ public:
     // Called by a connection for every complete frame. False when the frame
     // made the server abandon the connection.
     bool OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& connection,
-                 const mox::FrameView& frame);
+                 const wire::FrameView& frame);
     void OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
                            CCmdKorvaneRequest&& decoded);
     // A lost connection: notice of a lost peer server to every other

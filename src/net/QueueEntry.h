@@ -3,8 +3,8 @@
 // envelope it names. Shared references keep both alive until the last holder,
 // on whichever thread, lets go.
 
-#include "mox/Command.h"
 #include "net/ClientConnection.h"
+#include "protocol/Command.h"
 
 template <class Envelope>
 struct QueueEntry {

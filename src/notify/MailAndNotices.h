@@ -8,7 +8,7 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "messages/NotifyMessages.h"
+#include "protocol/NotifyMessages.h"
 #include "mox/String.h"
 
 namespace notify {

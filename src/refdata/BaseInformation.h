@@ -6,7 +6,7 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "messages/LoginMessages.h"
+#include "protocol/LoginMessages.h"
 #include "mox/String.h"
 
 namespace refdata {

@@ -10,7 +10,7 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "messages/RefDataMessages.h"
+#include "protocol/RefDataMessages.h"
 #include "mox/String.h"
 
 namespace refdata {

@@ -6,7 +6,7 @@
 // Thread contract: service thread only, like every handler.
 
 #include "core/CommandContext.h"
-#include "messages/StockMessages.h"
+#include "protocol/StockMessages.h"
 #include "mox/String.h"
 
 namespace stock {

@@ -13,7 +13,7 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "messages/StockMessages.h"
+#include "protocol/StockMessages.h"
 #include "mox/String.h"
 
 namespace stock {

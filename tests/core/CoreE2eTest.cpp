@@ -11,7 +11,7 @@
 
 #include "ServerFixture.h"
 #include "cli/ClientSession.h"
-#include "messages/LoginMessages.h"
+#include "protocol/LoginMessages.h"
 
 namespace fs = std::filesystem;
 using korvane::ClientSession;

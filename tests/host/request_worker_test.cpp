@@ -76,7 +76,7 @@ TEST(RequestWorker, FailingSnapshotIsNotRepeatedThatDay) {
 TEST(RequestWorker, DrainsEverythingQueuedAndDropsOtherHeadTypes) {
     Fixture f(at(5, 12));
     std::deque<ReceivedEntry> queue;
-    auto request = [](int32_t id, uint16_t headType = mox::kHeadKorvaneRequest) {
+    auto request = [](int32_t id, uint16_t headType = wire::kHeadKorvaneRequest) {
         auto r = std::make_shared<CCmdKorvaneRequest>();
         r->commandId = id;
         r->headType = headType;

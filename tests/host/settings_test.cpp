@@ -116,7 +116,7 @@ TEST_F(IniLookup, ListeningAddressAndPort) {
     auto net = NetOptionsFrom(ReadSettings(path));
     EXPECT_EQ(net.address, "127.0.0.1");
     EXPECT_EQ(net.port, 0);
-    EXPECT_EQ(net.maxFrameBytes, mox::kDefaultMaxFrameBytes);
+    EXPECT_EQ(net.maxFrameBytes, wire::kDefaultMaxFrameBytes);
     write("[Korvane Server]\nMaxFrameBytes=1024\n");
     net = NetOptionsFrom(ReadSettings(path));
     EXPECT_EQ(net.address, HostName());

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "TestClient.h"
-#include "messages/PeerMessages.h"
-#include "mox/Frame.h"
 #include "mox/Log.h"
 #include "mox/Thread.h"
 #include "mox/Utility.h"
+#include "protocol/Frame.h"
+#include "protocol/PeerMessages.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
         CCmdKorvaneRequest request;
         request.commandId = id;
         request.packager = "message " + std::to_string(id);
-        burst += mox::EncodeRequestFrame(request);
+        burst += wire::EncodeEnvelopeFrame(request);
     }
     client.sendRaw(burst);
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 5; }));
@@ -154,9 +154,9 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
     for (int32_t id = 1; id <= 5; ++id) {
         auto frame = client.readFrame();
         ASSERT_TRUE(frame) << "reply " << id << " did not arrive";
-        EXPECT_EQ(frame->headType, mox::kHeadKorvaneReply);
+        EXPECT_EQ(frame->headType, wire::kHeadKorvaneReply);
         CCmdKorvaneReply reply;
-        ASSERT_TRUE(mox::DecodeReplyBody(frame->body, reply));
+        ASSERT_TRUE(wire::DecodeEnvelopeBody(frame->body, reply));
         EXPECT_EQ(reply.commandId, id);
         EXPECT_EQ(reply.packager, "reply message " + std::to_string(id));
     }
@@ -168,8 +168,8 @@ TEST_F(NetSystemTest, FrameArrivingByteByByteIsReassembled) {
     CCmdKorvaneRequest request;
     request.commandId = 12;
     request.packager = std::string(300, 'p');
-    const std::string wire = mox::EncodeRequestFrame(request);
-    for (char byte : wire) client.sendRaw(std::string_view(&byte, 1));
+    const std::string bytesOnWire = wire::EncodeEnvelopeFrame(request);
+    for (char byte : bytesOnWire) client.sendRaw(std::string_view(&byte, 1));
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
     auto entry = net_->PopReceived();
     EXPECT_EQ(entry.envelope->commandId, 12);
@@ -218,8 +218,8 @@ TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
         {"longer than the limit", std::string("\x01\x04\x00\x00", 4)},
         {"huge length", std::string("\xff\xff\xff\xff", 4)},
         {"shorter than its head type", std::string("\x01\x00\x00\x00\x0e", 5)},
-        {"request without command id", mox::EncodeFrame(mox::kHeadKorvaneRequest, "\x01\x02")},
-        {"registration cut short", mox::EncodeFrame(wire::kHeadServerRegister, "\x01")},
+        {"request without command id", wire::EncodeFrame(wire::kHeadKorvaneRequest, "\x01\x02")},
+        {"registration cut short", wire::EncodeFrame(wire::kHeadServerRegister, "\x01")},
     };
     TestClient good(port_);
     auto goodEntry = RoundTrip(good);
@@ -255,7 +255,7 @@ TEST_F(NetSystemTest, FramesOfOtherHeadTypesAreIgnored) {
     Start();
     TestClient client(port_);
     client.sendFrame(999, "whatever");
-    client.sendFrame(mox::kHeadKorvaneReply, std::string(8, '\0'));
+    client.sendFrame(wire::kHeadKorvaneReply, std::string(8, '\0'));
     client.sendRequest(5, "x");
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
     auto entry = Next();
@@ -313,7 +313,7 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     for (TestClient* client : {&first, &second}) {
         auto frame = client->readFrame();
         ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->headType, mox::kHeadServerFadeNotify);
+        EXPECT_EQ(frame->headType, wire::kHeadServerFadeNotify);
         CCmdServerFadeNotify notice;
         ASSERT_TRUE(wire::Decode(frame->body, notice));
         EXPECT_EQ(notice.kind, info.kind);
@@ -367,8 +367,8 @@ TEST_F(NetSystemTest, ShutdownClosesTheListenerAndReleasesQueuedEntries) {
 
 TEST_F(NetSystemTest, FrameLimitSettingMustBePositive) {
     EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(1024), 1024u);
-    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(0), mox::kDefaultMaxFrameBytes);
-    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(-1), mox::kDefaultMaxFrameBytes);
+    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(0), wire::kDefaultMaxFrameBytes);
+    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(-1), wire::kDefaultMaxFrameBytes);
     EXPECT_EQ(warningsContaining("MaxFrameBytes -1 is not a positive number"), 1u);
 }
 
@@ -452,7 +452,7 @@ TEST_F(NetSystemTest, ServiceThreadIsWokenWhenTheQueueStopsBeingEmpty) {
     for (int32_t id = 1; id <= 3; ++id) {
         CCmdKorvaneRequest request;
         request.commandId = id;
-        burst += mox::EncodeRequestFrame(request);
+        burst += wire::EncodeEnvelopeFrame(request);
     }
     client.sendRaw(burst);
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 3; }));

@@ -9,7 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "mox/Frame.h"
+#include "protocol/Frame.h"
+#include "protocol/Wire.h"
 
 namespace {
 constexpr int kGuardSeconds = 20;
@@ -62,14 +63,14 @@ void TestClient::sendRaw(std::string_view bytes) {
 }
 
 void TestClient::sendFrame(uint16_t headType, std::string_view body) {
-    sendRaw(mox::EncodeFrame(headType, body));
+    sendRaw(wire::EncodeFrame(headType, body));
 }
 
 void TestClient::sendRequest(int32_t commandId, std::string_view message) {
     CCmdKorvaneRequest request;
     request.commandId = commandId;
     request.packager = std::string(message);
-    sendRaw(mox::EncodeRequestFrame(request));
+    sendRaw(wire::EncodeEnvelopeFrame(request));
 }
 
 bool TestClient::readExact(char* out, std::size_t n) {
@@ -86,15 +87,17 @@ bool TestClient::readExact(char* out, std::size_t n) {
 std::optional<ReceivedFrame> TestClient::readFrame() {
     if (fd_ < 0)
         return std::nullopt;
-    char header[mox::kFrameHeaderBytes];
+    char header[wire::kFrameHeaderBytes];
     if (!readExact(header, sizeof header))
         return std::nullopt;
-    const uint32_t length = mox::GetU32(header);
-    if (length < mox::kFrameHeadTypeBytes)
-        return std::nullopt;
+    wire::Reader fields(std::string_view(header, sizeof header));
+    uint32_t length = 0;
     ReceivedFrame frame;
-    frame.headType = mox::GetU16(header + mox::kFrameLengthBytes);
-    frame.body.resize(length - mox::kFrameHeadTypeBytes);
+    fields.GetU32(length);
+    fields.GetU16(frame.headType);
+    if (length < wire::kFrameHeadTypeBytes)
+        return std::nullopt;
+    frame.body.resize(length - wire::kFrameHeadTypeBytes);
     if (!readExact(frame.body.data(), frame.body.size()))
         return std::nullopt;
     return frame;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <mutex>
 
-#include "mox/Command.h"
+#include "mox/SharedPtr.h"
 #include "mox/Utility.h"
 
 namespace mox {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "messages/CommandMessages.h"
+#include "protocol/CommandMessages.h"
 
 namespace {
 

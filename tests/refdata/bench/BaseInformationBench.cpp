@@ -12,7 +12,7 @@
 #include <string>
 
 #include "RefTestDb.h"
-#include "messages/Codec.h"
+#include "protocol/Codec.h"
 #include "refdata/BaseInformation.h"
 
 namespace {
