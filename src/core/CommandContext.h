@@ -15,6 +15,7 @@
 
 class Ostrel_QueryFromDB;
 class LoggedInUsers;
+class ShipmentTextSender;
 namespace core {
 class ReferenceCaches;
 }
@@ -38,4 +39,6 @@ struct CommandContext {
     // Connection number of the connection the request came over. A request's
     // user id counts only for a user who logged in over this connection.
     uint32_t connectionNumber;
+    // Where shipment text messages go; none: they are not sent.
+    ShipmentTextSender* texts = nullptr;
 };

@@ -17,10 +17,16 @@ uint32_t steadyMilliseconds() {
 }  // namespace
 
 bool DbRow::get(const char* column, mox::String_T& value) const {
+    if (!getUntrimmed(column, value))
+        return false;
+    value.trim();
+    return true;
+}
+
+bool DbRow::getUntrimmed(const char* column, mox::String_T& value) const {
     if (rs_.isNilFieldValue(column))
         return false;
     rs_.getFieldValue(column, value);
-    value.trim();
     return true;
 }
 

@@ -17,6 +17,8 @@ public:
     explicit DbRow(mox::AdoRecordset& rs) : rs_(rs) {}
     // False (value untouched) when the column is NULL or empty.
     bool get(const char* column, mox::String_T& value) const;
+    // The same without trimming, for columns passed on exactly as stored.
+    bool getUntrimmed(const char* column, mox::String_T& value) const;
     // Decimal parse of the trimmed text (mox::parseInt); false when NULL.
     bool getInt(const char* column, int& value) const;
     mox::String_T text(const char* column) const;  // "" when NULL

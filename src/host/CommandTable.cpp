@@ -10,6 +10,10 @@
 #include "core/LoggedInUsers.h"
 #include "notify/MailAndNotices.h"
 #include "refdata/BaseInformation.h"
+#include "orders/OrderImport.h"
+#include "orders/OrderQueries.h"
+#include "orders/ShipOrder.h"
+#include "orders/StateChanges.h"
 #include "refdata/MappingTables.h"
 #include "refdata/MasterData.h"
 #include "refdata/TaobaoOrders.h"
@@ -49,24 +53,24 @@ constexpr CommandRow kRows[] = {
     {12, "库存消耗操作！！", Handle<&stock::HandleStockExpend>(), "0"},
     {14, "库存一览查询！！", NotYetBuilt<14>(), "0"},
     {15, "分仓情况查询！！", NotYetBuilt<15>(), "0"},
-    {16, "查询订单状态 -- 待发货！！", NotYetBuilt<16>(), "0"},
-    {17, "查询订单状态 -- 已发货！！", NotYetBuilt<17>(), "0"},
-    {18, "查询订单状态 -- 第三方发货！！", NotYetBuilt<18>(), "0"},
-    {19, "打印成功！！", NotYetBuilt<19>(), "0"},
-    {20, "待发货订单弃单！！", NotYetBuilt<20>(), "0"},
-    {21, "弃单转为待发货！！", NotYetBuilt<21>(), "0"},
-    {22, "待发货转为第三方发货！！", NotYetBuilt<22>(), ""},
-    {23, "读取弃单表！！", NotYetBuilt<23>(), "0"},
+    {16, "查询订单状态 -- 待发货！！", Handle<&orders::ReadWaitForSend>(), "0"},
+    {17, "查询订单状态 -- 已发货！！", Handle<&orders::ReadSent>(), "0"},
+    {18, "查询订单状态 -- 第三方发货！！", Handle<&orders::ReadThirdSent>(), "0"},
+    {19, "打印成功！！", Handle<&orders::HandleState>(), "0"},
+    {20, "待发货订单弃单！！", Handle<&orders::DropWaitingOrder>(), "0"},
+    {21, "弃单转为待发货！！", Handle<&orders::RestoreDroppedOrder>(), "0"},
+    {22, "待发货转为第三方发货！！", Handle<&orders::SetStateThirdSent>(), ""},
+    {23, "读取弃单表！！", Handle<&orders::ReadDropGoods>(), "0"},
     {24, "读取退还记录表！！", Handle<&stock::ReadReturnGoods>(), "0"},
     {25, "读取补发记录表！！", Handle<&stock::ReadReissue>(), "0"},
     {26, "处理退还记录表！！", Handle<&stock::HandleReturnGoods>(), "0"},
     {27, "处理补发记录表！！", Handle<&stock::HandleReissue>(), "0"},
-    {28, "修改已发货快递单号！！ Uid = %d", NotYetBuilt<28>(), "0", kLogAfterDecode},
+    {28, "修改已发货快递单号！！ Uid = %d", Handle<&orders::HandSentExpressNumber>(), "0", kLogAfterDecode},
     {29, "查询补发订单号是否存在！！", Handle<&stock::CheckReissue>(), "0"},
-    {30, "校验导入数据是否发货！！", NotYetBuilt<30>(), "0"},
+    {30, "校验导入数据是否发货！！", Handle<&orders::CheckSentOrder>(), "0"},
     {31, "查询退还订单号是否存在！！", Handle<&stock::CheckReturnGoods>(), "0"},
     {32, "获取补发订单物料列表！！", Handle<&stock::ReadReissueData>(), "0"},
-    {33, "导入订单！！", NotYetBuilt<33>(), "0"},
+    {33, "导入订单！！", Handle<&orders::ImportOrder>(), "0"},
     {34, "检查数据锁定", Handle<&stock::PrintLockCheck>(), ""},
     {35, "释放数据锁定", Handle<&ReleasePrintLockNotice>(), "0", kNoReply},
     {36, "E_KV_AspNetPrint", Handle<&AspNetPrint>(), "0", kInDispatcher},
@@ -82,8 +86,8 @@ constexpr CommandRow kRows[] = {
     {46, "查询补打订单表", Handle<&stock::ReadReprintOrder>(), "0"},
     {47, "操作补打订单表", Handle<&stock::HandleReprintOrder>(), "0"},
     {48, "分仓快存情况查询！！", NotYetBuilt<48>(), "0"},
-    {49, "补全省市县", NotYetBuilt<49>(), "0"},
-    {51, "导入erp已发货订单", NotYetBuilt<51>(), "0"},
+    {49, "补全省市县", Handle<&orders::UpdateWaitforSendOrder>(), "0"},
+    {51, "导入erp已发货订单", Handle<&orders::ImportErpSend>(), "0"},
     {52, "邮件查询", Handle<&notify::ReadMailByType>(), "0"},
     {53, "邮件插入", Handle<&notify::WriteMail>(), "0"},
     {54, "插入发货通知", Handle<&notify::SendGoodsMsgInsert>(), "0"},

@@ -1,0 +1,30 @@
+#pragma once
+// The text message that tells a consignee that a parcel is on its way. The
+// order handlers decide what it says; the notification subsystem sends it.
+// Handlers only hand a message over and never wait for the network.
+
+#include "mox/String.h"
+
+// One message. multiParcel selects the template with the part text and no
+// separate receiver field.
+struct ShipmentText {
+    bool multiParcel = false;
+    mox::String_T sendNumber;  // for the log only
+    mox::String_T signName;
+    mox::String_T templateCode;
+    mox::String_T item;
+    mox::String_T itemPart;  // multiParcel only
+    mox::String_T itemDetail;
+    mox::String_T expressCompany;
+    mox::String_T expressNumber;
+    mox::String_T receiver;
+};
+
+// Thread contract: Send and SignName are called on the service thread;
+// Send returns at once.
+class ShipmentTextSender {
+public:
+    virtual ~ShipmentTextSender() = default;
+    virtual mox::String_T SignName() const = 0;
+    virtual void Send(ShipmentText text) = 0;
+};

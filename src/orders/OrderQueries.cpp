@@ -1,0 +1,156 @@
+#include "orders/OrderQueries.h"
+
+#include <string>
+
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "orders/OrderRows.h"
+#include "orders/SendNumber.h"
+
+namespace orders {
+
+namespace {
+
+using core::ReferenceCaches;
+using core::Text;
+
+constexpr DateRange kCreated{"CreateDate", ">="};
+constexpr DateRange kPrinted{"FinallyPrintTime", ">"};
+
+// One listing of the family 16, 17, 18: what differs between them.
+struct Listing {
+    const char* tagFormat;
+    bool needsAuthority;  // 3 or more
+    void (*reload)(CommandContext&);
+    const char* stateCondition;  // " WHERE ..."
+    const DateRange* range;
+    // The further filters, appended after the range; false stops the
+    // command without a statement and without rows.
+    bool (*filters)(const KV_GoodsTable_Request&, std::string&, mox::DbParams&);
+    const char* ordering;
+    RowView view;
+};
+
+void ReloadWaiting(CommandContext& ctx) {
+    ctx.refs.LoadItem(ctx.db);
+    ctx.refs.LoadShipper(ctx.db);
+    ctx.refs.LoadTradeInformation(ctx.db);
+    ctx.refs.LoadTaobaoTradeMap(ctx.db);
+}
+
+void ReloadShipped(CommandContext& ctx) {
+    ctx.refs.LoadItem(ctx.db);
+    ctx.refs.LoadShipper(ctx.db);
+    ctx.refs.LoadTaobaoTradeMap(ctx.db);
+}
+
+void AppendFilter(const char* condition, const mox::String_T& value, std::string& sql,
+                  mox::DbParams& params) {
+    if (value.empty())
+        return;
+    sql += condition;
+    params.push_back(Text(value));
+}
+
+bool WaitingFilters(const KV_GoodsTable_Request& r, std::string& sql, mox::DbParams& params) {
+    AppendFilter(" AND UserAccount = ?", r.account_or_phone, sql, params);
+    return true;
+}
+
+// A send number that cannot be one of the searchable length lists nothing.
+bool ShippedFilters(const KV_GoodsTable_Request& r, std::string& sql, mox::DbParams& params) {
+    if (!r.send_number.empty() && r.send_number.codePointLength() != kSearchableSendNumberLength)
+        return false;
+    AppendFilter(" AND SendNumber = ?", r.send_number, sql, params);
+    AppendFilter(" AND Phone = ?", r.account_or_phone, sql, params);
+    AppendFilter(" AND shipper = ?", r.shipper, sql, params);
+    return true;
+}
+
+bool NoFilters(const KV_GoodsTable_Request&, std::string&, mox::DbParams&) {
+    return true;
+}
+
+void RunListing(CommandContext& ctx, const Listing& listing, const KV_GoodsTable_Request& request,
+                KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+    if (!core::ConnectionReady(ctx, errorText))
+        return;
+    if (listing.needsAuthority &&
+        !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    listing.reload(ctx);
+    std::string sql = std::string(kSelectOrders) + listing.stateCondition;
+    mox::DbParams params;
+    AppendListingRange(*listing.range, request.date_from, request.date_to, sql, params);
+    if (!listing.filters(request, sql, params))
+        return;
+    sql += listing.ordering;
+    const ReferenceCaches& refs = ctx.refs;
+    core::Query(ctx, errorText, listing.tagFormat, sql, params, [&](const DbRow& row) {
+        reply.rows.push_back(ReadWaitForSendInfo(row, refs, listing.view));
+    });
+}
+
+}  // namespace
+
+void ReadWaitForSend(CommandContext& ctx, const KV_GoodsTable_Request& request,
+                     KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+    static constexpr Listing kWaiting{"\t [E_KV_WAITFORSEND] %s",
+                                      false,
+                                      ReloadWaiting,
+                                      " WHERE State IN (0, 1)",
+                                      &kCreated,
+                                      WaitingFilters,
+                                      " ORDER BY State DESC, SendNumber DESC",
+                                      RowView::Waiting};
+    RunListing(ctx, kWaiting, request, reply, errorText);
+}
+
+void ReadSent(CommandContext& ctx, const KV_GoodsTable_Request& request, KV_GoodsTable_Reply& reply,
+              mox::String_T& errorText) {
+    static constexpr Listing kSent{"\t [E_KV_WAITFORSEND] %s",
+                                   true,
+                                   ReloadShipped,
+                                   " WHERE State = 2",
+                                   &kPrinted,
+                                   ShippedFilters,
+                                   " ORDER BY FinallyPrintTime DESC",
+                                   RowView::Shipped};
+    RunListing(ctx, kSent, request, reply, errorText);
+}
+
+void ReadThirdSent(CommandContext& ctx, const KV_GoodsTable_Request& request,
+                   KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+    static constexpr Listing kThirdSent{"\t [E_KV_THIRDSENT] %s",    false,           ReloadShipped,
+                                        " WHERE State = 30",         &kCreated,       NoFilters,
+                                        " ORDER BY SendNumber DESC", RowView::Waiting};
+    RunListing(ctx, kThirdSent, request, reply, errorText);
+}
+
+void ReadDropGoods(CommandContext& ctx, const KV_ReadDropGoods_Request& request,
+                   KV_ReadDropGoods_Reply& reply, mox::String_T& errorText) {
+    // Carry-on connection test: the statement reopens or reports the failure.
+    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    std::string sql = std::string(kSelectOrders) + " WHERE State = 40";
+    mox::DbParams params;
+    AppendListingRange(kCreated, request.date_from, request.date_to, sql, params);
+    const ReferenceCaches& refs = ctx.refs;  // as last loaded
+    // One entry per row in every list, an empty text for a NULL cell, so the
+    // client can pair the lists by position.
+    core::Query(ctx, errorText, "\t [Read_DropGoods] %s", sql, params, [&](const DbRow& row) {
+        reply.send_numbers.push_back(row.text("SendNumber"));
+        reply.row_markers.emplace_back();
+        const mox::String_T type = row.text("Type");
+        reply.type_bodies.push_back(type.empty() ? type : refs.GetTradeBodyByName(type));
+        reply.real_names.push_back(row.text("RealName"));
+        reply.phones.push_back(row.text("Phone"));
+        reply.addresses.push_back(row.text("Address"));
+        const mox::String_T shipper = row.text("shipper");
+        reply.shipper_bodies.push_back(shipper.empty() ? shipper
+                                                       : refs.GetShipperBodyByName(shipper));
+        reply.order_ids.push_back(row.text("OrderId"));
+    });
+}
+
+}  // namespace orders

@@ -1,0 +1,73 @@
+#include "orders/OrderRows.h"
+
+#include "mox/Time.h"
+
+namespace orders {
+
+namespace {
+
+constexpr int kDaySeconds = 86400;
+
+}  // namespace
+
+WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCaches& refs,
+                                    RowView view) {
+    WaitForSendInfo info;
+    row.get("SendNumber", info.send_number);
+    row.get("Type", info.type);
+    info.type_body = refs.GetTradeBodyByName(info.type);
+    row.get("RealName", info.real_name);
+    row.get("Phone", info.phone);
+    row.get("Address", info.address);
+    row.get("shipper", info.shipper);
+    info.shipper_body = refs.GetShipperBodyByName(info.shipper);
+    row.get("OrderId", info.order_id);
+    row.get("State", info.state);
+    row.get("ExpressCompany", info.express_company);
+    row.get("ExpressNum", info.express_num);
+    if (view == RowView::Waiting)
+        row.get("UserAccount", info.user_account);
+    row.get("item_name_1", info.item_name_1);
+    row.get("item_name_2", info.item_name_2);
+    row.get("item_name_3", info.item_name_3);
+    if (view == RowView::Shipped) {
+        row.get("RepertoryID", info.repertory_id);
+        info.repertory_name =
+            refs.GetRepertoryById(mox::parseInt(info.repertory_id)).repertory_name;
+    }
+    row.get("province", info.province);
+    row.get("city", info.city);
+    row.get("county", info.county);
+    if (view == RowView::Shipped)
+        row.get("FinallyPrintTime", info.finally_print_time);
+    row.get("price", info.price);
+    row.get("Num", info.num);
+    row.get("CreateDate", info.create_date);
+    return info;
+}
+
+bool CanonicalDateTime(std::string_view text, mox::String_T& canonical) {
+    mox::Time t;
+    if (!t.convertFromString(text))
+        return false;
+    canonical = t.convertToString(false);
+    return true;
+}
+
+void AppendListingRange(const DateRange& range, const mox::String_T& from, const mox::String_T& to,
+                        std::string& sql, mox::DbParams& params) {
+    if (from.empty() || to.empty())
+        return;
+    mox::String_T lower;
+    if (CanonicalDateTime(from, lower)) {
+        sql += std::string(" AND ") + range.column + " " + range.lowerOperator + " ?";
+        params.push_back(std::string(lower));
+    }
+    mox::Time end;
+    if (end.convertFromString(to)) {
+        sql += std::string(" AND ") + range.column + " < ?";
+        params.push_back(std::string((end + kDaySeconds).convertToString(false)));
+    }
+}
+
+}  // namespace orders

@@ -1,0 +1,173 @@
+#include "orders/StateChanges.h"
+
+#include <string>
+
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "mox/Log.h"
+#include "mox/Time.h"
+#include "orders/OrderRows.h"
+#include "orders/ShipOrder.h"
+
+namespace orders {
+
+namespace {
+
+using core::Int;
+using core::Text;
+
+// Commands 20 and 21: one parcel from one state to another.
+struct StateMove {
+    int from;
+    int to;
+    int32_t resultCode;  // written whether or not a row matched
+    const char* tagFormat;
+    bool releaseLockWhenRefused;
+};
+
+void MoveState(CommandContext& ctx, const StateMove& move,
+               const KV_HandleStateOther_Request& request, KV_HandleStateOther_Reply& reply,
+               mox::String_T& errorText) {
+    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText)) {
+        if (move.releaseLockWhenRefused)
+            ctx.users.ReleasePrintLock(request.user_id, ctx.connectionNumber);
+        return;
+    }
+    core::Execute(ctx, errorText, move.tagFormat,
+                  "UPDATE backend_Fennick_Logistics SET State = ? WHERE shipper = ? AND "
+                  "OrderId = ? AND State = ? AND SendNumber = ?",
+                  {Int(move.to), Text(ctx.refs.GetShipperNameByBody(request.shipper_body)),
+                   Text(request.order_id), Int(move.from), Text(request.send_number)});
+    reply.result_code = move.resultCode;
+}
+
+}  // namespace
+
+void DropWaitingOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
+                      KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
+    static constexpr StateMove kDrop{kWaiting, kDropped, 1, "\t [HandleState 1 To 20] %s", true};
+    MoveState(ctx, kDrop, request, reply, errorText);
+}
+
+void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
+                         KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
+    static constexpr StateMove kRestore{kDropped, kWaiting, 40, "\t [HandleState 40 To 1] %s",
+                                        false};
+    MoveState(ctx, kRestore, request, reply, errorText);
+}
+
+void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
+                       KV_SetStateThirdSent_Reply&, mox::String_T& errorText) {
+    constexpr const char* kTag = "\t [HandleState 1 To 30] %s";
+    const mox::String_T& sendNumber = request.send_number;
+    if (!core::Execute(
+            ctx, errorText, kTag,
+            "UPDATE backend_Fennick_Logistics SET State = 30, ExpressCompany = ?, "
+            "ExpressNum = ? WHERE SendNumber = ? AND State = 1",
+            {Text(request.express_company), Text(request.express_number), Text(sendNumber)}))
+        return;  // nothing is known to be stored, so nothing is told
+    // The message tells what the handed-over rows carry: a repeated request
+    // with another tracking number changes no row and must not announce it.
+    bool handedOver = false;
+    mox::String_T company, number;
+    const std::string byState30 =
+        std::string(kSelectOrders) + " WHERE SendNumber = ? AND State = 30";
+    if (!ctx.db.ReadRows(errorText, kTag, byState30, {Text(sendNumber)}, [&](const DbRow& row) {
+            if (handedOver)
+                return;
+            handedOver = true;
+            row.get("ExpressCompany", company);
+            row.get("ExpressNum", number);
+        }))
+        return;
+    if (!handedOver)
+        return;
+    ShipmentNotice(ctx, errorText, sendNumber, company, number,
+                   {byState30, {Text(sendNumber)}, false});
+}
+
+void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_Request& request,
+                           KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) {
+    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    errorText.clear();
+    if (!core::Execute(ctx, errorText, "\t [Handle_SentExpressNumber] %s",
+                       "UPDATE backend_Fennick_Logistics SET ExpressNum = ? WHERE SendNumber = ?",
+                       {Text(request.express_number), Text(request.send_number)}))
+        errorText = kExpressNumberFailed;
+}
+
+void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& request,
+                    KV_CheckSentOrder_Reply& reply, mox::String_T& errorText) {
+    errorText.clear();
+    for (const mox::String_T& orderId : request.order_ids) {
+        bool found = false;
+        const bool ok =
+            core::Query(ctx, errorText, "\t [Check_SentData] %s",
+                        std::string(kSelectOrders) + " WHERE OrderId = ? AND State IN (2, 30)",
+                        {Text(orderId)}, [&](const DbRow& row) {
+                            if (found)
+                                return;
+                            found = true;
+                            // Passed on as stored, untrimmed; a NULL is an empty text so
+                            // the three lists stay parallel.
+                            mox::String_T number, company;
+                            row.getUntrimmed("ExpressNum", number);
+                            row.getUntrimmed("ExpressCompany", company);
+                            reply.order_ids.push_back(orderId);
+                            reply.express_numbers.push_back(number);
+                            reply.express_companies.push_back(company);
+                        });
+        if (!ok)
+            return;
+    }
+}
+
+void UpdateWaitforSendOrder(CommandContext& ctx,
+                            const KV_GoodsTable_UpdateWaitforSendOrder_Request& request,
+                            KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+    if (request.send_number.empty()) {
+        errorText = kNoSendNumberToUpdate;
+        return;
+    }
+    constexpr const char* kTag = "\t [Handle_UpdateWaitforSendOrder] %s";
+    if (!core::Execute(ctx, errorText, kTag,
+                       "UPDATE backend_Fennick_Logistics SET province = ?, city = ?, "
+                       "county = ?, Address = ?, RealName = ?, Phone = ? WHERE SendNumber = ?",
+                       {Text(request.province), Text(request.city), Text(request.county),
+                        Text(request.address), Text(request.consignee_name), Text(request.phone),
+                        Text(request.send_number)}))
+        return;
+    const core::ReferenceCaches& refs = ctx.refs;  // as last loaded
+    core::Query(ctx, errorText, kTag,
+                "SELECT * FROM backend_Fennick_Logistics WHERE State in (  1 )   ORDER BY "
+                "SendNumber  desc",
+                {}, [&](const DbRow& row) {
+                    reply.rows.push_back(ReadWaitForSendInfo(row, refs, RowView::Waiting));
+                });
+}
+
+void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
+                   KV_ImportErpSend_Reply&, mox::String_T& errorText) {
+    const KV_ImportErpSend_Request& r = request;
+    if (!ListsCover(r.order_ids.size(), r.status_texts, r.express_companies, r.express_numbers,
+                    r.warehouse_names)) {
+        errorText = kListsDiffer;
+        mox::Log::message("%s", kListsDiffer);
+        return;
+    }
+    for (std::size_t i = 0; i < r.order_ids.size(); ++i) {
+        if (r.status_texts[i] != "已发货")
+            continue;
+        if (!core::Execute(
+                ctx, errorText, "\t [Handle_ImportErpSend] %s",
+                "UPDATE backend_Fennick_Logistics SET State = 2, FinallyPrintTime = ?, "
+                "ExpressCompany = ?, ExpressNum = ?, RepertoryID = ? WHERE OrderId = ?",
+                {Text(mox::Time::now().convertToString(false)), Text(r.express_companies[i]),
+                 Text(r.express_numbers[i]),
+                 Int(ctx.refs.GetRepertoryIdByName(r.warehouse_names[i])), Text(r.order_ids[i])}))
+            return;
+    }
+}
+
+}  // namespace orders

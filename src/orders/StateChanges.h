@@ -1,0 +1,34 @@
+#pragma once
+// The order commands besides shipping: drop (20) and restore (21) a parcel,
+// hand it to a third party (22), correct a tracking number (28), check which
+// orders are shipped (30), complete an address (49) and mark orders shipped
+// from an ERP export (51).
+//
+// Thread contract: service thread only.
+
+#include "core/CommandContext.h"
+#include "messages/OrderMessages.h"
+#include "mox/String.h"
+
+namespace orders {
+
+void DropWaitingOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
+                      KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
+void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
+                         KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
+void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
+                       KV_SetStateThirdSent_Reply& reply, mox::String_T& errorText);
+void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_Request& request,
+                           KV_HandSentExpressNumber_Reply& reply, mox::String_T& errorText);
+void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& request,
+                    KV_CheckSentOrder_Reply& reply, mox::String_T& errorText);
+void UpdateWaitforSendOrder(CommandContext& ctx,
+                            const KV_GoodsTable_UpdateWaitforSendOrder_Request& request,
+                            KV_GoodsTable_Reply& reply, mox::String_T& errorText);
+void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
+                   KV_ImportErpSend_Reply& reply, mox::String_T& errorText);
+
+inline constexpr const char* kExpressNumberFailed = "查询格式错误！";
+inline constexpr const char* kNoSendNumberToUpdate = "待修改的发货号为空！";
+
+}  // namespace orders

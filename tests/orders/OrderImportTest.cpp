@@ -1,0 +1,173 @@
+// Command 33 against a real database.
+
+#include "OrderTestDb.h"
+#include "orders/OrderImport.h"
+#include "orders/OrderRows.h"
+
+namespace {
+
+using ordertest::Rows;
+using ordertest::Today;
+
+struct Line {
+    const char* code;
+    const char* orderId;
+    const char* price = "59";
+    const char* created = "2026-03-05 10:00:00";
+};
+
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REFTEST_REQUIRE_DB(t);
+        t.login(1, 3);
+    }
+
+    static KV_ImportOrder_Request Batch(const std::vector<Line>& lines,
+                                        const char* source = "haixin") {
+        KV_ImportOrder_Request r;
+        r.user_id = 1;
+        r.source = source;
+        for (const Line& l : lines) {
+            r.product_codes.push_back(l.code);
+            r.consignee_names.push_back("王五");
+            r.phones.push_back("13900000000");
+            r.provinces.push_back("江苏");
+            r.cities.push_back("苏州");
+            r.counties.push_back("吴中");
+            r.addresses.push_back("东吴路1号");
+            r.order_ids.push_back(l.orderId);
+            r.create_dates.push_back(l.created);
+            r.prices.push_back(l.price);
+            r.quantities.push_back("2");
+        }
+        return r;
+    }
+    mox::String_T Run(const KV_ImportOrder_Request& r, KV_ImportOrder_Reply& reply) {
+        mox::String_T errorText = "0";
+        orders::ImportOrder(t.ctx(), r, reply, errorText);
+        return errorText;
+    }
+    static std::vector<int32_t> Counts(const KV_ImportOrder_Reply& r) {
+        return {r.inserted, r.existing, r.unmapped};
+    }
+
+    ordertest::OrderTestDb t;
+};
+
+TEST_F(Import, SendNumbersCountTheDaysRowsAndPricesAreInHundredths) {
+    t.add({.sendNumber = "2020-01-01-005", .orderId = "OLD"});  // an earlier day does not count
+    reftest::LogLines log;
+    KV_ImportOrder_Reply reply;
+    EXPECT_EQ("0", Run(Batch({{"HX-1", "A1", "59"},
+                              {"HX-2", "A2", "12.99"},
+                              {"HX-1", "A3", "abc"},
+                              {"HX-1", "A4", "59.90"}}),
+                       reply));
+    EXPECT_EQ((std::vector<int32_t>{4, 0, 0}), Counts(reply));
+    const std::string day = Today();
+    EXPECT_EQ((Rows{{"2020-01-01-005", "OLD", "1", "M-SET", "5900", "1"},
+                    {day + "-000", "A1", "1", "M-SET", "5900", "2"},
+                    {day + "-001", "A2", "1", "M-TWO", "1200", "2"},
+                    {day + "-002", "A3", "1", "M-SET", "0", "2"},
+                    {day + "-003", "A4", "1", "M-SET", "5900", "2"}}),
+              t.orders({"SendNumber", "OrderId", "State", "Type", "price", "Num"}));
+    EXPECT_EQ((Rows{{"haixin", "I-CUP", "I-LID", "I-BAG", "王五", "13900000000", "江苏", "苏州",
+                     "吴中", "东吴路1号", "2026-03-05 10:00:00"}}),
+              t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'A1'",
+                       {"shipper", "item_name_1", "item_name_2", "item_name_3", "RealName", "Phone",
+                        "province", "city", "county", "Address", "CreateDate"}));
+    EXPECT_TRUE(log.contains("导入成功"));
+    EXPECT_TRUE(log.contains("\tSELECT COUNT(*) AS count FROM backend_Fennick_Logistics"));
+}
+
+TEST_F(Import, TheThousandthOrderOfADayGetsFourDigits) {
+    t.sql(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+        "INSERT INTO backend_Fennick_Logistics (SendNumber, OrderId, State) "
+        "SELECT '" +
+        Today() + "-' || i, 'X' || i, 1 FROM n");
+    KV_ImportOrder_Reply reply;
+    EXPECT_EQ("0", Run(Batch({{"HX-1", "A1"}}), reply));
+    EXPECT_EQ(
+        (Rows{{Today() + "-1000"}}),
+        t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'A1'", {"SendNumber"}));
+}
+
+TEST_F(Import, ExistingAndUnmappedOrdersAreCountedAndSkipped) {
+    t.add({.sendNumber = "2026-03-01-000", .orderId = "DROPPED", .state = 40});
+    KV_ImportOrder_Reply reply;
+    EXPECT_EQ("0", Run(Batch({{"HX-1", "A1"},
+                              {"NOPE", "A2"},       // no mapping: not even looked up
+                              {"HX-1", "DROPPED"},  // stored in any state
+                              {"HX-2", "A1"}}),     // the same order again
+                       reply));
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 1}), Counts(reply));
+    EXPECT_EQ(2u, t.orders().size());
+
+    // From another source an unmapped order is imported with an empty type.
+    KV_ImportOrder_Reply other;
+    EXPECT_EQ("0", Run(Batch({{"NOPE", "B1"}}, "erp"), other));
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 0}), Counts(other));
+    EXPECT_EQ((Rows{{"", "haixin", ""}}),
+              t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'B1'",
+                       {"Type", "shipper", "item_name_1"}));
+
+    KV_ImportOrder_Reply empty;
+    EXPECT_EQ("0", Run(Batch({}), empty));
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 0}), Counts(empty));
+}
+
+TEST_F(Import, RefusalsWriteNothing) {
+    t.login(2, 2);
+    t.login(3, 1);
+    auto shortList = Batch({{"HX-1", "S1"}, {"HX-1", "S2"}});
+    shortList.quantities.pop_back();
+    auto unusedListShort = Batch({{"HX-1", "U1"}});  // the seventh list is never read
+    auto badDate = Batch({{"HX-1", "D1"}, {"HX-1", "D2", "1", "2026-02-30"}});
+    struct Case {
+        int32_t uid;
+        KV_ImportOrder_Request request;
+        const char* errorText;
+        std::size_t rowsAfter;
+    } cases[] = {
+        {2, Batch({{"HX-1", "P1"}}), "1", 0},
+        {42, Batch({{"HX-1", "P1"}}), "1", 0},
+        {1, shortList, orders::kListsDiffer, 0},
+        {1, badDate, "日期格式错误[2026-02-30]", 0},
+        {3, unusedListShort, "0", 1},
+    };
+    for (Case& c : cases) {
+        c.request.user_id = c.uid;
+        KV_ImportOrder_Reply reply;
+        EXPECT_EQ(c.errorText, Run(c.request, reply)) << c.uid;
+        EXPECT_EQ((std::vector<int32_t>{int32_t(c.rowsAfter), 0, 0}), Counts(reply));
+        EXPECT_EQ(c.rowsAfter, t.orders().size()) << c.errorText;
+    }
+}
+
+TEST_F(Import, AFailureKeepsTheCountersOfTheOrdersStoredBeforeIt) {
+    // The third insert is refused by the database.
+    t.sql("CREATE UNIQUE INDEX ux_phone_test ON backend_Fennick_Logistics (Phone)");
+    t.add({.sendNumber = "2020-01-01-000", .orderId = "OLD", .phone = "P3"});
+    auto batch = Batch({{"HX-1", "A1"}, {"HX-1", "A2"}, {"HX-1", "A3"}, {"HX-1", "A4"}});
+    batch.phones = {"P1", "P2", "P3", "P4"};
+    reftest::LogLines log;
+    KV_ImportOrder_Reply reply;
+    const mox::String_T errorText = Run(batch, reply);
+    EXPECT_NE("0", errorText);
+    EXPECT_NE(std::string::npos,
+              std::string_view(errorText).find("INSERT INTO backend_Fennick_Logistics"));
+    EXPECT_EQ((std::vector<int32_t>{2, 0, 0}), Counts(reply));
+    EXPECT_LE(1, log.errorsStartingWith("\t [E_KV_IMPORT] "));
+    EXPECT_EQ((Rows{{"OLD"}, {"A1"}, {"A2"}}), t.orders({"OrderId"}));
+
+    // Sent again once the cause is gone: exactly the missing orders.
+    t.sql("DROP INDEX ux_phone_test");
+    KV_ImportOrder_Reply again;
+    EXPECT_EQ("0", Run(batch, again));
+    EXPECT_EQ((std::vector<int32_t>{2, 2, 0}), Counts(again));
+    EXPECT_EQ((Rows{{"OLD"}, {"A1"}, {"A2"}, {"A3"}, {"A4"}}), t.orders({"OrderId"}));
+}
+
+}  // namespace
