@@ -46,12 +46,9 @@ std::string PriceInHundredths(const mox::String_T& price) {
 bool CanonicalCreateDates(const KV_ImportOrder_Request& r, std::vector<mox::String_T>& dates,
                           mox::String_T& errorText) {
     dates.resize(r.product_codes.size());
-    for (std::size_t i = 0; i < dates.size(); ++i) {
-        if (!CanonicalDateTime(r.create_dates[i], dates[i])) {
-            errorText = mox::String_T::printf("日期格式错误[%s]", r.create_dates[i].c_str());
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        if (!core::CanonicalDate(r.create_dates[i], dates[i], errorText))
             return false;
-        }
-    }
     return true;
 }
 

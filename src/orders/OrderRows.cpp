@@ -4,12 +4,6 @@
 
 namespace orders {
 
-namespace {
-
-constexpr int kDaySeconds = 86400;
-
-}  // namespace
-
 WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCaches& refs,
                                     RowView view) {
     WaitForSendInfo info;
@@ -46,27 +40,17 @@ WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCache
     return info;
 }
 
-bool CanonicalDateTime(std::string_view text, mox::String_T& canonical) {
-    mox::Time t;
-    if (!t.convertFromString(text))
-        return false;
-    canonical = t.convertToString(false);
-    return true;
-}
-
 void AppendListingRange(const DateRange& range, const mox::String_T& from, const mox::String_T& to,
                         std::string& sql, mox::DbParams& params) {
     if (from.empty() || to.empty())
         return;
-    mox::String_T lower;
-    if (CanonicalDateTime(from, lower)) {
+    if (const auto lower = mox::canonicalDateTime(from)) {
         sql += std::string(" AND ") + range.column + " " + range.lowerOperator + " ?";
-        params.push_back(std::string(lower));
+        params.push_back(std::string(*lower));
     }
-    mox::Time end;
-    if (end.convertFromString(to)) {
+    if (const auto end = mox::rangeEndAfterDay(to)) {
         sql += std::string(" AND ") + range.column + " < ?";
-        params.push_back(std::string((end + kDaySeconds).convertToString(false)));
+        params.push_back(std::string(*end));
     }
 }
 

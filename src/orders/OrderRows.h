@@ -44,14 +44,11 @@ enum class RowView { Waiting, Shipped };
 WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCaches& refs,
                                     RowView view);
 
-// A date or date-time of a request as the canonical "YYYY-MM-DD HH:MM:SS";
-// false when the text is not a date.
-bool CanonicalDateTime(std::string_view text, mox::String_T& canonical);
-
 // The date range of a listing, applied only when both dates are given. The
 // end day is included whole: the upper bound is the start of the next day,
-// exclusive. A bound whose text is not a date is left out, so a mistyped
-// date widens the listing instead of failing it.
+// exclusive, whatever time of day the end carries. A bound whose text is not
+// a date is left out, so a mistyped date widens the listing instead of
+// failing it.
 struct DateRange {
     const char* column;
     const char* lowerOperator;  // ">=" or ">"

@@ -79,8 +79,8 @@ TEST_F(Queries, DateRangesIncludeTheEndDayUpToButNotTheNextMidnight) {
         {"2026/3/5", "2026/3/6", {"B", "C"}},           // the forms clients send
         {"2026-03-05", "", {"A", "B", "C", "D"}},       // one bound alone does not filter
         {"2026-03-05", "2026-13-01", {"B", "C", "D"}},  // an end that is not a date: no end
-        // A time of day on the end moves the bound by a whole day from it.
-        {"2026-03-05 00:00:01", "2026-03-06 12:00:00", {"C", "D"}},
+        // The last day counts whole whatever time of day the end carries.
+        {"2026-03-05 00:00:01", "2026-03-06 12:00:00", {"C"}},
     };
     for (const Case& c : cases) {
         for (auto fn : {orders::ReadWaitForSend, orders::ReadThirdSent}) {
