@@ -1,0 +1,266 @@
+// The shipment texts as a stand-in for the message service receives them.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <sstream>
+#include <thread>
+
+#include "mox/Log.h"
+#include "notify/MnsTextSender.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSecret = "0123456789abcdefghijABCDEFGHIJ";
+constexpr const char* kNamespace = "http://mns.example/doc/v1/";
+
+// What arrived, one entry per request.
+struct Received {
+    httplib::Headers headers;
+    std::string body;
+};
+
+// A local stand-in for the service; hold() keeps every request waiting until
+// release().
+class FakeMns {
+public:
+    FakeMns() {
+        server_.Post(notify::kMnsTopicPath,
+                     [this](const httplib::Request& req, httplib::Response& res) {
+                         std::shared_future<void> gate;
+                         {
+                             std::lock_guard lock(mutex_);
+                             received_.push_back({req.headers, req.body});
+                             arrived_.notify_all();
+                             gate = gate_;
+                         }
+                         if (gate.valid())
+                             gate.wait();
+                         res.status = 201;
+                     });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~FakeMns() {
+        release();
+        server_.stop();
+        thread_.join();
+    }
+    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        gate_ = release_.get_future().share();
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        if (gate_.valid() && !released_) {
+            released_ = true;
+            release_.set_value();
+        }
+    }
+    // Waits until n requests have arrived.
+    bool waitFor(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return received_.size() >= n; });
+    }
+    std::vector<Received> received() {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Received> received_;
+    std::promise<void> release_;
+    std::shared_future<void> gate_;
+    bool released_ = false;
+};
+
+// Log lines of any thread, for the status and warning lines.
+class Lines {
+public:
+    Lines() {
+        mox::Log::setObserver([this](mox::Log::Level, const std::string& text) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(text);
+        });
+    }
+    ~Lines() { mox::Log::setObserver({}); }
+    bool contains(const std::string& part) {
+        std::lock_guard lock(mutex_);
+        for (const auto& line : lines_)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+notify::MnsOptions Options(const std::string& endpoint, std::size_t queueLimit = 10) {
+    notify::MnsOptions o;
+    o.endpoint = endpoint;
+    o.accessKeyId = "LTAI0123456789ab";
+    o.accessKeySecret = kSecret;
+    o.signName = "科瓦纳";
+    o.messageNamespace = kNamespace;
+    o.connectTimeoutSeconds = 10;
+    o.timeoutSeconds = 30;
+    o.queueLimit = queueLimit;
+    return o;
+}
+
+ShipmentText Text(bool multiParcel, const char* sendNumber = "2026-03-05-000") {
+    ShipmentText t;
+    t.multiParcel = multiParcel;
+    t.sendNumber = sendNumber;
+    t.signName = "科瓦纳";
+    t.templateCode = multiParcel ? "SMS_71260141" : "SMS_71205108";
+    t.item = "杯子\"套装\"";
+    t.itemPart = " 1 / 2 ";
+    t.itemDetail = "杯子，a\\b<c>&d";
+    t.expressCompany = "顺丰";
+    t.expressNumber = "SF\"1\"";
+    t.receiver = "13800000000";
+    return t;
+}
+
+std::string Base64HmacSha1(const std::string& key, const std::string& message) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+    unsigned char encoded[64];
+    const int n = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+    return std::string(reinterpret_cast<char*>(encoded), n);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(MnsMessage, StringToSignHasSixLinesAndTheDateIsEnglishUtc) {
+    const std::string date = notify::MnsDate(1496652577);  // 2017-06-05 08:49:37 UTC
+    EXPECT_EQ("Mon, 05 Jun 2017 08:49:37 GMT", date);
+    const std::string toSign = notify::MnsStringToSign(date);
+    EXPECT_EQ(5, std::count(toSign.begin(), toSign.end(), '\n'));
+    EXPECT_NE('\n', toSign.back());
+    EXPECT_EQ((std::vector<std::string>{"POST", "", "text/xml;charset=UTF-8", date,
+                                        "x-mns-version:2015-06-06",
+                                        "/topics/sms.topic-cn-hangzhou/messages"}),
+              SplitLines(toSign));
+}
+
+TEST(MnsTextSender, TheServiceReceivesASignedMessageWhoseValuesArriveUnchanged) {
+    FakeMns mns;
+    Lines log;
+    {
+        notify::MnsTextSender sender(Options(mns.endpoint()));
+        sender.Send(Text(false));
+        sender.Send(Text(true));
+        ASSERT_TRUE(mns.waitFor(2));
+        ASSERT_TRUE(sender.WaitIdle(std::chrono::seconds(20)));
+    }
+    EXPECT_TRUE(log.contains("HttpPostFennickTrade:HttpPost respond code = 201"));
+    EXPECT_TRUE(log.contains("HttpPostFennickItem :HttpPost respond code = 201"));
+    EXPECT_FALSE(log.contains(kSecret));
+
+    const auto received = mns.received();
+    for (std::size_t k = 0; k < received.size(); ++k) {
+        const bool multi = k == 1;
+        const Received& r = received[k];
+        const std::string date = r.headers.find("Date")->second;
+        EXPECT_EQ(29u, date.size());
+        EXPECT_EQ("2015-06-06", r.headers.find("x-mns-version")->second);
+        EXPECT_EQ("text/xml;charset=UTF-8", r.headers.find("Content-Type")->second);
+        EXPECT_EQ("MNS LTAI0123456789ab:" + Base64HmacSha1(kSecret, notify::MnsStringToSign(date)),
+                  r.headers.find("Authorization")->second);
+        EXPECT_EQ(date, SplitLines(notify::MnsStringToSign(date))[3]);
+
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(r.body.c_str())) << r.body;
+        const pugi::xml_node message = doc.child("Message");
+        EXPECT_STREQ(kNamespace, message.attribute("xmlns").value());
+        EXPECT_STREQ("sms-message", message.child("MessageBody").text().get());
+        const json direct =
+            json::parse(message.child("MessageAttributes").child("DirectSMS").text().get());
+        EXPECT_EQ("科瓦纳", direct["FreeSignName"]);
+        EXPECT_EQ(multi ? "SMS_71260141" : "SMS_71205108", direct["TemplateCode"]);
+        EXPECT_EQ("multiContent", direct["Type"]);
+        EXPECT_EQ(!multi, direct.contains("Receiver"));
+        if (!multi) {
+            EXPECT_EQ("13800000000", direct["Receiver"]);
+        }
+        const json params = json::parse(direct["SmsParams"].get<std::string>());
+        const json& values = params["13800000000"];
+        EXPECT_EQ("杯子\"套装\"", values["Item"]);
+        EXPECT_EQ("杯子，a\\b<c>&d", values["ItemDetail"]);
+        EXPECT_EQ("顺丰", values["ExpressCorp"]);
+        EXPECT_EQ("SF\"1\"", values["ExpressNumber"]);
+        EXPECT_EQ(multi, values.contains("ItemPart"));
+        if (multi) {
+            EXPECT_EQ(" 1 / 2 ", values["ItemPart"]);
+        }
+    }
+}
+
+TEST(MnsTextSender, SendReturnsBeforeTheServiceAnswersAndAFullQueueDrops) {
+    FakeMns mns;
+    mns.hold();
+    Lines log;
+    notify::MnsTextSender sender(Options(mns.endpoint(), 1));
+    sender.Send(Text(false, "S-1"));
+    ASSERT_TRUE(mns.waitFor(1));      // in flight, and its answer held back
+    sender.Send(Text(false, "S-2"));  // queued
+    sender.Send(Text(false, "S-3"));  // the queue is full
+    EXPECT_TRUE(log.contains("S-3"));
+    EXPECT_FALSE(log.contains("S-2"));
+    EXPECT_FALSE(log.contains("respond code"));
+    mns.release();
+    ASSERT_TRUE(sender.WaitIdle(std::chrono::seconds(20)));
+    EXPECT_EQ(2u, mns.received().size());
+}
+
+TEST(MnsTextSender, StopFinishesTheMessageInFlightAndCountsTheRest) {
+    FakeMns mns;
+    mns.hold();
+    Lines log;
+    notify::MnsTextSender sender(Options(mns.endpoint()));
+    for (const char* n : {"S-1", "S-2", "S-3"}) sender.Send(Text(false, n));
+    ASSERT_TRUE(mns.waitFor(1));
+    std::thread stopper([&] { sender.Stop(); });
+    while (sender.Queued() != 0) std::this_thread::yield();  // Stop has taken the rest
+    mns.release();
+    stopper.join();
+    EXPECT_TRUE(log.contains("HttpPostFennickTrade:HttpPost respond code = 201"));
+    EXPECT_TRUE(log.contains("2 条短信未发送"));
+    EXPECT_EQ(1u, mns.received().size());
+}
+
+TEST(MnsTextSender, AnUnreachableServiceIsLoggedWithStatusZero) {
+    Lines log;
+    notify::MnsTextSender sender(Options("http://127.0.0.1:1"));
+    sender.Send(Text(false));
+    ASSERT_TRUE(sender.WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(log.contains("HttpPostFennickTrade:HttpPost respond code = 0"));
+}
+
+}  // namespace
