@@ -1,7 +1,6 @@
 // The shipment texts as a stand-in for the message service receives them.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -12,82 +11,18 @@
 #include <sstream>
 #include <thread>
 
+#include "FakeMns.h"
 #include "mox/Log.h"
 #include "notify/MnsTextSender.h"
 
 namespace {
 
+using korvane::test::FakeMns;
+using korvane::test::Received;
 using nlohmann::json;
 
 constexpr const char* kSecret = "0123456789abcdefghijABCDEFGHIJ";
 constexpr const char* kNamespace = "http://mns.example/doc/v1/";
-
-// What arrived, one entry per request.
-struct Received {
-    httplib::Headers headers;
-    std::string body;
-};
-
-// A local stand-in for the service; hold() keeps every request waiting until
-// release().
-class FakeMns {
-public:
-    FakeMns() {
-        server_.Post(notify::kMnsTopicPath,
-                     [this](const httplib::Request& req, httplib::Response& res) {
-                         std::shared_future<void> gate;
-                         {
-                             std::lock_guard lock(mutex_);
-                             received_.push_back({req.headers, req.body});
-                             arrived_.notify_all();
-                             gate = gate_;
-                         }
-                         if (gate.valid())
-                             gate.wait();
-                         res.status = 201;
-                     });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~FakeMns() {
-        release();
-        server_.stop();
-        thread_.join();
-    }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    void hold() {
-        std::lock_guard lock(mutex_);
-        gate_ = release_.get_future().share();
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        if (gate_.valid() && !released_) {
-            released_ = true;
-            release_.set_value();
-        }
-    }
-    // Waits until n requests have arrived.
-    bool waitFor(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return received_.size() >= n; });
-    }
-    std::vector<Received> received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<Received> received_;
-    std::promise<void> release_;
-    std::shared_future<void> gate_;
-    bool released_ = false;
-};
 
 // Log lines of any thread, for the status and warning lines.
 class Lines {
@@ -187,12 +122,12 @@ TEST(MnsTextSender, TheServiceReceivesASignedMessageWhoseValuesArriveUnchanged) 
     for (std::size_t k = 0; k < received.size(); ++k) {
         const bool multi = k == 1;
         const Received& r = received[k];
-        const std::string date = r.headers.find("Date")->second;
+        const std::string date = r.header("Date");
         EXPECT_EQ(29u, date.size());
-        EXPECT_EQ("2015-06-06", r.headers.find("x-mns-version")->second);
-        EXPECT_EQ("text/xml;charset=UTF-8", r.headers.find("Content-Type")->second);
+        EXPECT_EQ("2015-06-06", r.header("x-mns-version"));
+        EXPECT_EQ("text/xml;charset=UTF-8", r.header("Content-Type"));
         EXPECT_EQ("MNS LTAI0123456789ab:" + Base64HmacSha1(kSecret, notify::MnsStringToSign(date)),
-                  r.headers.find("Authorization")->second);
+                  r.header("Authorization"));
         EXPECT_EQ(date, SplitLines(notify::MnsStringToSign(date))[3]);
 
         pugi::xml_document doc;
