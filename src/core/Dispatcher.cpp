@@ -21,13 +21,14 @@ const CommandRow* FindCommandRow(std::span<const CommandRow> table, int32_t id) 
 
 Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
                        LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
-                       PushReply pushReply)
+                       PushReply pushReply, ShipmentTextSender* texts)
     : table_(table),
       db_(db),
       users_(users),
       refs_(refs),
       paths_(std::move(paths)),
-      pushReply_(std::move(pushReply)) {
+      pushReply_(std::move(pushReply)),
+      texts_(texts) {
     assert(std::is_sorted(table_.begin(), table_.end(),
                           [](const auto& a, const auto& b) { return a.id < b.id; }));
 }
@@ -49,7 +50,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
                           ((row->flags & core::kBeforeLogin) != 0 ||
                            (connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber)));
     if (admitted) {
-        CommandContext ctx{db_, users_, refs_, paths_, connectionNumber};
+        CommandContext ctx{db_, users_, refs_, paths_, connectionNumber, texts_};
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         row->binding.run(*row, call);
 

@@ -31,10 +31,11 @@ class Dispatcher {
 public:
     using PushReply = std::function<void(ReplyEntry)>;
 
-    // table: the commands, sorted by id; it must outlive the dispatcher.
+    // table: the commands, sorted by id; it must outlive the dispatcher, and
+    // so must texts, where the shipment texts go (none: they are not sent).
     Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
                LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
-               PushReply pushReply);
+               PushReply pushReply, ShipmentTextSender* texts = nullptr);
 
     // An exception that escapes a handler leaves this call without a reply
     // and without the end warning; the service loop catches it.
@@ -48,4 +49,5 @@ private:
     core::ReferenceCaches& refs_;
     const ServerPaths paths_;
     PushReply pushReply_;
+    ShipmentTextSender* texts_;
 };

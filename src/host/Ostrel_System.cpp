@@ -7,6 +7,7 @@
 #include "host/ServerOptions.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
+#include "notify/MnsTextSender.h"
 
 Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
     : settings_(std::move(settings)),
@@ -28,6 +29,7 @@ bool Ostrel_System::init() {
     // Bound to this thread; the first tick connects, not this.
     database_ = std::make_unique<Ostrel_QueryFromDB>(
         threadId(), DbOptionsFrom(settings_, CMOXUtility::GetWorkPath()));
+    texts_ = std::make_unique<notify::MnsTextSender>(MnsOptionsFrom(settings_));
     yield_ = mox::Yield::createInstance(kYieldMilliseconds);
     attachYield(yield_);
     users_->BindThread(threadId());
@@ -44,9 +46,9 @@ bool Ostrel_System::startNetwork() {
     // length only while nothing arrives, which is what the database tick and
     // the daily check are timed by.
     net_->SetReceivedHook([yield = yield_] { yield->nudge(); });
-    dispatcher_ =
-        std::make_unique<Dispatcher>(host::CommandTable(), *database_, *users_, *refs_, paths_,
-                                     [net](ReplyEntry reply) { net->PushReply(std::move(reply)); });
+    dispatcher_ = std::make_unique<Dispatcher>(
+        host::CommandTable(), *database_, *users_, *refs_, paths_,
+        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, texts_.get());
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
                       [dispatcher](const mox::SharedPtr<CCmdKorvaneRequest>& request,
@@ -71,6 +73,8 @@ void Ostrel_System::exit() {
     // No request runs after this: the worker's queue and dispatcher go first.
     worker_->SetQueue({}, {});
     dispatcher_.reset();
+    // The text in flight is finished; what is still queued is counted.
+    texts_.reset();
     net_.reset();
     database_.reset();
     mox::ServiceSystem::exit();

@@ -30,6 +30,9 @@ class Ostrel_QueryFromDB;
 class Ostrel_NetSystem;
 class LoggedInUsers;
 class Dispatcher;
+namespace notify {
+class MnsTextSender;
+}
 namespace core {
 class ReferenceCaches;
 }
@@ -64,6 +67,8 @@ private:
     std::unique_ptr<LoggedInUsers> users_;
     std::unique_ptr<core::ReferenceCaches> refs_;
     std::unique_ptr<Ostrel_QueryFromDB> database_;
+    // The shipment texts' own sender thread; outlives the dispatcher.
+    std::unique_ptr<notify::MnsTextSender> texts_;
     std::unique_ptr<Dispatcher> dispatcher_;
     mox::SharedPtr<mox::Yield> yield_;
     mox::SharedPtr<Ostrel_NetSystem> net_;

@@ -1,5 +1,7 @@
 #include "host/ServerOptions.h"
 
+#include <algorithm>
+
 Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     Ostrel_NetSystem::Options options;
     options.address = settings.listenIp.empty() ? HostName() : std::string(settings.listenIp);
@@ -14,5 +16,18 @@ Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
     Ostrel_QueryFromDB::Options options;
     options.dataLinkPath = DataLinkPathFor(settings.ostrel, workDirectory);
     options.reattemptMilliseconds = static_cast<uint32_t>(settings.reattemptTime);
+    return options;
+}
+
+notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings) {
+    notify::MnsOptions options;
+    options.endpoint = settings.mnsEndpoint;
+    options.accessKeyId = settings.mnsAccessKeyId;
+    options.accessKeySecret = settings.mnsAccessKeySecret;
+    options.signName = settings.signName;
+    options.messageNamespace = settings.mnsMessageNamespace;
+    options.connectTimeoutSeconds = std::max(1, settings.smsConnectTimeoutSeconds);
+    options.timeoutSeconds = std::max(1, settings.smsTimeoutSeconds);
+    options.queueLimit = static_cast<std::size_t>(std::max(0, settings.smsQueueLimit));
     return options;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The plain option structs the host hands to the parts below it, made from
 // the settings: the listening address and limits for the network system, the
-// data-link file and reconnect interval for the database session.
+// data-link file and reconnect interval for the database session, the
+// account and limits of the shipment texts.
 
 #include <string>
 
 #include "db/Ostrel_QueryFromDB.h"
 #include "host/Settings.h"
 #include "net/Ostrel_NetSystem.h"
+#include "notify/MnsMessage.h"
 
 // IP missing or empty means the host name; only the low 16 bits of Port
 // count; a MaxFrameBytes that is not positive gives the framework's limit.
@@ -15,3 +17,5 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
 Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
                                           const std::string& workDirectory);
+// A time-out below 1 second is taken as 1; a negative queue limit as 0.
+notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);

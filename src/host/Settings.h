@@ -35,7 +35,15 @@
       "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\"")                    \
     X(mnsAccessKeyId, "Sms", "MnsAccessKeyId", Text, "", "access key id of the MNS account")        \
     X(mnsAccessKeySecret, "Sms", "MnsAccessKeySecret", Text, "", "access key secret; never logged") \
-    X(signName, "Sms", "SignName", Text, "", "sign name under which the texts are sent")
+    X(signName, "Sms", "SignName", Text, "", "sign name under which the texts are sent")         \
+    X(mnsMessageNamespace, "Sms", "MnsMessageNamespace", Text, "",                                  \
+      "the MNS message namespace URI, the xmlns of the message; no built-in value")                 \
+    X(smsConnectTimeoutSeconds, "Sms", "ConnectTimeoutSeconds", Integer, 1000,                      \
+      "seconds a text message may take to connect to MNS")                                          \
+    X(smsTimeoutSeconds, "Sms", "TimeoutSeconds", Integer, 1000,                                    \
+      "seconds one text message may take in all")                                                   \
+    X(smsQueueLimit, "Sms", "QueueLimit", Integer, 10000,                                           \
+      "text messages waiting to be sent at most; a further one is dropped with a warning")
 // clang-format on
 
 namespace settings_detail {

@@ -77,9 +77,9 @@ TEST_F(Import, SendNumbersCountTheDaysRowsAndPricesAreInHundredths) {
               t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'A1'",
                        {"shipper", "item_name_1", "item_name_2", "item_name_3", "RealName", "Phone",
                         "province", "city", "county", "Address", "CreateDate"}));
-    EXPECT_EQ((Rows{{"2026-03-05 09:05:00"}}),  // stored in the one canonical form
-              t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'A2'",
-                       {"CreateDate"}));
+    EXPECT_EQ(
+        (Rows{{"2026-03-05 09:05:00"}}),  // stored in the one canonical form
+        t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'A2'", {"CreateDate"}));
     EXPECT_TRUE(log.contains("导入成功"));
     EXPECT_TRUE(log.contains("\tSELECT COUNT(*) AS count FROM backend_Fennick_Logistics"));
 }
