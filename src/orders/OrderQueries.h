@@ -5,7 +5,7 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "messages/OrderMessages.h"
+#include "protocol/OrderMessages.h"
 #include "mox/String.h"
 
 namespace orders {

@@ -10,7 +10,7 @@
 #include "core/ReferenceCaches.h"
 #include "db/Ado.h"
 #include "db/Ostrel_QueryFromDB.h"
-#include "messages/Records.h"
+#include "protocol/Records.h"
 #include "mox/String.h"
 
 namespace orders {

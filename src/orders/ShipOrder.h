@@ -8,7 +8,7 @@
 
 #include "core/CommandContext.h"
 #include "db/Ado.h"
-#include "messages/OrderMessages.h"
+#include "protocol/OrderMessages.h"
 #include "mox/String.h"
 
 namespace orders {
