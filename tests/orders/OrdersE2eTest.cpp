@@ -5,17 +5,17 @@
 
 #include "FakeMns.h"
 #include "ServerFixture.h"
-#include "cli/ClientSession.h"
+#include "SessionCalls.h"
 
 namespace {
 
 using korvane::ClientSession;
+using korvane::test::Call;
 using korvane::test::FakeMns;
+using korvane::test::LoggedIn;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;
-
-constexpr int kReplyMs = 10000;  // safety net only
 
 ServerOptions Seeded(const FakeMns& mns) {
     ServerOptions options;
@@ -36,20 +36,6 @@ ServerOptions Seeded(const FakeMns& mns) {
                        "MnsAccessKeySecret=0123456789abcdefghijABCDEFGHIJ\nSignName=科瓦纳\n"
                        "MnsMessageNamespace=http://mns.example/doc/v1/\n";
     return options;
-}
-
-ClientSession LoggedIn(const ServerFixture& server, const korvane::test::TestUser& user) {
-    ClientSession session(server.connect());
-    EXPECT_TRUE(session.client().isConnected()) << session.client().error();
-    auto reply = session.login(user.account, user.password, kReplyMs);
-    EXPECT_TRUE(reply && (*reply)["error_text"] == "") << user.account;
-    return session;
-}
-
-json Call(ClientSession& session, int id, json request) {
-    auto reply = session.call(id, std::move(request), kReplyMs);
-    EXPECT_TRUE(reply.has_value()) << "no reply to command " << id;
-    return reply.value_or(json::object());
 }
 
 json Import(const std::vector<std::string>& orderIds) {
