@@ -62,6 +62,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
         if (call.login && call.errorText.empty() && connection->isOpen()) {
             users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
                                    connectionNumber);
+            connection->MarkLoggedIn();
             mox::Log::message("用户uid %d 登录", call.login->uid);
         }
         if (call.hasReply) {

@@ -51,8 +51,16 @@ bool Ostrel_System::startNetwork() {
         [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, texts_.get());
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
-                      [dispatcher](const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                                   const ConnectionPtr& connection) {
+                      [dispatcher, net](const mox::SharedPtr<CCmdKorvaneRequest>& request,
+                                        const ConnectionPtr& connection) {
+                          // Also when the handler throws: the connection must
+                          // not count the request as in flight for ever.
+                          struct Finished {
+                              Ostrel_NetSystem* net;
+                              const mox::SharedPtr<CCmdKorvaneRequest>& request;
+                              const ConnectionPtr& connection;
+                              ~Finished() { net->RequestFinished(connection, *request); }
+                          } finished{net, request, connection};
                           dispatcher->DispatchCommand(request, connection);
                       },
                       [users](const ConnectionPtr& connection) {

@@ -8,6 +8,20 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     options.port = static_cast<uint16_t>(settings.listenPort & 0xFFFF);
     options.maxFrameBytes = Ostrel_NetSystem::FrameLimitFromSetting(settings.maxFrameBytes);
     options.receiveBound = settings.maxOfRecvCmdQueue;
+    using Net = Ostrel_NetSystem;
+    options.maxFrameBytesBeforeLogin =
+        Net::PositiveLimitFromSetting("MaxFrameBytesBeforeLogin", settings.maxFrameBytesBeforeLogin,
+                                      Net::kDefaultMaxFrameBytesBeforeLogin);
+    options.maxBufferedBytes =
+        Net::PositiveLimitFromSetting("MaxBufferedBytes", settings.maxBufferedBytes,
+                                      static_cast<uint32_t>(Net::kDefaultMaxBufferedBytes));
+    options.frameTimeoutMilliseconds =
+        uint64_t{Net::PositiveLimitFromSetting("FrameTimeoutSeconds", settings.frameTimeoutSeconds,
+                                               Net::kDefaultFrameTimeoutSeconds)} *
+        1000u;
+    options.maxInFlightPerConnection =
+        Net::PositiveLimitFromSetting("MaxInFlightPerConnection", settings.maxInFlightPerConnection,
+                                      Net::kDefaultMaxInFlightPerConnection);
     return options;
 }
 

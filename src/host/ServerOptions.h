@@ -12,7 +12,8 @@
 #include "notify/MnsMessage.h"
 
 // IP missing or empty means the host name; only the low 16 bits of Port
-// count; a MaxFrameBytes that is not positive gives the framework's limit.
+// count; a MaxFrameBytes that is not positive gives the framework's limit,
+// and so does any other limit that is not positive give its default.
 Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
 Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,

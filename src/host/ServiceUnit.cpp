@@ -87,6 +87,9 @@ std::string UnitFileText(const std::string& serviceName, const std::string& exec
            escapePercent(workingDirectory) +
            "\n"
            "Restart=on-failure\n"
+           // Every client holds a descriptor; the usual 1,024 would turn
+           // logins away long before the server is busy.
+           "LimitNOFILE=65536\n"
            "\n"
            "[Install]\n"
            "WantedBy=multi-user.target\n";

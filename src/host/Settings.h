@@ -25,6 +25,14 @@
       "TCP port; only the low 16 bits are used")                                                    \
     X(maxFrameBytes, "Korvane Server", "MaxFrameBytes", Integer, 16777216,                          \
       "largest frame a client may send; a longer one closes its connection")                        \
+    X(maxFrameBytesBeforeLogin, "Korvane Server", "MaxFrameBytesBeforeLogin", Integer, 65536,       \
+      "largest frame a connection may send until a user has logged in over it")                     \
+    X(maxBufferedBytes, "Korvane Server", "MaxBufferedBytes", Integer, 268435456,                   \
+      "bytes of partial frames, queued requests and unsent replies of all connections together")   \
+    X(frameTimeoutSeconds, "Korvane Server", "FrameTimeoutSeconds", Integer, 30,                    \
+      "seconds within which a frame must arrive whole once its first byte came")                    \
+    X(maxInFlightPerConnection, "Korvane Server", "MaxInFlightPerConnection", Integer, 64,          \
+      "requests of one connection queued and unanswered before its socket is no longer read")      \
     X(maxOfRecvCmdQueue, "Database", "MaxOfRecvCmdQueue", Integer, 500,                             \
       "bound of the receive queue; 0 drops every request")                                          \
     X(reattemptTime, "Database", "ReattemptTime", Integer, 60000,                                   \

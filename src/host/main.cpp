@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/FileLimit.h"
 #include "host/Ostrel_System.h"
 #include "host/ServiceUnit.h"
 #include "host/Settings.h"
@@ -23,6 +24,7 @@ void runServer(const ServerSettings& settings, bool asService) {
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
+    RaiseOpenFileLimit();
     mox::ServiceSystem::run([&settings] { return std::make_shared<Ostrel_System>(settings); });
     mox::Log::warning("%s stopped", mox::ServiceSystem::systemName().c_str());
     mox::Log::flush();

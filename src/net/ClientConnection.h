@@ -1,8 +1,9 @@
 #pragma once
 // What the service thread may know of a client connection. The network
-// thread owns the socket; the service thread only reads these two facts and
-// hands replies back through the reply queue.
+// thread owns the socket; the service thread reads these facts, records a
+// login, and hands replies back through the reply queue.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,16 @@ public:
     virtual uint32_t connectionNumber() const = 0;
     // False once the socket has been closed. Safe to call from any thread.
     virtual bool isOpen() const = 0;
+
+    // Set on the service thread once a user has logged in over the
+    // connection; read by the network thread, which lets such a connection
+    // send larger frames. Never cleared: the connection stays trusted as far
+    // as its framing goes.
+    void MarkLoggedIn() { loggedIn_.store(true, std::memory_order_release); }
+    bool HasLogin() const { return loggedIn_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> loggedIn_{false};
 };
 
 using ConnectionPtr = std::shared_ptr<ClientConnection>;

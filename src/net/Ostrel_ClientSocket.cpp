@@ -1,5 +1,7 @@
 #include "net/Ostrel_ClientSocket.h"
 
+#include <algorithm>
+
 #include "mox/Log.h"
 #include "net/Ostrel_ServerSocket.h"
 #include "protocol/Frame.h"
@@ -14,6 +16,12 @@ constexpr std::size_t kKeepCapacityBytes = 64 * 1024;
 // Socket handles are reused by the next accept at once; numbers from this
 // counter are not, for the life of the process.
 std::atomic<uint32_t> nextConnectionNumber{1};
+
+// The frame's length field: what follows it, little-endian.
+uint32_t LengthField(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
 
 void releaseIfLarge(std::string& buffer) {
     if (buffer.empty() && buffer.capacity() > kKeepCapacityBytes)
@@ -66,9 +74,17 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
     }
     auto& scratch = server_.readScratch();
     std::size_t burst = 0;
-    while (burst < kReadBurstBytes) {
+    while (burst < kReadBurstBytes && mayRead()) {
+        const std::size_t room = std::min(readRoom(), scratch.size());
+        if (room == 0) {
+            // Nothing may be read until the budget frees; whatever frees it
+            // wakes the waiting connections.
+            waitingForBudget_ = true;
+            server_.WaitForBudget(self);
+            return;
+        }
         std::error_code readError;
-        const std::size_t n = socket_->read_some(asio::buffer(scratch), readError);
+        const std::size_t n = socket_->read_some(asio::buffer(scratch.data(), room), readError);
         if (readError == asio::error::would_block || readError == asio::error::try_again)
             break;
         if (readError) {
@@ -76,28 +92,72 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
             return;
         }
         input_.append(scratch.data(), n);
+        if (input_.size() > inputCharge_) {
+            // Fits: readRoom() left it room.
+            server_.budget().Take(input_.size() - inputCharge_);
+            inputCharge_ = input_.size();
+        }
         if (!processInput())
             return;
         burst += n;
     }
-    waitReadable();
+    if (mayRead())
+        waitReadable();
+}
+
+bool Ostrel_ClientSocket::mayRead() const {
+    return isOpen() && !waitingForBudget_ && inFlight_ < server_.limits().maxInFlight;
+}
+
+std::size_t Ostrel_ClientSocket::readRoom() const {
+    const std::size_t reserved = inputCharge_ > input_.size() ? inputCharge_ - input_.size() : 0;
+    const std::size_t free = server_.budget().available(HasLogin());
+    if (free >= frameLimit())
+        return reserved + free;
+    // Short of bytes: read no further than the length field, then no
+    // further than the frame it announces once that is reserved, so that a
+    // frame that does not fit holds its first bytes only and leaves the
+    // rest of the budget to the frames that do.
+    if (input_.size() < wire::kFrameLengthBytes)
+        return std::min(wire::kFrameLengthBytes - input_.size(), reserved + free);
+    return reserved;
+}
+
+uint32_t Ostrel_ClientSocket::frameLimit() const {
+    return HasLogin() ? server_.limits().maxFrameBytes : server_.limits().maxFrameBytesBeforeLogin;
 }
 
 bool Ostrel_ClientSocket::processInput() {
     auto self = shared_from_this();
+    const auto& limits = server_.limits();
     std::size_t used = 0;
     bool alive = true;
+    headFrameWhole_ = false;
     while (alive) {
         wire::FrameView frame;
-        const auto status = wire::DecodeFrame(std::string_view(input_).substr(used),
-                                              server_.limits().maxFrameBytes, frame);
+        const std::string_view rest = std::string_view(input_).substr(used);
+        const auto status = wire::DecodeFrame(rest, frameLimit(), frame);
         if (status == wire::FrameStatus::NeedMore)
             break;
+        if (status == wire::FrameStatus::TooLong && !HasLogin() &&
+            LengthField(rest.data()) <= limits.maxFrameBytes) {
+            mox::Log::warning(
+                "connection %u (%s) closed: frame of %u bytes before a login (at most %u)",
+                connectionNumber_, peerName_.c_str(), LengthField(rest.data()),
+                limits.maxFrameBytesBeforeLogin);
+            server_.Abandon(self);
+            return false;
+        }
         if (status != wire::FrameStatus::Complete) {
             mox::Log::warning("connection %u (%s) closed: %s", connectionNumber_, peerName_.c_str(),
                               wire::FrameStatusText(status));
             server_.Abandon(self);
             return false;
+        }
+        if (frame.headType == wire::kHeadKorvaneRequest && inFlight_ >= limits.maxInFlight) {
+            // Held back, whole, until replies go out.
+            headFrameWhole_ = true;
+            break;
         }
         alive = server_.OnFrame(self, frame);
         used += frame.frameBytes;
@@ -106,7 +166,114 @@ bool Ostrel_ClientSocket::processInput() {
         return false;
     input_.erase(0, used);
     releaseIfLarge(input_);
+
+    if (input_.empty() || headFrameWhole_) {
+        frameOpen_ = false;
+    } else if (used > 0 || !frameOpen_) {
+        frameOpen_ = true;
+        frameStarted_ = std::chrono::steady_clock::now();
+    }
+    settleInputCharge();
+    return isOpen();
+}
+
+bool Ostrel_ClientSocket::settleInputCharge() {
+    auto& budget = server_.budget();
+    std::size_t want = input_.size();
+    if (frameOpen_ && input_.size() >= wire::kFrameLengthBytes) {
+        // The frame's length was checked against the frame limit already.
+        const std::size_t frameBytes =
+            std::size_t{LengthField(input_.data())} + wire::kFrameLengthBytes;
+        if (frameBytes > budget.limit()) {
+            mox::Log::warning(
+                "connection %u (%s) closed: frame of %zu bytes, more than the %zu "
+                "bytes of all buffers",
+                connectionNumber_, peerName_.c_str(), frameBytes, budget.limit());
+            server_.Abandon(shared_from_this());
+            return false;
+        }
+        want = std::max(want, frameBytes);
+    }
+    if (want > inputCharge_) {
+        if (!budget.TryTake(want - inputCharge_, HasLogin())) {
+            // What is held stays held; the rest of the frame waits.
+            if (input_.size() > inputCharge_) {
+                budget.Take(input_.size() - inputCharge_);
+                inputCharge_ = input_.size();
+            }
+            if (!waitingForBudget_) {
+                waitingForBudget_ = true;
+                server_.WaitForBudget(shared_from_this());
+            }
+            return false;
+        }
+        inputCharge_ = want;
+    } else if (want < inputCharge_) {
+        const std::size_t freed = inputCharge_ - want;
+        inputCharge_ = want;
+        budget.Give(freed);
+    }
+    waitingForBudget_ = false;
     return true;
+}
+
+void Ostrel_ClientSocket::resume() {
+    if (!isOpen())
+        return;
+    if (!processInput())
+        return;
+    if (mayRead() && !waitPending_)
+        waitReadable();
+}
+
+void Ostrel_ClientSocket::RequestQueued(std::size_t bytes) {
+    ++inFlight_;
+    requestCharge_ += bytes;
+    server_.budget().Take(bytes);
+}
+
+void Ostrel_ClientSocket::RequestFinished(std::size_t bytes) {
+    const bool wasFull = inFlight_ >= server_.limits().maxInFlight;
+    if (inFlight_ > 0)
+        --inFlight_;
+    bytes = std::min(bytes, requestCharge_);
+    requestCharge_ -= bytes;
+    server_.budget().Give(bytes);
+    if (wasFull && inFlight_ < server_.limits().maxInFlight)
+        resume();
+}
+
+bool Ostrel_ClientSocket::RetryBudget() {
+    if (!isOpen())
+        return true;
+    if (!waitingForBudget_)
+        return true;
+    // Waiting for the budget is no fault of the client's: its frame's time
+    // begins anew.
+    if (!settleInputCharge())
+        return !isOpen();
+    frameStarted_ = std::chrono::steady_clock::now();
+    resume();
+    return true;
+}
+
+bool Ostrel_ClientSocket::FrameOverdue(std::chrono::steady_clock::time_point now,
+                                       std::chrono::milliseconds timeout) const {
+    // Also while it waits for the budget: otherwise connections that hold
+    // part of a frame each and wait for the rest could fill the budget
+    // between them and wait for ever.
+    return isOpen() && frameOpen_ && now - frameStarted_ >= timeout;
+}
+
+void Ostrel_ClientSocket::chargeUnsent(std::size_t bytes) {
+    unsentCharge_ += bytes;
+    server_.budget().Take(bytes);
+}
+
+void Ostrel_ClientSocket::releaseUnsent(std::size_t bytes) {
+    bytes = std::min(bytes, unsentCharge_);
+    unsentCharge_ -= bytes;
+    server_.budget().Give(bytes);
 }
 
 bool Ostrel_ClientSocket::reserveUnsent(std::size_t bytes) {
@@ -121,9 +288,11 @@ bool Ostrel_ClientSocket::reserveUnsent(std::size_t bytes) {
 void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
     if (!isOpen())
         return;
-    if (!reserveUnsent(wire::kFrameHeaderBytes + body.size()))
+    const std::size_t bytes = wire::kFrameHeaderBytes + body.size();
+    if (!reserveUnsent(bytes))
         return;
     wire::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
+    chargeUnsent(bytes);
     if (!writeInFlight_)
         startWrite();
 }
@@ -137,6 +306,7 @@ void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
         return;
     wire::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType, reply.commandId,
                               reply.packager);
+    chargeUnsent(bytes);
     if (!writeInFlight_)
         startWrite();
 }
@@ -159,6 +329,7 @@ void Ostrel_ClientSocket::onWritten(const std::error_code& error) {
         server_.Abandon(shared_from_this());
         return;
     }
+    releaseUnsent(writing_.size());
     writing_.clear();
     writing_.swap(pending_);
     releaseIfLarge(pending_);
@@ -181,6 +352,13 @@ void Ostrel_ClientSocket::close() {
     socket_->close(ignored);
     std::string().swap(input_);
     std::string().swap(pending_);
+    // Its queued requests give their bytes back as the service thread
+    // finishes them.
+    const std::size_t held = inputCharge_ + unsentCharge_;
+    inputCharge_ = 0;
+    unsentCharge_ = 0;
+    frameOpen_ = false;
+    server_.budget().Give(held);
     releaseSocketWhenIdle();
 }
 

@@ -10,6 +10,7 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,23 @@ public:
     void sendReply(const CCmdKorvaneReply& reply);
     std::size_t unsentBytes() const { return writing_.size() + pending_.size(); }
 
+    // Flow control. A request of this connection went into the receive
+    // queue; until it is finished it counts as in flight, and its bytes
+    // against the server's budget. Past the server's bound of requests in
+    // flight the socket is not read.
+    void RequestQueued(std::size_t bytes);
+    // The service thread is done with one of its requests (of that many
+    // bytes); reading resumes when it was held back by the bound.
+    void RequestFinished(std::size_t bytes);
+    uint32_t requestsInFlight() const { return inFlight_; }
+    // Called by the server socket when the budget has bytes free again for a
+    // connection that waited for them. False while it must wait on.
+    bool RetryBudget();
+    // True while a frame has been incomplete for longer than timeout (its
+    // time begins anew when the budget lets a waiting frame in).
+    bool FrameOverdue(std::chrono::steady_clock::time_point now,
+                      std::chrono::milliseconds timeout) const;
+
     // Warning for a peer server, then the socket is closed and released. Safe
     // to call more than once.
     void close();
@@ -53,6 +71,19 @@ private:
     void onReadable(const std::error_code& error);
     // False once the connection has been abandoned.
     bool processInput();
+    // Frames already read first, then the socket again, once nothing holds
+    // the connection back any more.
+    void resume();
+    bool mayRead() const;
+    // Bytes the next read may take without passing the budget.
+    std::size_t readRoom() const;
+    // Takes from the budget what the buffered input needs: the bytes held,
+    // or the whole of a frame whose beginning is held. False when the
+    // connection must wait for the budget (or was closed).
+    bool settleInputCharge();
+    uint32_t frameLimit() const;
+    void chargeUnsent(std::size_t bytes);
+    void releaseUnsent(std::size_t bytes);
     bool reserveUnsent(std::size_t bytes);
     void startWrite();
     void onWritten(const std::error_code& error);
@@ -73,4 +104,14 @@ private:
     std::string pending_;  // frames queued behind it
     bool writeInFlight_ = false;
     bool waitPending_ = false;
+
+    // Flow control; see RequestQueued and BufferBudget.
+    uint32_t inFlight_ = 0;
+    std::size_t requestCharge_ = 0;  // taken from the budget for queued requests
+    std::size_t inputCharge_ = 0;    // for input_ (at least its size once settled)
+    std::size_t unsentCharge_ = 0;   // for writing_ and pending_
+    bool waitingForBudget_ = false;
+    bool headFrameWhole_ = false;  // input_ starts with a whole frame held back
+    bool frameOpen_ = false;       // input_ starts with an incomplete frame
+    std::chrono::steady_clock::time_point frameStarted_{};
 };

@@ -2,6 +2,9 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
+#include <chrono>
+
 #include "mox/Log.h"
 #include "mox/Utility.h"
 #include "net/Ostrel_ClientSocket.h"
@@ -53,12 +56,19 @@ Ostrel_NetSystem::~Ostrel_NetSystem() {
 }
 
 uint32_t Ostrel_NetSystem::FrameLimitFromSetting(int value) {
+    return PositiveLimitFromSetting("MaxFrameBytes", value, wire::kDefaultMaxFrameBytes);
+}
+
+uint32_t Ostrel_NetSystem::PositiveLimitFromSetting(const char* key, int value, uint32_t fallback) {
     if (value > 0)
         return static_cast<uint32_t>(value);
     // Read as unsigned, a negative value would lift the limit altogether.
-    mox::Log::warning("MaxFrameBytes %d is not a positive number; using %u", value,
-                      wire::kDefaultMaxFrameBytes);
-    return wire::kDefaultMaxFrameBytes;
+    mox::Log::warning("%s %d is not a positive number; using %u", key, value, fallback);
+    return fallback;
+}
+
+std::size_t Ostrel_NetSystem::RequestBytes(const CCmdKorvaneRequest& request) {
+    return wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + request.packager.size();
 }
 
 bool Ostrel_NetSystem::init() {
@@ -68,7 +78,12 @@ bool Ostrel_NetSystem::init() {
 
     Ostrel_ServerSocket::Limits limits;
     limits.maxFrameBytes = options_.maxFrameBytes;
+    limits.maxFrameBytesBeforeLogin =
+        std::min(options_.maxFrameBytes, options_.maxFrameBytesBeforeLogin);
     limits.maxUnsentBytes = options_.maxUnsentReplyBytes;
+    limits.maxBufferedBytes = options_.maxBufferedBytes;
+    limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
+    limits.maxInFlight = options_.maxInFlightPerConnection;
 
     serverSocket_ =
         std::make_unique<Ostrel_ServerSocket>(*io_, *this, options_.address, options_.port, limits);
@@ -109,22 +124,32 @@ void Ostrel_NetSystem::onTick(uint32_t elapsedMilliseconds) {
     DrainReplies();
 }
 
-void Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
+bool Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
                                     mox::SharedPtr<CCmdKorvaneRequest> request) {
     assertInNetworkThread("Ostrel_NetSystem::PushReceived");
     if (!request)
-        return;
+        return false;
     // Only this thread appends, so the count read here can only fall before
     // the append below.
     const int64_t count = receiveCount_.load(std::memory_order_relaxed);
     if (count >= receiveBound_ && !isExemptFromBound(request->headType)) {
         mox::Log::warning("[AS]CMD:%x被丢弃", static_cast<unsigned>(request->headType));
-        return;
+        return false;
     }
     ReceivedEntry entry;
     entry.connection = connection;
     entry.envelope = std::move(request);
     Enqueue(std::move(entry));
+    return true;
+}
+
+void Ostrel_NetSystem::RequestFinished(const ConnectionPtr& connection,
+                                       const CCmdKorvaneRequest& request) {
+    ReplyEntry entry;
+    entry.connection = connection;
+    entry.requestFinished = true;
+    entry.requestBytes = RequestBytes(request);
+    PushReply(std::move(entry));
 }
 
 void Ostrel_NetSystem::ConnectionLost(const ConnectionPtr& connection) {
@@ -198,10 +223,13 @@ void Ostrel_NetSystem::DrainReplies() {
         replies.swap(replyQueue_);
     }
     for (auto& entry : replies) {
-        if (!entry.connection || !entry.connection->isOpen())
-            continue;
         auto* socket = dynamic_cast<Ostrel_ClientSocket*>(entry.connection.get());
-        if (socket)
+        if (!socket)
+            continue;
+        // A closed connection's requests still give their bytes back.
+        if (entry.requestFinished)
+            socket->RequestFinished(entry.requestBytes);
+        else if (socket->isOpen())
             socket->sendReply(*entry.envelope);
     }
 }

@@ -34,13 +34,30 @@ public:
     // Pause of the loop between two passes; the thread waits inside the
     // network layer meanwhile, so events are handled as they come.
     static constexpr uint32_t kYieldMilliseconds = 50;
+    // Defaults of the limits that keep careless and hostile clients from
+    // taking the memory or the service thread; the host sets them from the
+    // settings of the same names.
+    static constexpr uint32_t kDefaultMaxFrameBytesBeforeLogin = 64u * 1024u;
+    static constexpr std::size_t kDefaultMaxBufferedBytes = 256u * 1024u * 1024u;
+    static constexpr uint32_t kDefaultFrameTimeoutSeconds = 30;
+    static constexpr uint32_t kDefaultMaxInFlightPerConnection = 64;
 
-    // The host fills the first four from the settings.
+    // The host fills everything but the last two from the settings.
     struct Options {
         std::string address;  // Korvane Server/IP, resolved
         uint16_t port = 0;    // Korvane Server/Port; 0: any free port
         uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;  // Korvane Server/MaxFrameBytes
         int32_t receiveBound = 0;                              // Database/MaxOfRecvCmdQueue
+        // Korvane Server/MaxFrameBytesBeforeLogin: frames of a connection over
+        // which no user has logged in yet.
+        uint32_t maxFrameBytesBeforeLogin = kDefaultMaxFrameBytesBeforeLogin;
+        // Korvane Server/MaxBufferedBytes: partial frames, queued requests and
+        // unsent replies of every connection together.
+        std::size_t maxBufferedBytes = kDefaultMaxBufferedBytes;
+        // Korvane Server/FrameTimeoutSeconds, in milliseconds.
+        uint64_t frameTimeoutMilliseconds = kDefaultFrameTimeoutSeconds * 1000ull;
+        // Korvane Server/MaxInFlightPerConnection.
+        uint32_t maxInFlightPerConnection = kDefaultMaxInFlightPerConnection;
         std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
     };
@@ -62,10 +79,18 @@ public:
     // Network thread. Queues the request unless the receive queue holds the
     // bound or more (the count is read without the lock: only this thread
     // appends); then it is dropped with a warning, except head types 22, 114
-    // and 115, which are always queued.
-    void PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
+    // and 115, which are always queued. True when it was queued: the
+    // connection then counts it as in flight until RequestFinished.
+    bool PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
     // Service thread. The oldest entry, or an empty one.
     ReceivedEntry PopReceived();
+    // Service thread, once for every request taken off the receive queue,
+    // after its reply (if it has one) was queued: tells the network thread,
+    // behind that reply, that the request no longer counts as in flight and
+    // that its bytes are free again.
+    void RequestFinished(const ConnectionPtr& connection, const CCmdKorvaneRequest& request);
+    // Bytes a queued request counts against Options::maxBufferedBytes.
+    static std::size_t RequestBytes(const CCmdKorvaneRequest& request);
     // Service thread. Queues the reply and wakes the network thread, which
     // sends it at once.
     void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply);
@@ -82,6 +107,8 @@ public:
     // The frame limit for a value of Korvane Server/MaxFrameBytes: the value
     // itself when positive, otherwise the default, with a warning.
     static uint32_t FrameLimitFromSetting(int value);
+    // The same rule for any limit whose setting must be positive.
+    static uint32_t PositiveLimitFromSetting(const char* key, int value, uint32_t fallback);
 
     // Network thread: called by the server socket for a lost connection, once
     // it is closed. Queues the loss behind the connection's requests, whatever

@@ -1,5 +1,6 @@
 #include "net/Ostrel_ServerSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -11,9 +12,12 @@
 namespace {
 
 constexpr int kListenBacklog = 50;
-// After an accept failure such as running out of descriptors, wait a little
-// instead of spinning on the same error.
-constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+// After an accept failure such as running out of descriptors, wait instead of
+// spinning on the same error: 100 ms, doubling up to a second.
+constexpr auto kFirstAcceptDelay = std::chrono::milliseconds(100);
+constexpr auto kLongestAcceptDelay = std::chrono::milliseconds(1000);
+constexpr auto kAcceptLogInterval = std::chrono::seconds(1);
+constexpr auto kSweepInterval = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -25,7 +29,18 @@ Ostrel_ServerSocket::Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem&
       port_(port),
       limits_(limits),
       acceptor_(io),
-      acceptRetry_(io) {}
+      acceptRetry_(io),
+      sweep_(io),
+      budget_(limits.maxBufferedBytes) {
+    budget_.SetFreedHook([this] {
+        // Freed deep inside a read or a write: resume the waiting
+        // connections afterwards, from the loop.
+        if ((budgetWaiters_[0].empty() && budgetWaiters_[1].empty()) || budgetResumePosted_)
+            return;
+        budgetResumePosted_ = true;
+        asio::post(io_, [this] { resumeBudgetWaiters(); });
+    });
+}
 
 Ostrel_ServerSocket::~Ostrel_ServerSocket() {
     close();
@@ -63,14 +78,18 @@ bool Ostrel_ServerSocket::open() {
                         error.message().c_str());
     }
     mox::Log::whistle(ok);
-    if (ok)
+    if (ok) {
         acceptNext();
+        sweepOverdueFrames();
+    }
     return ok;
 }
 
 void Ostrel_ServerSocket::close() {
     std::error_code ignored;
     acceptRetry_.cancel();
+    sweep_.cancel();
+    for (auto& line : budgetWaiters_) line.clear();
     if (acceptor_.is_open())
         acceptor_.close(ignored);
     auto connections = std::move(registry_);
@@ -83,16 +102,85 @@ void Ostrel_ServerSocket::acceptNext() {
         if (error == asio::error::operation_aborted || !acceptor_.is_open())
             return;
         if (error) {
-            mox::Log::warning("accept failed: %s", error.message().c_str());
-            acceptRetry_.expires_after(kAcceptRetryDelay);
-            acceptRetry_.async_wait([this](const std::error_code& waitError) {
-                if (!waitError && acceptor_.is_open())
-                    acceptNext();
-            });
+            acceptFailed(error);
             return;
         }
+        acceptSucceeded();
         CreateClientSocket(std::move(socket));
         acceptNext();
+    });
+}
+
+void Ostrel_ServerSocket::acceptFailed(const std::error_code& error) {
+    ++acceptFailures_;
+    ++acceptFailuresUnlogged_;
+    const auto now = std::chrono::steady_clock::now();
+    if (acceptFailures_ == 1 || now - acceptFailureLogged_ >= kAcceptLogInterval) {
+        mox::Log::warning("accept failed %llu times since the last line: %s",
+                          static_cast<unsigned long long>(acceptFailuresUnlogged_),
+                          error.message().c_str());
+        acceptFailuresUnlogged_ = 0;
+        acceptFailureLogged_ = now;
+    }
+    // The listener stays open and the connections already accepted are
+    // served meanwhile; the waiting client stays in the backlog.
+    acceptDelay_ = acceptDelay_.count() == 0 ? kFirstAcceptDelay
+                                             : std::min(acceptDelay_ * 2, kLongestAcceptDelay);
+    acceptRetry_.expires_after(acceptDelay_);
+    acceptRetry_.async_wait([this](const std::error_code& waitError) {
+        if (!waitError && acceptor_.is_open())
+            acceptNext();
+    });
+}
+
+void Ostrel_ServerSocket::acceptSucceeded() {
+    if (acceptFailures_ == 0)
+        return;
+    mox::Log::warning("accepting again after %llu failed accepts",
+                      static_cast<unsigned long long>(acceptFailures_));
+    acceptFailures_ = 0;
+    acceptFailuresUnlogged_ = 0;
+    acceptDelay_ = std::chrono::milliseconds(0);
+}
+
+void Ostrel_ServerSocket::WaitForBudget(const std::shared_ptr<Ostrel_ClientSocket>& connection) {
+    budgetWaiters_[connection->HasLogin() ? 0 : 1].push_back(connection);
+}
+
+void Ostrel_ServerSocket::resumeBudgetWaiters() {
+    budgetResumePosted_ = false;
+    if (resumeLine(budgetWaiters_[0]))
+        resumeLine(budgetWaiters_[1]);
+}
+
+bool Ostrel_ServerSocket::resumeLine(std::deque<std::weak_ptr<Ostrel_ClientSocket>>& line) {
+    // In line: the first that still cannot take its frame keeps the others
+    // waiting, so that a large frame is not passed over for ever.
+    while (!line.empty()) {
+        auto connection = line.front().lock();
+        if (connection && connection->isOpen() && !connection->RetryBudget())
+            return false;
+        line.pop_front();
+    }
+    return true;
+}
+
+void Ostrel_ServerSocket::sweepOverdueFrames() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Ostrel_ClientSocket>> overdue;
+    for (auto& [key, connection] : registry_)
+        if (connection->FrameOverdue(now, limits_.frameTimeout))
+            overdue.push_back(connection);
+    for (auto& connection : overdue) {
+        mox::Log::warning("connection %u (%s) closed: frame not whole after %g s",
+                          connection->connectionNumber(), connection->peerName().c_str(),
+                          static_cast<double>(limits_.frameTimeout.count()) / 1000.0);
+        Abandon(connection);
+    }
+    sweep_.expires_after(kSweepInterval);
+    sweep_.async_wait([this](const std::error_code& error) {
+        if (!error && acceptor_.is_open())
+            sweepOverdueFrames();
     });
 }
 
@@ -138,7 +226,9 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
 void Ostrel_ServerSocket::OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
                                             CCmdKorvaneRequest&& decoded) {
     auto request = std::make_shared<CCmdKorvaneRequest>(std::move(decoded));
-    net_.PushReceived(connection, std::move(request));
+    const std::size_t bytes = Ostrel_NetSystem::RequestBytes(*request);
+    if (net_.PushReceived(connection, std::move(request)))
+        connection->RequestQueued(bytes);
 }
 
 void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& connection) {

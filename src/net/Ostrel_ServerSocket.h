@@ -10,11 +10,14 @@
 #include <asio.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "net/BufferBudget.h"
 #include "protocol/Frame.h"
 
 class Ostrel_ClientSocket;
@@ -24,7 +27,15 @@ class Ostrel_ServerSocket {
 public:
     struct Limits {
         uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
+        // Until a user has logged in over the connection.
+        uint32_t maxFrameBytesBeforeLogin = 64u * 1024u;
         std::size_t maxUnsentBytes = 64u * 1024u * 1024u;
+        // Of every connection together; see BufferBudget.
+        std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
+        // A frame must be whole this long after its first byte came.
+        std::chrono::milliseconds frameTimeout{30000};
+        // Requests of one connection queued and not yet finished.
+        uint32_t maxInFlight = 64;
     };
 
     Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem& net, std::string address,
@@ -41,6 +52,10 @@ public:
     void close();
 
     const Limits& limits() const { return limits_; }
+    BufferBudget& budget() { return budget_; }
+    // A connection that could not take what its next frame needs from the
+    // budget; it is tried again, in line, when bytes come free.
+    void WaitForBudget(const std::shared_ptr<Ostrel_ClientSocket>& connection);
     // Scratch space the connections read into before keeping what they need.
     std::array<char, 64 * 1024>& readScratch() { return readScratch_; }
 
@@ -59,7 +74,14 @@ public:
 
 private:
     void acceptNext();
+    void acceptFailed(const std::error_code& error);
+    void acceptSucceeded();
     void CreateClientSocket(asio::ip::tcp::socket socket);
+    void resumeBudgetWaiters();
+    // False while the first of the line must still wait.
+    bool resumeLine(std::deque<std::weak_ptr<Ostrel_ClientSocket>>& line);
+    // Once a second: closes the connections whose frame is overdue.
+    void sweepOverdueFrames();
 
     asio::io_context& io_;
     Ostrel_NetSystem& net_;
@@ -69,6 +91,18 @@ private:
     Limits limits_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer acceptRetry_;
+    // Failed accepts (out of descriptors, mostly) back off and are counted;
+    // a line with the count is written at most once a second and when
+    // accepting works again.
+    std::chrono::milliseconds acceptDelay_{0};
+    uint64_t acceptFailures_ = 0;  // since accepting last worked
+    uint64_t acceptFailuresUnlogged_ = 0;
+    std::chrono::steady_clock::time_point acceptFailureLogged_{};
+    asio::steady_timer sweep_;
+    BufferBudget budget_;
+    // Connections with a login wait in the first line, the others in the second.
+    std::deque<std::weak_ptr<Ostrel_ClientSocket>> budgetWaiters_[2];
+    bool budgetResumePosted_ = false;
     // By connection number, which grows with every accept, so notices reach
     // connections in a stable order.
     std::map<uint32_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;

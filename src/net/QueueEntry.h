@@ -3,6 +3,8 @@
 // envelope it names. Shared references keep both alive until the last holder,
 // on whichever thread, lets go.
 
+#include <cstddef>
+
 #include "net/ClientConnection.h"
 #include "protocol/Command.h"
 
@@ -24,4 +26,13 @@ struct ReceivedEntry : QueueEntry<CCmdKorvaneRequest> {
     explicit operator bool() const { return envelope != nullptr || connectionLost; }
 };
 
-using ReplyEntry = QueueEntry<CCmdKorvaneReply>;
+// A reply entry is a reply, or the news that the service thread is done with
+// a request of its connection (queued behind its reply, if it had one), so
+// that the network thread can count the connection's requests in flight and
+// the bytes they hold.
+struct ReplyEntry : QueueEntry<CCmdKorvaneReply> {
+    bool requestFinished = false;
+    std::size_t requestBytes = 0;  // of the finished request
+
+    explicit operator bool() const { return envelope != nullptr || requestFinished; }
+};

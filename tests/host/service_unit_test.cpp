@@ -22,6 +22,7 @@ TEST(ServiceUnit, UnitFileQuotesPathsThatNeedIt) {
     EXPECT_NE(plain.find("\nDescription=Other\n"), std::string::npos);
     EXPECT_NE(plain.find("\nExecStart=/opt/korvane/korvane-server -service\n"), std::string::npos);
     EXPECT_NE(plain.find("\nWorkingDirectory=/opt/korvane\n"), std::string::npos);
+    EXPECT_NE(plain.find("\nLimitNOFILE=65536\n"), std::string::npos);
 
     std::string spaced = UnitFileText("100% Up", "/opt/my dir/korvane-server", "/opt/my dir");
     EXPECT_NE(spaced.find("\nDescription=100%% Up\n"), std::string::npos);

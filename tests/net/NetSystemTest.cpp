@@ -204,6 +204,95 @@ TEST_F(NetSystemTest, FullQueueDropsUntilTheServiceThreadTakesOne) {
     EXPECT_EQ(warningsContaining("[AS]CMD:"), 1u);
 }
 
+TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
+    Ostrel_NetSystem::Options options = TestOptions();
+    options.maxInFlightPerConnection = 3;
+    Start(options);
+    TestClient client(port_);
+    for (int32_t id = 1; id <= 5; ++id) client.sendRequest(id, "");
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 3; }));
+    // Taking them off the queue is not enough: they are still running.
+    std::vector<ReceivedEntry> running;
+    while (ReceivedEntry entry = Next()) running.push_back(std::move(entry));
+    ASSERT_EQ(running.size(), 3u);
+
+    net_->RequestFinished(running[0].connection, *running[0].envelope);
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    EXPECT_EQ(Next().envelope->commandId, 4);
+    // Its reply goes out before the finish is counted, so the client never
+    // waits for a reply it was promised.
+    net_->PushReply(running[1].connection, Reply(2, "two"));
+    net_->RequestFinished(running[1].connection, *running[1].envelope);
+    auto reply = client.readFrame();
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    EXPECT_EQ(Next().envelope->commandId, 5);
+    EXPECT_EQ(warningsContaining("[AS]CMD:"), 0u);
+}
+
+TEST_F(NetSystemTest, FrameLimitBeforeALoginIsLiftedOnceAUserLoggedIn) {
+    Ostrel_NetSystem::Options options = TestOptions();
+    options.maxFrameBytesBeforeLogin = 100;
+    Start(options);
+    TestClient client(port_);
+    ReceivedEntry first = RoundTrip(client);
+    ASSERT_TRUE(first);
+    first.connection->MarkLoggedIn();
+    client.sendRequest(7, std::string(5000, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    EXPECT_EQ(Next().envelope->packager.size(), 5000u);
+
+    TestClient stranger(port_);
+    stranger.sendRequest(7, std::string(5000, 'x'));
+    EXPECT_TRUE(stranger.waitForClose());
+    EXPECT_EQ(warningsContaining("frame of 5006 bytes before a login (at most 100)"), 1u);
+}
+
+TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
+    Ostrel_NetSystem::Options options = TestOptions();
+    options.maxBufferedBytes = 400 * 1024;
+    Start(options);
+    TestClient first(port_);
+    TestClient second(port_);
+    ReceivedEntry a = RoundTrip(first);
+    ReceivedEntry b = RoundTrip(second);
+    a.connection->MarkLoggedIn();
+    b.connection->MarkLoggedIn();
+    net_->RequestFinished(a.connection, *a.envelope);
+    net_->RequestFinished(b.connection, *b.envelope);
+
+    // 250 KiB each: the second does not fit beside the first while the
+    // first is queued.
+    first.sendRequest(1, std::string(250 * 1024, 'a'));
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    ReceivedEntry big = Next();
+    second.sendRequest(2, std::string(250 * 1024, 'b'));
+    // The first is still held; the second cannot have been read whole. A
+    // small request of the first gets through meanwhile.
+    first.sendRequest(3, "");
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    EXPECT_EQ(Next().envelope->commandId, 3);
+
+    net_->RequestFinished(big.connection, *big.envelope);
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+    ReceivedEntry late = Next();
+    EXPECT_EQ(late.envelope->commandId, 2);
+    EXPECT_EQ(late.envelope->packager.size(), 250u * 1024u);
+    EXPECT_TRUE(first.connected());
+}
+
+TEST_F(NetSystemTest, IncompleteFrameIsClosedAfterTheTimeOut) {
+    Ostrel_NetSystem::Options options = TestOptions();
+    options.frameTimeoutMilliseconds = 200;
+    Start(options);
+    TestClient slow(port_);
+    TestClient steady(port_);
+    slow.sendRaw(std::string("\x20\x00\x00\x00\x0e\x01", 6));
+    EXPECT_TRUE(slow.waitForClose());
+    EXPECT_EQ(warningsContaining("frame not whole after 0.2 s"), 1u);
+    EXPECT_TRUE(RoundTrip(steady));
+}
+
 TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
     Ostrel_NetSystem::Options options = TestOptions();
     options.maxFrameBytes = 1024;

@@ -7,6 +7,10 @@
 //   korvane-bench idle --pid PID --connections 1000
 //       the growth of the server's resident memory (VmRSS) for that many
 //       idle connections.
+//   korvane-bench partial --pid PID --login ACCOUNT [--connections N --budget B]
+//   korvane-bench flood --login ACCOUNT [--seconds T]
+//       hostile clients beside a logged-in one (Hostile.h); the password is
+//       read from KORVANE_PASSWORD.
 
 #include <sys/resource.h>
 
@@ -14,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -24,6 +29,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "Hostile.h"
 #include "cli/ClientSession.h"
 #include "cli/KorvaneClient.h"
 
@@ -231,9 +237,34 @@ int main(int argc, char** argv) {
     idle->add_option("--connections", idleConnections)->capture_default_str();
     idle->add_option("--settle", settle, "seconds to wait before measuring")->capture_default_str();
 
+    korvane::bench::HostileTarget hostile;
+    korvane::bench::PartialOptions partialOptions;
+    CLI::App* partial =
+        app.add_subcommand("partial", "memory and service with many partial frames held");
+    partial->add_option("--pid", partialOptions.pid, "the server's process id")->required();
+    partial->add_option("--login", hostile.account, "account of the timed client")->required();
+    partial->add_option("--connections", partialOptions.connections)->capture_default_str();
+    partial->add_option("--frame-bytes", partialOptions.frameBytes)->capture_default_str();
+    partial->add_option("--budget", partialOptions.budgetBytes, "the server's MaxBufferedBytes")
+        ->capture_default_str();
+    partial->add_option("--settle", partialOptions.settleSeconds)->capture_default_str();
+    korvane::bench::FloodOptions floodOptions;
+    CLI::App* flood = app.add_subcommand("flood", "a logged-in client beside a flood");
+    flood->add_option("--login", hostile.account, "account of the timed client")->required();
+    flood->add_option("--seconds", floodOptions.seconds)->capture_default_str();
+    flood->add_option("--interval-ms", floodOptions.intervalMs)->capture_default_str();
+
     CLI11_PARSE(app, argc, argv);
     RaiseFileLimit();
     if (*load)
         return Load(target, connections, inFlight, seconds, commandId, json);
+    if (*partial || *flood) {
+        hostile.host = target.host;
+        hostile.port = target.port;
+        if (const char* password = std::getenv("KORVANE_PASSWORD"))
+            hostile.password = password;
+        return *partial ? korvane::bench::PartialFrames(hostile, partialOptions)
+                        : korvane::bench::Flood(hostile, floodOptions);
+    }
     return Idle(target, pid, idleConnections, settle);
 }

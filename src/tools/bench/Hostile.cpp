@@ -1,0 +1,226 @@
+#include "Hostile.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "cli/ClientSession.h"
+#include "cli/KorvaneClient.h"
+
+namespace korvane::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string FrameStart(uint32_t bodyBytes) {
+    const uint32_t length = bodyBytes + 2;
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
+    out += static_cast<char>(wire::kHeadKorvaneRequest & 0xFF);
+    out += static_cast<char>(wire::kHeadKorvaneRequest >> 8);
+    return out;
+}
+
+// A request of a command id that is none: the server runs nothing for it and
+// sends no reply; 10 bytes on the wire.
+std::string TenByteFrame() {
+    std::string out = FrameStart(4);
+    out.append("\x0f\x27\x00\x00", 4);  // 9999
+    return out;
+}
+
+// A plain socket that sends what the kernel takes and never blocks.
+int ConnectNonBlocking(const std::string& host, uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    ::inet_pton(AF_INET, host.c_str(), &addr.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+        errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long ResidentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+struct Timed {
+    std::vector<double> latenciesMs;
+    int unanswered = 0;
+};
+
+// Command 3 of the logged-in client, one at a time, intervalMs apart, for
+// count requests or until stop.
+Timed TimeVersionChecks(ClientSession& session, int count, int intervalMs,
+                        const std::atomic<bool>* stop = nullptr) {
+    Timed timed;
+    const nlohmann::ordered_json request{{"client_version", "x"}};
+    for (int i = 0; count < 0 || i < count; ++i) {
+        if (stop && stop->load())
+            break;
+        const auto start = Clock::now();
+        auto reply = session.call(3, request, 2000);
+        if (!reply) {
+            ++timed.unanswered;
+            if (session.connectionLost())
+                break;
+        } else {
+            timed.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        if (intervalMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+    }
+    return timed;
+}
+
+void PrintTimed(const char* phase, const Timed& timed) {
+    std::printf("%-22s command 3: %zu answered, %d unanswered, p50 %.2f ms, p99 %.2f ms\n", phase,
+                timed.latenciesMs.size(), timed.unanswered, Percentile(timed.latenciesMs, 0.50),
+                Percentile(timed.latenciesMs, 0.99));
+}
+
+bool LogIn(const HostileTarget& target, ClientSession& session) {
+    if (!session.client().isConnected()) {
+        std::cerr << "korvane-bench: connect failed: " << session.client().error() << "\n";
+        return false;
+    }
+    auto reply = session.login(target.account, target.password, 5000);
+    if (!reply || (*reply)["error_text"] != "") {
+        std::cerr << "korvane-bench: login of " << target.account << " failed\n";
+        return false;
+    }
+    return true;
+}
+
+ClientSession Connected(const HostileTarget& target) {
+    KorvaneClient client;
+    client.connect(target.host, target.port, 5000);
+    return ClientSession(std::move(client));
+}
+
+}  // namespace
+
+int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
+    ClientSession session = Connected(target);
+    if (!LogIn(target, session))
+        return 2;
+    const long before = ResidentKb(options.pid);
+    if (before < 0) {
+        std::cerr << "korvane-bench: no process " << options.pid << "\n";
+        return 2;
+    }
+    PrintTimed("alone (yardstick)", TimeVersionChecks(session, options.requests, 0));
+
+    // Each holder announces a frame and sends all of it but its last byte,
+    // as far as the server takes it.
+    const std::string start = FrameStart(options.frameBytes - 2);
+    const std::string body(options.frameBytes - 3, 'p');
+    std::vector<int> holders;
+    std::vector<std::size_t> sent;
+    for (int i = 0; i < options.connections; ++i) {
+        const int fd = ConnectNonBlocking(target.host, target.port);
+        if (fd < 0) {
+            std::cerr << "korvane-bench: connect " << i << " failed\n";
+            break;
+        }
+        holders.push_back(fd);
+        sent.push_back(0);
+    }
+    const std::string all = start + body;
+    const auto until = Clock::now() + std::chrono::duration<double>(options.settleSeconds);
+    long peak = before;
+    while (Clock::now() < until) {
+        for (std::size_t i = 0; i < holders.size(); ++i) {
+            if (sent[i] >= all.size())
+                continue;
+            const ssize_t n = ::send(holders[i], all.data() + sent[i], all.size() - sent[i],
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent[i] += static_cast<std::size_t>(n);
+        }
+        peak = std::max(peak, ResidentKb(options.pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::size_t total = 0;
+    for (auto s : sent) total += s;
+    const Timed loaded = TimeVersionChecks(session, options.requests, 0);
+    peak = std::max(peak, ResidentKb(options.pid));
+    const long after = ResidentKb(options.pid);
+    for (int fd : holders) ::close(fd);
+
+    const double goalMb = static_cast<double>(options.budgetBytes) / 1048576.0 + 64.0;
+    std::printf("%zu connections holding partial frames of %u bytes, %.1f MB sent\n",
+                holders.size(), options.frameBytes, static_cast<double>(total) / 1048576.0);
+    std::printf("VmRSS %.1f MB before, %.1f MB after, peak %.1f MB; goal below %.1f MB\n",
+                static_cast<double>(before) / 1024.0, static_cast<double>(after) / 1024.0,
+                static_cast<double>(peak) / 1024.0, goalMb);
+    PrintTimed("with partial frames", loaded);
+    const bool met = static_cast<double>(peak) / 1024.0 < goalMb && loaded.unanswered == 0;
+    return met ? 0 : 1;
+}
+
+int Flood(const HostileTarget& target, const FloodOptions& options) {
+    ClientSession session = Connected(target);
+    if (!LogIn(target, session))
+        return 2;
+    const auto phaseCount = static_cast<int>(options.seconds * 1000 / (options.intervalMs + 1));
+    PrintTimed("alone (yardstick)", TimeVersionChecks(session, phaseCount, options.intervalMs));
+
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned long long> floodBytes{0};
+    std::thread flooder([&] {
+        KorvaneClient client;
+        if (!client.connect(target.host, target.port, 5000))
+            return;
+        std::string burst;
+        const std::string frame = TenByteFrame();
+        for (int i = 0; i < 6400; ++i) burst += frame;
+        while (!stop.load() && client.sendRaw(burst)) floodBytes += burst.size();
+    });
+    const auto start = Clock::now();
+    std::atomic<bool> timedStop{false};
+    const Timed loaded = TimeVersionChecks(session, phaseCount, options.intervalMs, &timedStop);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    stop.store(true);
+    // The flooder's blocking send ends when its connection goes.
+    session.client().close();
+    flooder.detach();
+    std::printf("flood of 10-byte frames: %.1f MB in %.1f s (%.0f kB/s)\n",
+                static_cast<double>(floodBytes.load()) / 1048576.0, elapsed,
+                static_cast<double>(floodBytes.load()) / 1024.0 / elapsed);
+    PrintTimed("beside the flood", loaded);
+    std::fflush(stdout);
+    const bool met = Percentile(loaded.latenciesMs, 0.99) <= 20.0 && loaded.unanswered == 0;
+    return met ? 0 : 1;
+}
+
+}  // namespace korvane::bench

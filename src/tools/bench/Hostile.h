@@ -1,0 +1,41 @@
+#pragma once
+// Benchmarks of the server under careless and hostile clients, each beside a
+// logged-in client whose command 3 is timed. Every mode first measures that
+// client alone (the yardstick), then with the hostile load, in the same run.
+//
+//   partial: many connections that never log in each hold part of a frame;
+//            reports the server's resident memory against the buffer budget
+//            and whether the logged-in client is still served.
+//   flood:   one connection that never logs in sends 10-byte frames as fast
+//            as it can; reports the logged-in client's p50/p99 and how many
+//            of its requests went unanswered.
+
+#include <cstdint>
+#include <string>
+
+namespace korvane::bench {
+
+struct HostileTarget {
+    std::string host = "127.0.0.1";
+    uint16_t port = 8081;
+    std::string account;   // logged in for the timed client
+    std::string password;  // from KORVANE_PASSWORD
+};
+
+struct PartialOptions {
+    int pid = 0;
+    int connections = 2000;
+    uint32_t frameBytes = 65536;  // the length each holder announces
+    long long budgetBytes = 268435456;
+    double settleSeconds = 3;
+    int requests = 200;
+};
+int PartialFrames(const HostileTarget& target, const PartialOptions& options);
+
+struct FloodOptions {
+    double seconds = 10;
+    int intervalMs = 5;  // between two requests of the timed client
+};
+int Flood(const HostileTarget& target, const FloodOptions& options);
+
+}  // namespace korvane::bench

@@ -1,0 +1,148 @@
+// The limits that keep careless and hostile clients from taking the memory or
+// the service of the others, against the real server over real sockets.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "SessionCalls.h"
+#include "protocol/Command.h"
+
+namespace korvane::test {
+namespace {
+
+// The first bytes of a frame of bodyBytes bytes after its head type.
+std::string FrameStart(uint32_t bodyBytes, uint16_t headType = wire::kHeadKorvaneRequest) {
+    const uint32_t length = bodyBytes + 2;
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
+    out += static_cast<char>(headType & 0xFF);
+    out += static_cast<char>(headType >> 8);
+    return out;
+}
+
+// A whole request frame: command id, then message bytes.
+std::string RequestFrame(int32_t commandId, const std::string& message) {
+    std::string out = FrameStart(static_cast<uint32_t>(4 + message.size()));
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((static_cast<uint32_t>(commandId) >> (8 * i)) & 0xFF);
+    return out + message;
+}
+
+bool ClosedByServer(KorvaneClient& client) {
+    CCmdKorvaneReply reply;
+    return client.receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Closed;
+}
+
+bool VersionCheckAnswered(ClientSession& session) {
+    auto reply = session.call(3, {{"client_version", "x"}}, kReplyMs);
+    return reply.has_value();
+}
+
+ServerOptions WithUsers(std::string extraIni) {
+    ServerOptions options;
+    options.seedSql = SeedUsersSql();
+    options.extraIni = std::move(extraIni);
+    return options;
+}
+
+TEST(NetLimits, ConnectionsThatBreakALimitAreClosedWithAWarning) {
+    struct Case {
+        const char* name;
+        const char* extraIni;
+        std::string bytes;    // sent by a client that never logs in
+        const char* warning;  // the line that names the reason
+    } cases[] = {
+        {"frame over 64 KiB before a login", "", FrameStart(70000),
+         "frame of 70002 bytes before a login (at most 65536)"},
+        {"frame that never completes", "[Korvane Server]\nFrameTimeoutSeconds=1\n",
+         FrameStart(1000) + std::string(10, 'x'), "frame not whole after 1 s"},
+        {"partial header that never completes", "[Korvane Server]\nFrameTimeoutSeconds=1\n",
+         std::string(3, '\1'), "frame not whole after 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerFixture server(WithUsers(c.extraIni));
+        ASSERT_TRUE(server.started()) << server.startError();
+        KorvaneClient hostile = server.connect();
+        ASSERT_TRUE(hostile.sendRaw(c.bytes));
+        EXPECT_TRUE(ClosedByServer(hostile));
+        EXPECT_NE(server.waitForOutput(c.warning), std::string::npos);
+        // Only that connection: a logged-in client is served as before.
+        ClientSession session = LoggedIn(server, kAdmin);
+        EXPECT_TRUE(VersionCheckAnswered(session));
+    }
+}
+
+TEST(NetLimits, LoggedInConnectionMaySendLargerFrames) {
+    ServerFixture server(WithUsers(""));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = LoggedIn(server, kAdmin);
+    // Not a command: no reply, but the connection must stay open.
+    ASSERT_TRUE(session.client().sendRaw(RequestFrame(999, std::string(200000, 'x'))));
+    EXPECT_TRUE(VersionCheckAnswered(session));
+    EXPECT_EQ(server.countInOutput("before a login"), 0u);
+}
+
+TEST(NetLimits, ManyClientsHoldingPartialFramesDoNotShutOutALoggedInClient) {
+    // A budget of 1 MiB: a few dozen partial frames of 60 KB fill it.
+    ServerFixture server(WithUsers("[Korvane Server]\nMaxBufferedBytes=1048576\n"));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = LoggedIn(server, kAdmin);
+    std::vector<KorvaneClient> holders;
+    for (int i = 0; i < 60; ++i) {
+        holders.push_back(server.connect());
+        ASSERT_TRUE(holders.back().sendRaw(FrameStart(60000) + std::string(30000, 'p')));
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(VersionCheckAnswered(session)) << i;
+    // The holders are waited for, not closed, while their time lasts.
+    EXPECT_EQ(server.countInOutput("closed"), 0u);
+    // A new client can still log in.
+    ClientSession late = LoggedIn(server, kClerk);
+    EXPECT_TRUE(VersionCheckAnswered(late));
+}
+
+TEST(NetLimits, FloodingConnectionDoesNotCostALoggedInClientAnyRequest) {
+    ServerFixture server(WithUsers(""));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = LoggedIn(server, kAdmin);
+
+    // 10-byte frames (a request with no message) of a client that never
+    // logs in, far more than the receive queue holds.
+    KorvaneClient flooder = server.connect();
+    std::string flood;
+    for (int i = 0; i < 20000; ++i) flood += RequestFrame(3, "");
+    ASSERT_EQ(flood.size(), 20000u * 10u);
+    ASSERT_TRUE(flooder.sendRaw(flood));
+
+    // Pipelined, as a busy client does: every one must be answered.
+    constexpr int kRequests = 40;
+    const std::string version = RequestFrame(3, "");
+    for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(session.client().sendRaw(version));
+    int answered = 0;
+    CCmdKorvaneReply reply;
+    while (answered < kRequests &&
+           session.client().receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame)
+        ++answered;
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_EQ(server.countInOutput("被丢弃"), 0u);
+}
+
+TEST(NetLimits, OpenFileLimitIsRaisedToTheHardLimitAtStart) {
+    ServerFixture server(WithUsers(""));
+    ASSERT_TRUE(server.started()) << server.startError();
+    EXPECT_NE(server.waitForOutput("open file limit: soft "), std::string::npos);
+    const std::string out = server.output();
+    const auto line = out.substr(out.find("open file limit: soft "));
+    // "soft <new> (was <old>), hard <hard>": the new soft limit is the hard one.
+    const auto soft = line.substr(22, line.find(' ', 22) - 22);
+    const auto hardAt = line.find("hard ") + 5;
+    const auto hard = line.substr(hardAt, line.find_first_of("\r\n", hardAt) - hardAt);
+    EXPECT_EQ(soft, hard) << line.substr(0, line.find('\n'));
+}
+
+}  // namespace
+}  // namespace korvane::test
