@@ -56,14 +56,6 @@ int ConnectNonBlocking(const std::string& host, uint16_t port) {
     return fd;
 }
 
-long ResidentKb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 double Percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -128,6 +120,14 @@ ClientSession Connected(const HostileTarget& target) {
 }
 
 }  // namespace
+
+long ResidentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
 
 int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
     ClientSession session = Connected(target);

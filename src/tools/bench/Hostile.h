@@ -15,6 +15,9 @@
 
 namespace korvane::bench {
 
+// The resident memory of process pid in kB (VmRSS), -1 when there is none.
+long ResidentKb(int pid);
+
 struct HostileTarget {
     std::string host = "127.0.0.1";
     uint16_t port = 8081;

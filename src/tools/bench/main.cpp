@@ -170,13 +170,7 @@ long SocketCount(int pid) {
     return count;
 }
 
-long ResidentKb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
+using korvane::bench::ResidentKb;
 
 int Idle(const Target& target, int pid, int connections, double settleSeconds) {
     const long before = ResidentKb(pid);
