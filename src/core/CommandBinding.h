@@ -1,17 +1,14 @@
 #pragma once
-// How a row of the command table reaches its handler. A binding is made from
-// the handler function itself; the request and reply types are taken from
-// the handler's parameters, so a row names them once:
+// How a row of the command table reaches its handler. A row names the
+// command and its handler and takes every other fact (log text, message
+// types, preset error text, flags) from the protocol's command list:
 //
-//   {5, "请求or操作物料表", Handle<&refdata::HandleGoodsTable>(), "0"},
+//   Handle<5, &refdata::HandleGoodsTable>(),
 //
-// and a row whose handler is still to come takes its types from the
-// protocol's command list:
+// The handler's parameters must be the command's message types (checked at
+// compile time). A row whose handler is still to come:
 //
-//   {9, "获取库存！", NotYetBuilt<9>(), "0"},
-//
-// The command table checks at compile time that every row's types are the
-// protocol's.
+//   NotYetBuilt<9>(),
 //
 // Handler shapes (errorText is the dispatcher's error text, copied into the
 // reply's error text field afterwards):
@@ -30,23 +27,15 @@
 #include <type_traits>
 
 #include "core/CommandContext.h"
-#include "protocol/CommandMessages.h"
 #include "mox/Log.h"
 #include "mox/String.h"
+#include "protocol/CommandMessages.h"
 
 namespace core {
 
-// The exceptions to the common pattern, one flag per kind.
-enum RowFlags : unsigned {
-    kCommon = 0,
-    kRecordsLogin = 1u << 0,    // a successful reply adds a logged-in user
-    kNoErrorText = 1u << 1,     // the reply carries no error text
-    kLogAfterDecode = 1u << 2,  // the log text is a format for the request's user id
-    kNoReply = 1u << 3,         // a notice: nothing is sent back
-    kInDispatcher = 1u << 4,    // handled by the core itself, not by a subsystem
-    kNoRequest = 1u << 5,       // the command carries no request message
-    kBeforeLogin = 1u << 6,     // admitted on a connection without a logged-in user
-};
+using wire::kBeforeLogin;
+using wire::kCommon;
+using wire::kLogAfterDecode;
 
 struct CommandRow;
 
@@ -84,7 +73,7 @@ struct CommandRow {
     const char* logText;
     CommandBinding binding;
     const char* presetErrorText;  // the error text the handler starts with
-    unsigned flags = kCommon;
+    unsigned flags = kCommon;     // wire::CommandFlags
 
     bool built() const { return binding.run != nullptr; }
 };
@@ -185,9 +174,9 @@ constexpr CommandBinding Bind(void (*)(CommandContext&, const Req&, Reply&, int3
 
 }  // namespace detail
 
-// The binding of a built handler.
+// The binding of a handler alone, for rows made by hand (tests).
 template <auto Fn>
-constexpr CommandBinding Handle() {
+constexpr CommandBinding Bind() {
     return detail::Bind<Fn>(Fn);
 }
 
@@ -200,12 +189,32 @@ constexpr std::string_view MessageName() {
     }
 }
 
-// A row whose handler is not built yet: it is treated like an unknown id (no
-// message line, no reply). The message types are those of the protocol.
+namespace detail {
 template <int Id>
-constexpr CommandBinding NotYetBuilt() {
+constexpr CommandRow Row(CommandBinding binding) {
     using C = wire::CommandTypes<Id>;
-    return {MessageName<typename C::Request>(), MessageName<typename C::Reply>(), nullptr};
+    return {C::kId, C::logText(), binding, C::presetErrorText(), C::kFlags};
+}
+}  // namespace detail
+
+// The row of command Id with its handler Fn.
+template <int Id, auto Fn>
+constexpr CommandRow Handle() {
+    using C = wire::CommandTypes<Id>;
+    constexpr CommandBinding binding = Bind<Fn>();
+    static_assert(binding.requestType == MessageName<typename C::Request>() &&
+                      binding.replyType == MessageName<typename C::Reply>(),
+                  "the handler's message types are not the command's");
+    return detail::Row<Id>(binding);
+}
+
+// The row of a command whose handler is not built yet: it is treated like an
+// unknown id (no message line, no reply).
+template <int Id>
+constexpr CommandRow NotYetBuilt() {
+    using C = wire::CommandTypes<Id>;
+    return detail::Row<Id>(
+        {MessageName<typename C::Request>(), MessageName<typename C::Reply>(), nullptr});
 }
 
 }  // namespace core

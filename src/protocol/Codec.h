@@ -1,11 +1,11 @@
 #pragma once
 // Generic encoding of messages and records, driven by each struct's one field
-// list. A message or record is a plain struct with
-//     static constexpr std::string_view kName = "KV_Login_Requst";
-//     static constexpr auto Fields() { return std::tuple{wire::field("account", &T::account), ...};
-//     }
-// and the field list is the only place that names its wire order, its JSON
-// keys and its documented field listing.
+// list. A message or record is a plain struct whose members are followed by
+//     KORVANE_FIELDS(KV_Login_Requst, account, password, client_time)
+// which gives it kName (the struct's name) and Fields() (every field under its
+// member's name, in wire order). That list is the only place that names its
+// wire order, its JSON keys and its documented field listing; two records are
+// equal when every field of the list is.
 //
 // Field types: int32_t, bool, float, uint8_t, uint16_t, mox::String_T,
 // wire::ByteText, wire::Id16, records, and std::vector of any of these.
@@ -57,6 +57,42 @@ concept Record = requires {
     T::Fields();
     T::kName;
 };
+
+}  // namespace wire
+
+// KORVANE_FOR_EACH(macro, a, b, ...) is macro(a) macro(b) ...; up to 256
+// arguments.
+#define KORVANE_PARENS ()
+#define KORVANE_EXPAND(...) \
+    KORVANE_EXPAND3(KORVANE_EXPAND3(KORVANE_EXPAND3(KORVANE_EXPAND3(__VA_ARGS__))))
+#define KORVANE_EXPAND3(...) \
+    KORVANE_EXPAND2(KORVANE_EXPAND2(KORVANE_EXPAND2(KORVANE_EXPAND2(__VA_ARGS__))))
+#define KORVANE_EXPAND2(...) \
+    KORVANE_EXPAND1(KORVANE_EXPAND1(KORVANE_EXPAND1(KORVANE_EXPAND1(__VA_ARGS__))))
+#define KORVANE_EXPAND1(...) __VA_ARGS__
+#define KORVANE_FOR_EACH(macro, ...) \
+    __VA_OPT__(KORVANE_EXPAND(KORVANE_FOR_EACH_STEP(macro, __VA_ARGS__)))
+#define KORVANE_FOR_EACH_STEP(macro, first, ...) \
+    macro(first) __VA_OPT__(KORVANE_FOR_EACH_AGAIN KORVANE_PARENS(macro, __VA_ARGS__))
+#define KORVANE_FOR_EACH_AGAIN() KORVANE_FOR_EACH_STEP
+
+#define KORVANE_FIELD_OF(member) ::wire::field(#member, &T::member),
+// Inside a message or record struct, after its members: kName and Fields().
+#define KORVANE_FIELDS(Type, ...)                                           \
+    static constexpr std::string_view kName = #Type;                        \
+    static constexpr auto Fields() {                                        \
+        using T [[maybe_unused]] = Type;                                    \
+        return std::tuple{KORVANE_FOR_EACH(KORVANE_FIELD_OF, __VA_ARGS__)}; \
+    }
+
+// Field by field, in the order of the list.
+template <wire::Record T>
+constexpr bool operator==(const T& a, const T& b) {
+    return std::apply([&](const auto&... f) { return ((a.*f.member == b.*f.member) && ...); },
+                      T::Fields());
+}
+
+namespace wire {
 
 // One line of a field listing: nested record fields follow their field with
 // depth + 1.

@@ -13,7 +13,6 @@
 // Head type 531: sent to every other connection when a registered peer server
 // is lost.
 struct CCmdServerFadeNotify {
-    static constexpr std::string_view kName = "CCmdServerFadeNotify";
     uint8_t kind = 0;
     wire::Id16 server_id{};
     mox::String_T version;
@@ -21,20 +20,11 @@ struct CCmdServerFadeNotify {
     mox::String_T ip;
     uint16_t port = 0;
 
-    static constexpr auto Fields() {
-        using T = CCmdServerFadeNotify;
-        return std::tuple{
-            wire::field("kind", &T::kind),       wire::field("server_id", &T::server_id),
-            wire::field("version", &T::version), wire::field("server_name", &T::server_name),
-            wire::field("ip", &T::ip),           wire::field("port", &T::port),
-        };
-    }
-    bool operator==(const CCmdServerFadeNotify&) const = default;
+    KORVANE_FIELDS(CCmdServerFadeNotify, kind, server_id, version, server_name, ip, port)
 };
 
 // Head type 532: a connection registers itself as a peer server.
 struct CCmdServerRegister {
-    static constexpr std::string_view kName = "CCmdServerRegister";
     uint8_t kind = 0;
     wire::Id16 server_id{};
     mox::String_T server_name;
@@ -42,16 +32,5 @@ struct CCmdServerRegister {
     uint16_t port = 0;
     mox::String_T version;
 
-    static constexpr auto Fields() {
-        using T = CCmdServerRegister;
-        return std::tuple{
-            wire::field("kind", &T::kind),
-            wire::field("server_id", &T::server_id),
-            wire::field("server_name", &T::server_name),
-            wire::field("ip", &T::ip),
-            wire::field("port", &T::port),
-            wire::field("version", &T::version),
-        };
-    }
-    bool operator==(const CCmdServerRegister&) const = default;
+    KORVANE_FIELDS(CCmdServerRegister, kind, server_id, server_name, ip, port, version)
 };

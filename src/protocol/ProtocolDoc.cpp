@@ -1,6 +1,7 @@
 #include "protocol/ProtocolDoc.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/CommandMessages.h"
@@ -32,6 +33,19 @@ void appendMessage(std::string& out, std::string_view role, const MessageType* t
     out += "\n";
 }
 
+// Where the text between the markers begins and ends; nothing when a marker
+// is missing.
+std::optional<std::pair<std::size_t, std::size_t>> findSection(std::string_view document) {
+    const auto begin = document.find(kDocBeginMarker);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    const auto from = begin + kDocBeginMarker.size();
+    const auto end = document.find(kDocEndMarker, from);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return std::pair{from, end};
+}
+
 }  // namespace
 
 std::string GenerateCommandSection() {
@@ -51,28 +65,20 @@ std::string GenerateCommandSection() {
 }
 
 std::optional<std::string> ExtractCommandSection(std::string_view document) {
-    const auto begin = document.find(kDocBeginMarker);
-    if (begin == std::string_view::npos)
+    const auto range = findSection(document);
+    if (!range)
         return std::nullopt;
-    const auto from = begin + kDocBeginMarker.size();
-    const auto end = document.find(kDocEndMarker, from);
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    return std::string(document.substr(from, end - from));
+    return std::string(document.substr(range->first, range->second - range->first));
 }
 
 std::optional<std::string> ReplaceCommandSection(std::string_view document,
                                                  std::string_view section) {
-    const auto begin = document.find(kDocBeginMarker);
-    if (begin == std::string_view::npos)
+    const auto range = findSection(document);
+    if (!range)
         return std::nullopt;
-    const auto from = begin + kDocBeginMarker.size();
-    const auto end = document.find(kDocEndMarker, from);
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    std::string out(document.substr(0, from));
+    std::string out(document.substr(0, range->first));
     out += section;
-    out += document.substr(end);
+    out += document.substr(range->second);
     return out;
 }
 

@@ -14,24 +14,14 @@
 
 // Command 9, stock additions.
 struct KV_ReadStockAdd_Request {
-    static constexpr std::string_view kName = "KV_ReadStockAdd_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadStockAdd_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-        };
-    }
-    bool operator==(const KV_ReadStockAdd_Request&) const = default;
+    KORVANE_FIELDS(KV_ReadStockAdd_Request, user_id, start_date, end_date)
 };
 
 struct KV_ReadStockAdd_Reply {
-    static constexpr std::string_view kName = "KV_ReadStockAdd_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> add_dates;
     std::vector<mox::String_T> item_bodies;
@@ -40,24 +30,12 @@ struct KV_ReadStockAdd_Reply {
     std::vector<mox::String_T> des_sources;
     std::vector<mox::String_T> warehouse_names;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadStockAdd_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("add_dates", &T::add_dates),
-            wire::field("item_bodies", &T::item_bodies),
-            wire::field("costs", &T::costs),
-            wire::field("numbers", &T::numbers),
-            wire::field("des_sources", &T::des_sources),
-            wire::field("warehouse_names", &T::warehouse_names),
-        };
-    }
-    bool operator==(const KV_ReadStockAdd_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReadStockAdd_Reply, error_text, add_dates, item_bodies, costs, numbers,
+                   des_sources, warehouse_names)
 };
 
 // Command 10, record a stock addition.
 struct KV_HandleStock_Request {
-    static constexpr std::string_view kName = "KV_HandleStock_Request";
     int32_t user_id = 0;
     mox::String_T item_body;
     float cost = 0.0f;
@@ -65,50 +43,25 @@ struct KV_HandleStock_Request {
     mox::String_T source;
     mox::String_T warehouse_name;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleStock_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id), wire::field("item_body", &T::item_body),
-            wire::field("cost", &T::cost),       wire::field("number", &T::number),
-            wire::field("source", &T::source),   wire::field("warehouse_name", &T::warehouse_name),
-        };
-    }
-    bool operator==(const KV_HandleStock_Request&) const = default;
+    KORVANE_FIELDS(KV_HandleStock_Request, user_id, item_body, cost, number, source, warehouse_name)
 };
 
 struct KV_HandleStock_Reply {
-    static constexpr std::string_view kName = "KV_HandleStock_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleStock_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_HandleStock_Reply&) const = default;
+    KORVANE_FIELDS(KV_HandleStock_Reply, error_text)
 };
 
 // Command 11, consumption (repairs excluded).
 struct KV_StockExpend_Request {
-    static constexpr std::string_view kName = "KV_StockExpend_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    static constexpr auto Fields() {
-        using T = KV_StockExpend_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-        };
-    }
-    bool operator==(const KV_StockExpend_Request&) const = default;
+    KORVANE_FIELDS(KV_StockExpend_Request, user_id, start_date, end_date)
 };
 
 struct KV_StockExpend_Reply {
-    static constexpr std::string_view kName = "KV_StockExpend_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> expend_dates;
     std::vector<mox::String_T> item_bodies;
@@ -116,71 +69,36 @@ struct KV_StockExpend_Reply {
     std::vector<mox::String_T> descriptions;
     std::vector<mox::String_T> warehouse_names;
 
-    static constexpr auto Fields() {
-        using T = KV_StockExpend_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("expend_dates", &T::expend_dates),
-            wire::field("item_bodies", &T::item_bodies),
-            wire::field("expend_nums", &T::expend_nums),
-            wire::field("descriptions", &T::descriptions),
-            wire::field("warehouse_names", &T::warehouse_names),
-        };
-    }
-    bool operator==(const KV_StockExpend_Reply&) const = default;
+    KORVANE_FIELDS(KV_StockExpend_Reply, error_text, expend_dates, item_bodies, expend_nums,
+                   descriptions, warehouse_names)
 };
 
 // Command 12, record a consumption.
 struct KV_HandleStockExpend_Request {
-    static constexpr std::string_view kName = "KV_HandleStockExpend_Request";
     int32_t user_id = 0;
     mox::String_T item_body;
     int32_t number = 0;
     mox::String_T description;
     mox::String_T warehouse_name;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleStockExpend_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("item_body", &T::item_body),
-            wire::field("number", &T::number),
-            wire::field("description", &T::description),
-            wire::field("warehouse_name", &T::warehouse_name),
-        };
-    }
-    bool operator==(const KV_HandleStockExpend_Request&) const = default;
+    KORVANE_FIELDS(KV_HandleStockExpend_Request, user_id, item_body, number, description,
+                   warehouse_name)
 };
 
 struct KV_HandleStockExpend_Reply {
-    static constexpr std::string_view kName = "KV_HandleStockExpend_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleStockExpend_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_HandleStockExpend_Reply&) const = default;
+    KORVANE_FIELDS(KV_HandleStockExpend_Reply, error_text)
 };
 
 // Command 14, stock overview: one entry per listed item in every list.
 struct KV_StockQuery_Request {
-    static constexpr std::string_view kName = "KV_StockQuery_Request";
     int32_t user_id = 0;
 
-    static constexpr auto Fields() {
-        using T = KV_StockQuery_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-        };
-    }
-    bool operator==(const KV_StockQuery_Request&) const = default;
+    KORVANE_FIELDS(KV_StockQuery_Request, user_id)
 };
 
 struct KV_StockQuery_Reply {
-    static constexpr std::string_view kName = "KV_StockQuery_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> item_bodies;
     std::vector<float> total_costs;
@@ -195,43 +113,19 @@ struct KV_StockQuery_Reply {
     std::vector<float> ratios;
     std::vector<int32_t> prices;
 
-    static constexpr auto Fields() {
-        using T = KV_StockQuery_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("item_bodies", &T::item_bodies),
-            wire::field("total_costs", &T::total_costs),
-            wire::field("units_added", &T::units_added),
-            wire::field("units_consumed", &T::units_consumed),
-            wire::field("units_sent", &T::units_sent),
-            wire::field("units_returned", &T::units_returned),
-            wire::field("units_on_hand", &T::units_on_hand),
-            wire::field("stock_values", &T::stock_values),
-            wire::field("orders_waiting", &T::orders_waiting),
-            wire::field("orders_last_week", &T::orders_last_week),
-            wire::field("ratios", &T::ratios),
-            wire::field("prices", &T::prices),
-        };
-    }
-    bool operator==(const KV_StockQuery_Reply&) const = default;
+    KORVANE_FIELDS(KV_StockQuery_Reply, error_text, item_bodies, total_costs, units_added,
+                   units_consumed, units_sent, units_returned, units_on_hand, stock_values,
+                   orders_waiting, orders_last_week, ratios, prices)
 };
 
 // Command 15, stock per warehouse now (decimal texts).
 struct KV_ReadRepertoryQuery_Request {
-    static constexpr std::string_view kName = "KV_ReadRepertoryQuery_Request";
     int32_t user_id = 0;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadRepertoryQuery_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-        };
-    }
-    bool operator==(const KV_ReadRepertoryQuery_Request&) const = default;
+    KORVANE_FIELDS(KV_ReadRepertoryQuery_Request, user_id)
 };
 
 struct KV_ReadRepertoryQuery_Reply {
-    static constexpr std::string_view kName = "KV_ReadRepertoryQuery_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> item_bodies;
     std::vector<mox::String_T> shanghai_stocks;
@@ -239,42 +133,21 @@ struct KV_ReadRepertoryQuery_Reply {
     std::vector<mox::String_T> huzhou_stocks;
     std::vector<mox::String_T> total_stocks;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadRepertoryQuery_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("item_bodies", &T::item_bodies),
-            wire::field("shanghai_stocks", &T::shanghai_stocks),
-            wire::field("suzhou_stocks", &T::suzhou_stocks),
-            wire::field("huzhou_stocks", &T::huzhou_stocks),
-            wire::field("total_stocks", &T::total_stocks),
-        };
-    }
-    bool operator==(const KV_ReadRepertoryQuery_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReadRepertoryQuery_Reply, error_text, item_bodies, shanghai_stocks,
+                   suzhou_stocks, huzhou_stocks, total_stocks)
 };
 
 // Command 24, returns.
 struct KV_ReadReturnGoods_Request {
-    static constexpr std::string_view kName = "KV_ReadReturnGoods_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
     mox::String_T shipper;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadReturnGoods_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-            wire::field("shipper", &T::shipper),
-        };
-    }
-    bool operator==(const KV_ReadReturnGoods_Request&) const = default;
+    KORVANE_FIELDS(KV_ReadReturnGoods_Request, user_id, start_date, end_date, shipper)
 };
 
 struct KV_ReadReturnGoods_Reply {
-    static constexpr std::string_view kName = "KV_ReadReturnGoods_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> add_dates;
     std::vector<mox::String_T> reasons;
@@ -287,45 +160,21 @@ struct KV_ReadReturnGoods_Reply {
     std::vector<mox::String_T> item_bodies_3;
     std::vector<mox::String_T> warehouse_names;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadReturnGoods_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("add_dates", &T::add_dates),
-            wire::field("reasons", &T::reasons),
-            wire::field("send_numbers", &T::send_numbers),
-            wire::field("customer_names", &T::customer_names),
-            wire::field("phones", &T::phones),
-            wire::field("shipper_bodies", &T::shipper_bodies),
-            wire::field("item_bodies_1", &T::item_bodies_1),
-            wire::field("item_bodies_2", &T::item_bodies_2),
-            wire::field("item_bodies_3", &T::item_bodies_3),
-            wire::field("warehouse_names", &T::warehouse_names),
-        };
-    }
-    bool operator==(const KV_ReadReturnGoods_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReadReturnGoods_Reply, error_text, add_dates, reasons, send_numbers,
+                   customer_names, phones, shipper_bodies, item_bodies_1, item_bodies_2,
+                   item_bodies_3, warehouse_names)
 };
 
 // Command 25, reissues.
 struct KV_ReadReissue_Request {
-    static constexpr std::string_view kName = "KV_ReadReissue_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadReissue_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-        };
-    }
-    bool operator==(const KV_ReadReissue_Request&) const = default;
+    KORVANE_FIELDS(KV_ReadReissue_Request, user_id, start_date, end_date)
 };
 
 struct KV_ReadReissue_Reply {
-    static constexpr std::string_view kName = "KV_ReadReissue_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> add_dates;
     std::vector<mox::String_T> reasons;
@@ -338,28 +187,13 @@ struct KV_ReadReissue_Reply {
     std::vector<mox::String_T> item_bodies_3;
     std::vector<mox::String_T> new_send_numbers;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadReissue_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("add_dates", &T::add_dates),
-            wire::field("reasons", &T::reasons),
-            wire::field("send_numbers", &T::send_numbers),
-            wire::field("customer_names", &T::customer_names),
-            wire::field("phones", &T::phones),
-            wire::field("shipper_bodies", &T::shipper_bodies),
-            wire::field("item_bodies_1", &T::item_bodies_1),
-            wire::field("item_bodies_2", &T::item_bodies_2),
-            wire::field("item_bodies_3", &T::item_bodies_3),
-            wire::field("new_send_numbers", &T::new_send_numbers),
-        };
-    }
-    bool operator==(const KV_ReadReissue_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReadReissue_Reply, error_text, add_dates, reasons, send_numbers,
+                   customer_names, phones, shipper_bodies, item_bodies_1, item_bodies_2,
+                   item_bodies_3, new_send_numbers)
 };
 
 // Command 26, record a return; extra_text_1 and extra_text_2 are stored as sent.
 struct KV_HandleReturnGoods_Request {
-    static constexpr std::string_view kName = "KV_HandleReturnGoods_Request";
     int32_t user_id = 0;
     mox::String_T reason;
     mox::String_T send_number;
@@ -373,42 +207,19 @@ struct KV_HandleReturnGoods_Request {
     mox::String_T extra_text_1;
     mox::String_T extra_text_2;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleReturnGoods_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("reason", &T::reason),
-            wire::field("send_number", &T::send_number),
-            wire::field("customer_name", &T::customer_name),
-            wire::field("phone", &T::phone),
-            wire::field("shipper_body", &T::shipper_body),
-            wire::field("item_body_1", &T::item_body_1),
-            wire::field("item_body_2", &T::item_body_2),
-            wire::field("item_body_3", &T::item_body_3),
-            wire::field("warehouse_name", &T::warehouse_name),
-            wire::field("extra_text_1", &T::extra_text_1),
-            wire::field("extra_text_2", &T::extra_text_2),
-        };
-    }
-    bool operator==(const KV_HandleReturnGoods_Request&) const = default;
+    KORVANE_FIELDS(KV_HandleReturnGoods_Request, user_id, reason, send_number, customer_name, phone,
+                   shipper_body, item_body_1, item_body_2, item_body_3, warehouse_name,
+                   extra_text_1, extra_text_2)
 };
 
 struct KV_HandleReturnGoods_Reply {
-    static constexpr std::string_view kName = "KV_HandleReturnGoods_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleReturnGoods_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_HandleReturnGoods_Reply&) const = default;
+    KORVANE_FIELDS(KV_HandleReturnGoods_Reply, error_text)
 };
 
 // Command 27, record a reissue.
 struct KV_HandleReissue_Request {
-    static constexpr std::string_view kName = "KV_HandleReissue_Request";
     int32_t user_id = 0;
     mox::String_T reason;
     mox::String_T source_send_number;
@@ -420,55 +231,25 @@ struct KV_HandleReissue_Request {
     mox::String_T item_body_3;
     mox::String_T address;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleReissue_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("reason", &T::reason),
-            wire::field("source_send_number", &T::source_send_number),
-            wire::field("customer_name", &T::customer_name),
-            wire::field("phone", &T::phone),
-            wire::field("shipper_body", &T::shipper_body),
-            wire::field("item_body_1", &T::item_body_1),
-            wire::field("item_body_2", &T::item_body_2),
-            wire::field("item_body_3", &T::item_body_3),
-            wire::field("address", &T::address),
-        };
-    }
-    bool operator==(const KV_HandleReissue_Request&) const = default;
+    KORVANE_FIELDS(KV_HandleReissue_Request, user_id, reason, source_send_number, customer_name,
+                   phone, shipper_body, item_body_1, item_body_2, item_body_3, address)
 };
 
 struct KV_HandleReissue_Reply {
-    static constexpr std::string_view kName = "KV_HandleReissue_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleReissue_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_HandleReissue_Reply&) const = default;
+    KORVANE_FIELDS(KV_HandleReissue_Reply, error_text)
 };
 
 // Command 29, look up the order to reissue.
 struct KV_CheckReissue_Request {
-    static constexpr std::string_view kName = "KV_CheckReissue_Request";
     int32_t user_id = 0;
     mox::String_T send_number;
 
-    static constexpr auto Fields() {
-        using T = KV_CheckReissue_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("send_number", &T::send_number),
-        };
-    }
-    bool operator==(const KV_CheckReissue_Request&) const = default;
+    KORVANE_FIELDS(KV_CheckReissue_Request, user_id, send_number)
 };
 
 struct KV_CheckReissue_Reply {
-    static constexpr std::string_view kName = "KV_CheckReissue_Reply";
     mox::String_T error_text;
     mox::String_T send_number;
     mox::String_T customer_name;
@@ -477,39 +258,19 @@ struct KV_CheckReissue_Reply {
     mox::String_T shipper_body;
     mox::String_T order_type;
 
-    static constexpr auto Fields() {
-        using T = KV_CheckReissue_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("send_number", &T::send_number),
-            wire::field("customer_name", &T::customer_name),
-            wire::field("phone", &T::phone),
-            wire::field("address", &T::address),
-            wire::field("shipper_body", &T::shipper_body),
-            wire::field("order_type", &T::order_type),
-        };
-    }
-    bool operator==(const KV_CheckReissue_Reply&) const = default;
+    KORVANE_FIELDS(KV_CheckReissue_Reply, error_text, send_number, customer_name, phone, address,
+                   shipper_body, order_type)
 };
 
 // Command 31, look up the returned order.
 struct KV_CheckReturnGoods_Request {
-    static constexpr std::string_view kName = "KV_CheckReturnGoods_Request";
     int32_t user_id = 0;
     mox::String_T send_number;
 
-    static constexpr auto Fields() {
-        using T = KV_CheckReturnGoods_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("send_number", &T::send_number),
-        };
-    }
-    bool operator==(const KV_CheckReturnGoods_Request&) const = default;
+    KORVANE_FIELDS(KV_CheckReturnGoods_Request, user_id, send_number)
 };
 
 struct KV_CheckReturnGoods_Reply {
-    static constexpr std::string_view kName = "KV_CheckReturnGoods_Reply";
     mox::String_T error_text;
     mox::String_T send_number;
     mox::String_T customer_name;
@@ -519,153 +280,75 @@ struct KV_CheckReturnGoods_Reply {
     mox::String_T order_type;
     mox::String_T order_id;
 
-    static constexpr auto Fields() {
-        using T = KV_CheckReturnGoods_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("send_number", &T::send_number),
-            wire::field("customer_name", &T::customer_name),
-            wire::field("phone", &T::phone),
-            wire::field("address", &T::address),
-            wire::field("shipper_body", &T::shipper_body),
-            wire::field("order_type", &T::order_type),
-            wire::field("order_id", &T::order_id),
-        };
-    }
-    bool operator==(const KV_CheckReturnGoods_Reply&) const = default;
+    KORVANE_FIELDS(KV_CheckReturnGoods_Reply, error_text, send_number, customer_name, phone,
+                   address, shipper_body, order_type, order_id)
 };
 
 // Command 32, the items of a reissue order.
 struct KV_ReadReissueData_Request {
-    static constexpr std::string_view kName = "KV_ReadReissueData_Request";
     int32_t user_id = 0;
     mox::String_T send_number;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadReissueData_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("send_number", &T::send_number),
-        };
-    }
-    bool operator==(const KV_ReadReissueData_Request&) const = default;
+    KORVANE_FIELDS(KV_ReadReissueData_Request, user_id, send_number)
 };
 
 struct KV_ReadReissueData_Reply {
-    static constexpr std::string_view kName = "KV_ReadReissueData_Reply";
     mox::String_T error_text;
     mox::String_T send_number;
     mox::String_T item_body_1;
     mox::String_T item_body_2;
     mox::String_T item_body_3;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadReissueData_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("send_number", &T::send_number),
-            wire::field("item_body_1", &T::item_body_1),
-            wire::field("item_body_2", &T::item_body_2),
-            wire::field("item_body_3", &T::item_body_3),
-        };
-    }
-    bool operator==(const KV_ReadReissueData_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReadReissueData_Reply, error_text, send_number, item_body_1, item_body_2,
+                   item_body_3)
 };
 
 // Command 34, print lock on one send number; the outcome is the error text.
 struct KV_PrintLockCheck_Request {
-    static constexpr std::string_view kName = "KV_PrintLockCheck_Request";
     int32_t user_id = 0;
     mox::String_T unused;
     mox::String_T send_number;
 
-    static constexpr auto Fields() {
-        using T = KV_PrintLockCheck_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("unused", &T::unused),
-            wire::field("send_number", &T::send_number),
-        };
-    }
-    bool operator==(const KV_PrintLockCheck_Request&) const = default;
+    KORVANE_FIELDS(KV_PrintLockCheck_Request, user_id, unused, send_number)
 };
 
 struct KV_PrintLockCheck_Reply {
-    static constexpr std::string_view kName = "KV_PrintLockCheck_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_PrintLockCheck_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_PrintLockCheck_Reply&) const = default;
+    KORVANE_FIELDS(KV_PrintLockCheck_Reply, error_text)
 };
 
 // Command 35, a notice without reply: release the user's print lock.
 struct KV_PrintFreeLock_Notice {
-    static constexpr std::string_view kName = "KV_PrintFreeLock_Notice";
     int32_t user_id = 0;
 
-    static constexpr auto Fields() {
-        using T = KV_PrintFreeLock_Notice;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-        };
-    }
-    bool operator==(const KV_PrintFreeLock_Notice&) const = default;
+    KORVANE_FIELDS(KV_PrintFreeLock_Notice, user_id)
 };
 
 // Command 42, print locks on a list of send numbers.
 struct KV_BulkPrintLockCheck_Request {
-    static constexpr std::string_view kName = "KV_BulkPrintLockCheck_Request";
     int32_t user_id = 0;
     std::vector<mox::String_T> send_numbers;
 
-    static constexpr auto Fields() {
-        using T = KV_BulkPrintLockCheck_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("send_numbers", &T::send_numbers),
-        };
-    }
-    bool operator==(const KV_BulkPrintLockCheck_Request&) const = default;
+    KORVANE_FIELDS(KV_BulkPrintLockCheck_Request, user_id, send_numbers)
 };
 
 struct KV_BulkPrintLockCheck_Reply {
-    static constexpr std::string_view kName = "KV_BulkPrintLockCheck_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_BulkPrintLockCheck_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_BulkPrintLockCheck_Reply&) const = default;
+    KORVANE_FIELDS(KV_BulkPrintLockCheck_Reply, error_text)
 };
 
 // Command 43, repairs.
 struct KV_SendRepair_Request {
-    static constexpr std::string_view kName = "KV_SendRepair_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    static constexpr auto Fields() {
-        using T = KV_SendRepair_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-        };
-    }
-    bool operator==(const KV_SendRepair_Request&) const = default;
+    KORVANE_FIELDS(KV_SendRepair_Request, user_id, start_date, end_date)
 };
 
 struct KV_SendRepair_Reply {
-    static constexpr std::string_view kName = "KV_SendRepair_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> expend_dates;
     std::vector<mox::String_T> item_bodies;
@@ -673,75 +356,37 @@ struct KV_SendRepair_Reply {
     std::vector<mox::String_T> descriptions;
     std::vector<mox::String_T> warehouse_names;
 
-    static constexpr auto Fields() {
-        using T = KV_SendRepair_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("expend_dates", &T::expend_dates),
-            wire::field("item_bodies", &T::item_bodies),
-            wire::field("expend_nums", &T::expend_nums),
-            wire::field("descriptions", &T::descriptions),
-            wire::field("warehouse_names", &T::warehouse_names),
-        };
-    }
-    bool operator==(const KV_SendRepair_Reply&) const = default;
+    KORVANE_FIELDS(KV_SendRepair_Reply, error_text, expend_dates, item_bodies, expend_nums,
+                   descriptions, warehouse_names)
 };
 
 // Command 44, record a repair.
 struct KV_HandleSendRepair_Request {
-    static constexpr std::string_view kName = "KV_HandleSendRepair_Request";
     int32_t user_id = 0;
     mox::String_T item_body;
     int32_t number = 0;
     mox::String_T unused;
     mox::String_T warehouse_name;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleSendRepair_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("item_body", &T::item_body),
-            wire::field("number", &T::number),
-            wire::field("unused", &T::unused),
-            wire::field("warehouse_name", &T::warehouse_name),
-        };
-    }
-    bool operator==(const KV_HandleSendRepair_Request&) const = default;
+    KORVANE_FIELDS(KV_HandleSendRepair_Request, user_id, item_body, number, unused, warehouse_name)
 };
 
 struct KV_HandleSendRepair_Reply {
-    static constexpr std::string_view kName = "KV_HandleSendRepair_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleSendRepair_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_HandleSendRepair_Reply&) const = default;
+    KORVANE_FIELDS(KV_HandleSendRepair_Reply, error_text)
 };
 
 // Command 46, reprints.
 struct KV_ReprintOrder_Request {
-    static constexpr std::string_view kName = "KV_ReprintOrder_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    static constexpr auto Fields() {
-        using T = KV_ReprintOrder_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-        };
-    }
-    bool operator==(const KV_ReprintOrder_Request&) const = default;
+    KORVANE_FIELDS(KV_ReprintOrder_Request, user_id, start_date, end_date)
 };
 
 struct KV_ReprintOrder_Reply {
-    static constexpr std::string_view kName = "KV_ReprintOrder_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> add_dates;
     std::vector<mox::String_T> reprint_send_numbers;
@@ -754,28 +399,13 @@ struct KV_ReprintOrder_Reply {
     std::vector<mox::String_T> item_bodies_3;
     std::vector<mox::String_T> send_numbers;
 
-    static constexpr auto Fields() {
-        using T = KV_ReprintOrder_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("add_dates", &T::add_dates),
-            wire::field("reprint_send_numbers", &T::reprint_send_numbers),
-            wire::field("real_names", &T::real_names),
-            wire::field("addresses", &T::addresses),
-            wire::field("phones", &T::phones),
-            wire::field("shippers", &T::shippers),
-            wire::field("item_bodies_1", &T::item_bodies_1),
-            wire::field("item_bodies_2", &T::item_bodies_2),
-            wire::field("item_bodies_3", &T::item_bodies_3),
-            wire::field("send_numbers", &T::send_numbers),
-        };
-    }
-    bool operator==(const KV_ReprintOrder_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReprintOrder_Reply, error_text, add_dates, reprint_send_numbers, real_names,
+                   addresses, phones, shippers, item_bodies_1, item_bodies_2, item_bodies_3,
+                   send_numbers)
 };
 
 // Command 47, record a reprint.
 struct KV_HandleReprintOrder_Request {
-    static constexpr std::string_view kName = "KV_HandleReprintOrder_Request";
     mox::String_T reprint_send_number;
     mox::String_T customer_name;
     mox::String_T address;
@@ -786,56 +416,26 @@ struct KV_HandleReprintOrder_Request {
     mox::String_T item_3;
     mox::String_T send_number;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleReprintOrder_Request;
-        return std::tuple{
-            wire::field("reprint_send_number", &T::reprint_send_number),
-            wire::field("customer_name", &T::customer_name),
-            wire::field("address", &T::address),
-            wire::field("phone", &T::phone),
-            wire::field("shipper_body", &T::shipper_body),
-            wire::field("item_1", &T::item_1),
-            wire::field("item_2", &T::item_2),
-            wire::field("item_3", &T::item_3),
-            wire::field("send_number", &T::send_number),
-        };
-    }
-    bool operator==(const KV_HandleReprintOrder_Request&) const = default;
+    KORVANE_FIELDS(KV_HandleReprintOrder_Request, reprint_send_number, customer_name, address,
+                   phone, shipper_body, item_1, item_2, item_3, send_number)
 };
 
 struct KV_HandleReprintOrder_Reply {
-    static constexpr std::string_view kName = "KV_HandleReprintOrder_Reply";
     mox::String_T error_text;
 
-    static constexpr auto Fields() {
-        using T = KV_HandleReprintOrder_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-        };
-    }
-    bool operator==(const KV_HandleReprintOrder_Reply&) const = default;
+    KORVANE_FIELDS(KV_HandleReprintOrder_Reply, error_text)
 };
 
 // Command 48, stored snapshot rows.
 struct KV_ReadRepertoryQuerySave_Request {
-    static constexpr std::string_view kName = "KV_ReadRepertoryQuerySave_Request";
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadRepertoryQuerySave_Request;
-        return std::tuple{
-            wire::field("user_id", &T::user_id),
-            wire::field("start_date", &T::start_date),
-            wire::field("end_date", &T::end_date),
-        };
-    }
-    bool operator==(const KV_ReadRepertoryQuerySave_Request&) const = default;
+    KORVANE_FIELDS(KV_ReadRepertoryQuerySave_Request, user_id, start_date, end_date)
 };
 
 struct KV_ReadRepertoryQuerySave_Reply {
-    static constexpr std::string_view kName = "KV_ReadRepertoryQuerySave_Reply";
     mox::String_T error_text;
     std::vector<mox::String_T> item_bodies;
     std::vector<mox::String_T> shanghai_stocks;
@@ -844,17 +444,6 @@ struct KV_ReadRepertoryQuerySave_Reply {
     std::vector<mox::String_T> total_stocks;
     std::vector<mox::String_T> save_times;
 
-    static constexpr auto Fields() {
-        using T = KV_ReadRepertoryQuerySave_Reply;
-        return std::tuple{
-            wire::field("error_text", &T::error_text),
-            wire::field("item_bodies", &T::item_bodies),
-            wire::field("shanghai_stocks", &T::shanghai_stocks),
-            wire::field("suzhou_stocks", &T::suzhou_stocks),
-            wire::field("huzhou_stocks", &T::huzhou_stocks),
-            wire::field("total_stocks", &T::total_stocks),
-            wire::field("save_times", &T::save_times),
-        };
-    }
-    bool operator==(const KV_ReadRepertoryQuerySave_Reply&) const = default;
+    KORVANE_FIELDS(KV_ReadRepertoryQuerySave_Reply, error_text, item_bodies, shanghai_stocks,
+                   suzhou_stocks, huzhou_stocks, total_stocks, save_times)
 };

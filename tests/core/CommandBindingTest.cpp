@@ -15,9 +15,9 @@
 
 namespace {
 
+using core::Bind;
 using core::CommandCall;
 using core::CommandRow;
-using core::Handle;
 
 std::vector<std::string> g_events;
 
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {
-    const CommandRow row{28, "修改已发货快递单号！！ Uid = %d", Handle<&ExpressNumber>(), "0",
+    const CommandRow row{28, "修改已发货快递单号！！ Uid = %d", Bind<&ExpressNumber>(), "0",
                          core::kLogAfterDecode};
     KV_HandSentExpressNumber_Request request;
     request.user_id = 42;
@@ -77,8 +77,7 @@ TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {
 
 TEST_F(CommandBinding, PresetErrorTextReachesTheReplyWhenTheHandlerLeavesItAlone) {
     for (const char* preset : {"", "0"}) {
-        const CommandRow row{22, "待发货转为第三方发货！！", Handle<&LeavesErrorTextAlone>(),
-                             preset};
+        const CommandRow row{22, "待发货转为第三方发货！！", Bind<&LeavesErrorTextAlone>(), preset};
         CommandCall call = Run(row, "");
         KV_SetStateThirdSent_Reply reply;
         reply.error_text = "unset";
@@ -88,7 +87,7 @@ TEST_F(CommandBinding, PresetErrorTextReachesTheReplyWhenTheHandlerLeavesItAlone
 }
 
 TEST_F(CommandBinding, TruncatedRequestRunsTheHandlerWithDefaults) {
-    const CommandRow row{28, "%d", Handle<&ExpressNumber>(), "0", core::kLogAfterDecode};
+    const CommandRow row{28, "%d", Bind<&ExpressNumber>(), "0", core::kLogAfterDecode};
     KV_HandSentExpressNumber_Request request;
     request.user_id = 5;
     request.send_number = "cut short";
@@ -98,8 +97,7 @@ TEST_F(CommandBinding, TruncatedRequestRunsTheHandlerWithDefaults) {
 }
 
 TEST_F(CommandBinding, CommandWithoutRequestAndNoticeWithoutReply) {
-    const CommandRow withoutRequest{56, "查询发货通知", Handle<&NoRequest>(), "0",
-                                    core::kNoRequest};
+    const CommandRow withoutRequest{56, "查询发货通知", Bind<&NoRequest>(), "0", core::kCommon};
     CommandCall call = Run(withoutRequest, "ignored bytes");
     KV_SendGoodsMsg_Reply reply;
     ASSERT_TRUE(wire::Decode(call.reply, reply));
@@ -107,7 +105,7 @@ TEST_F(CommandBinding, CommandWithoutRequestAndNoticeWithoutReply) {
     EXPECT_EQ(reply.error_text, "done");
 
     g_events.clear();
-    const CommandRow notice{35, "释放数据锁定", Handle<&Notice>(), "0", core::kNoReply};
+    const CommandRow notice{35, "释放数据锁定", Bind<&Notice>(), "0", core::kCommon};
     KV_PrintFreeLock_Notice message;
     message.user_id = 7;
     CommandCall noticeCall = Run(notice, wire::Encode(message));

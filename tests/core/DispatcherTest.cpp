@@ -17,8 +17,8 @@
 
 namespace {
 
+using core::Bind;
 using core::CommandRow;
-using core::Handle;
 
 std::vector<std::string> g_calls;
 // What the login handler answers.
@@ -49,11 +49,11 @@ void Untouched(CommandContext& ctx, const Request&, Reply&, mox::String_T&) {
 
 // clang-format off
 constexpr CommandRow kTestRows[] = {
-    {2,  "login", Handle<&Login>(), "0", core::kBeforeLogin | core::kRecordsLogin},
-    {3,  "version", Handle<&Version>(), "0", core::kBeforeLogin | core::kNoErrorText},
-    {9,  "not built", core::NotYetBuilt<9>(), "0"},
-    {22, "untouched", Handle<&Untouched<KV_SetStateThirdSent_Request, KV_SetStateThirdSent_Reply>>(), ""},
-    {28, "untouched 0", Handle<&Untouched<KV_HandSentExpressNumber_Request, KV_HandSentExpressNumber_Reply>>(), "0"},
+    {2,  "login", Bind<&Login>(), "0", core::kBeforeLogin},
+    {3,  "version", Bind<&Version>(), "0", core::kBeforeLogin},
+    core::NotYetBuilt<9>(),
+    {22, "untouched", Bind<&Untouched<KV_SetStateThirdSent_Request, KV_SetStateThirdSent_Reply>>(), ""},
+    {28, "untouched 0", Bind<&Untouched<KV_HandSentExpressNumber_Request, KV_HandSentExpressNumber_Reply>>(), "0"},
 };
 // clang-format on
 
