@@ -7,6 +7,7 @@
 
 #include "core/LoggedInUsers.h"
 #include "mox/Log.h"
+#include "mox/LogThrottle.h"
 #include "mox/Time.h"
 
 namespace core {
@@ -36,8 +37,6 @@ Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFrom
 void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
                                  const ConnectionPtr& connection) {
     assert(request && connection);
-    mox::Log::warning("开始查询：%s", mox::Time::now().convertToString(false).c_str());
-
     const int32_t id = request->commandId;
     const uint32_t connectionNumber = connection->connectionNumber();
     const core::CommandRow* row = core::FindCommandRow(table_, id);
@@ -46,9 +45,18 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
     // A closed connection counts as logged out from the moment it closed,
     // although its users leave the list only when its loss, queued behind
     // this request, is reached.
-    const bool admitted = row && row->built() &&
-                          ((row->flags & core::kBeforeLogin) != 0 ||
-                           (connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber)));
+    const bool loggedIn = connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber);
+    const bool admitted =
+        row && row->built() && ((row->flags & core::kBeforeLogin) != 0 || loggedIn);
+    // A connection without a login may send refused requests as fast as it
+    // likes; their two lines are written once a second, with a count.
+    uint64_t heldBack = 0;
+    if (!admitted && !loggedIn &&
+        !refusedBeforeLogin_.admit(connectionNumber, "requests refused before a login", heldBack))
+        return;
+    mox::Log::warning("开始查询：%s%s", mox::Time::now().convertToString(false).c_str(),
+                      mox::LogThrottle::HeldBackSuffix(heldBack).c_str());
+
     if (admitted) {
         CommandContext ctx{db_, users_, refs_, paths_, connectionNumber, texts_};
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
@@ -74,4 +82,8 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
     }
 
     mox::Log::warning("结束查询：%s \n", mox::Time::now().convertToString(false).c_str());
+}
+
+void Dispatcher::ReportHeldBack() {
+    refusedBeforeLogin_.reportHeldBack();
 }

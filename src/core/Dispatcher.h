@@ -12,9 +12,10 @@
 
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
-#include "protocol/Command.h"
+#include "mox/LogThrottle.h"
 #include "net/ClientConnection.h"
 #include "net/QueueEntry.h"
+#include "protocol/Command.h"
 
 class Ostrel_QueryFromDB;
 class LoggedInUsers;
@@ -42,6 +43,10 @@ public:
     void DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
                          const ConnectionPtr& connection);
 
+    // Service thread, once a tick: tells the counts of refused requests
+    // whose lines were held back and that no later line has told.
+    void ReportHeldBack();
+
 private:
     std::span<const core::CommandRow> table_;
     Ostrel_QueryFromDB& db_;
@@ -50,4 +55,5 @@ private:
     const ServerPaths paths_;
     PushReply pushReply_;
     ShipmentTextSender* texts_;
+    mox::LogThrottle refusedBeforeLogin_;
 };

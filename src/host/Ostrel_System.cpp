@@ -94,6 +94,8 @@ void Ostrel_System::onTick(uint32_t elapsedMilliseconds) {
     mox::ServiceSystem::onTick(elapsedMilliseconds);
     database_->tick();
     worker_->Step();
+    if (dispatcher_)
+        dispatcher_->ReportHeldBack();
 }
 
 void Ostrel_System::SaveRepertoryQuery() {}

@@ -45,3 +45,13 @@ notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings) {
     options.queueLimit = static_cast<std::size_t>(std::max(0, settings.smsQueueLimit));
     return options;
 }
+
+mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
+                                    const std::string& workDirectory) {
+    mox::DailyLogOptions options;
+    options.directory = workDirectory + "/log";
+    options.keepDays = settings.logKeepDays;
+    if (settings.logMaxFileMegabytes > 0)
+        options.maxFileBytes = static_cast<uint64_t>(settings.logMaxFileMegabytes) * 1024 * 1024;
+    return options;
+}

@@ -8,6 +8,7 @@
 
 #include "db/Ostrel_QueryFromDB.h"
 #include "host/Settings.h"
+#include "mox/DailyLogFile.h"
 #include "net/Ostrel_NetSystem.h"
 #include "notify/MnsMessage.h"
 
@@ -20,3 +21,7 @@ Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
                                           const std::string& workDirectory);
 // A time-out below 1 second is taken as 1; a negative queue limit as 0.
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);
+// The daily log files in workDirectory + "/log"; a KeepDays or
+// MaxFileMegabytes of 0 or less turns that limit off.
+mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
+                                    const std::string& workDirectory);

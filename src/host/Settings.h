@@ -51,7 +51,13 @@
     X(smsTimeoutSeconds, "Sms", "TimeoutSeconds", Integer, 1000,                                    \
       "seconds one text message may take in all")                                                   \
     X(smsQueueLimit, "Sms", "QueueLimit", Integer, 10000,                                           \
-      "text messages waiting to be sent at most; a further one is dropped with a warning")
+      "text messages waiting to be sent at most; a further one is dropped with a warning")  \
+    X(logKeepDays, "Log", "KeepDays", Integer, 30,                                                  \
+      "days the daily log files are kept, today's included; older ones are removed at start and at "\
+      "each day change; 0 or less keeps every file")                                                 \
+    X(logMaxFileMegabytes, "Log", "MaxFileMegabytes", Integer, 1024,                                \
+      "largest size of one day's log file in MiB; past it a line says so and the rest of the day "    \
+      "goes to standard output only; 0 or less: no limit")
 // clang-format on
 
 namespace settings_detail {

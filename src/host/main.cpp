@@ -8,6 +8,7 @@
 
 #include "host/FileLimit.h"
 #include "host/Ostrel_System.h"
+#include "host/ServerOptions.h"
 #include "host/ServiceUnit.h"
 #include "host/Settings.h"
 #include "host/SignalWaiter.h"
@@ -20,7 +21,7 @@ namespace {
 void runServer(const ServerSettings& settings, bool asService) {
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
-    mox::Log::openDirectory(CMOXUtility::GetWorkPath() + "/log");
+    mox::Log::openDirectory(LogOptionsFrom(settings, CMOXUtility::GetWorkPath()));
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 
 #include "mox/Log.h"
 #include "mox/Utility.h"
@@ -41,9 +42,16 @@ bool isExemptFromBound(uint16_t headType) {
 
 }  // namespace
 
+struct Ostrel_NetSystem::HeldBackTimer {
+    explicit HeldBackTimer(asio::io_context& io) : timer(io) {}
+    asio::steady_timer timer;
+    bool armed = false;
+};
+
 Ostrel_NetSystem::Ostrel_NetSystem(Options options)
     : options_(std::move(options)),
       io_(std::make_unique<asio::io_context>(1)),
+      heldBackTimer_(std::make_unique<HeldBackTimer>(*io_)),
       receiveBound_(options_.receiveBound) {
     using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
     keepRunning_ = std::make_shared<Guard>(io_->get_executor());
@@ -52,6 +60,7 @@ Ostrel_NetSystem::Ostrel_NetSystem(Options options)
 Ostrel_NetSystem::~Ostrel_NetSystem() {
     // Whatever is still queued goes unanswered; the sockets went with exit().
     serverSocket_.reset();
+    heldBackTimer_.reset();
     keepRunning_.reset();
 }
 
@@ -98,6 +107,7 @@ bool Ostrel_NetSystem::init() {
 
 void Ostrel_NetSystem::exit() {
     assertInNetworkThread("Ostrel_NetSystem::exit");
+    heldBackTimer_->timer.cancel();
     if (serverSocket_) {
         serverSocket_->close();
         // Let the aborted operations finish, so that every connection gives
@@ -133,7 +143,9 @@ bool Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
     // the append below.
     const int64_t count = receiveCount_.load(std::memory_order_relaxed);
     if (count >= receiveBound_ && !isExemptFromBound(request->headType)) {
-        mox::Log::warning("[AS]CMD:%x被丢弃", static_cast<unsigned>(request->headType));
+        WarnRepeated(connection ? connection->connectionNumber() : 0,
+                     "requests dropped at the receive bound", "[AS]CMD:%x被丢弃",
+                     static_cast<unsigned>(request->headType));
         return false;
     }
     ReceivedEntry entry;
@@ -150,6 +162,29 @@ void Ostrel_NetSystem::RequestFinished(const ConnectionPtr& connection,
     entry.requestFinished = true;
     entry.requestBytes = RequestBytes(request);
     PushReply(std::move(entry));
+}
+
+void Ostrel_NetSystem::WarnRepeated(uint32_t subject, std::string_view kind, const char* fmt, ...) {
+    assertInNetworkThread("Ostrel_NetSystem::WarnRepeated");
+    va_list args;
+    va_start(args, fmt);
+    repeatedWarnings_.vwarning(subject, kind, fmt, args);
+    va_end(args);
+    ArmHeldBackReport();
+}
+
+void Ostrel_NetSystem::ArmHeldBackReport() {
+    if (heldBackTimer_->armed || repeatedWarnings_.tracked() == 0)
+        return;
+    heldBackTimer_->armed = true;
+    heldBackTimer_->timer.expires_at(repeatedWarnings_.nextEnd());
+    heldBackTimer_->timer.async_wait([this](const std::error_code& error) {
+        heldBackTimer_->armed = false;
+        if (error)
+            return;
+        repeatedWarnings_.reportHeldBack();
+        ArmHeldBackReport();
+    });
 }
 
 void Ostrel_NetSystem::ConnectionLost(const ConnectionPtr& connection) {

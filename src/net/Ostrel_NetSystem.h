@@ -17,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
+#include "mox/LogThrottle.h"
 #include "mox/System.h"
 #include "net/QueueEntry.h"
 #include "protocol/Frame.h"
@@ -115,6 +117,13 @@ public:
     // the count: a loss is never dropped.
     void ConnectionLost(const ConnectionPtr& connection);
 
+    // Network thread: a warning that one connection (subject: its number, 0
+    // for none) can repeat at the rate it sends. Written once a second per
+    // subject and kind; the counts of those held back are told when the
+    // second is over (mox::LogThrottle).
+    void WarnRepeated(uint32_t subject, std::string_view kind, const char* fmt, ...)
+        __attribute__((format(printf, 4, 5)));
+
 protected:
     bool init() override;
     void exit() override;
@@ -137,6 +146,12 @@ private:
     ReceivedHook received_;
     std::atomic<uint32_t> serviceThread_{0};
     std::atomic<uint16_t> listeningPort_{0};
+    // Network thread: the repeated warnings and the timer that tells their
+    // held-back counts.
+    struct HeldBackTimer;
+    mox::LogThrottle repeatedWarnings_;
+    std::unique_ptr<HeldBackTimer> heldBackTimer_;
+    void ArmHeldBackReport();
 
     std::mutex queueLock_;  // the queue lock; protects both queues below
     const int32_t receiveBound_;

@@ -147,7 +147,11 @@ TEST(CoreE2e, ReceiveBoundZeroDropsEveryRequest) {
     ASSERT_TRUE(session.client().sendRequest(2, korvane::RequestBytesFromJson(2, json::object())));
     std::size_t at = server.waitForOutput("[AS]CMD:10e被丢弃");
     ASSERT_NE(at, std::string::npos) << server.output();
-    ASSERT_NE(server.waitForOutput("[AS]CMD:10e被丢弃", at), std::string::npos);
+    // The second drop of the same connection within a second is counted.
+    ASSERT_NE(server.waitForOutput("requests dropped at the receive bound on connection", at),
+              std::string::npos)
+        << server.output();
+    EXPECT_NE(server.output().find(": 1 more in the last second", at), std::string::npos);
     // Both are gone, so nothing can come back.
     CCmdKorvaneReply reply;
     EXPECT_EQ(session.client().receiveReply(reply, 200), korvane::KorvaneClient::Wait::Timeout);

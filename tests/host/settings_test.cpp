@@ -124,6 +124,27 @@ TEST_F(IniLookup, ListeningAddressAndPort) {
     EXPECT_EQ(net.maxFrameBytes, 1024u);
 }
 
+TEST_F(IniLookup, LogLimits) {
+    struct Case {
+        const char* ini;
+        int keepDays;
+        uint64_t maxFileBytes;
+    } cases[] = {
+        {"", 30, 1024ull << 20},
+        {"[Log]\nKeepDays=7\nMaxFileMegabytes=2\n", 7, 2ull << 20},
+        {"[log]\nkeepdays=0\nmaxfilemegabytes=0\n", 0, UINT64_MAX},
+        {"[Log]\nMaxFileMegabytes=-5\n", 30, UINT64_MAX},
+        {"[Log]\nMaxFileMegabytes=4096\n", 30, 4096ull << 20},
+    };
+    for (const Case& c : cases) {
+        write(c.ini);
+        const auto log = LogOptionsFrom(ReadSettings(path), "/srv/run");
+        EXPECT_EQ(log.directory, "/srv/run/log") << c.ini;
+        EXPECT_EQ(log.keepDays, c.keepDays) << c.ini;
+        EXPECT_EQ(log.maxFileBytes, c.maxFileBytes) << c.ini;
+    }
+}
+
 TEST_F(IniLookup, MissingFileGivesDefaults) {
     const ServerSettings settings = ReadSettings("/nonexistent/x.ini");
     EXPECT_EQ(settings.serverName, "Korvane Server");

@@ -182,7 +182,13 @@ TEST_F(NetSystemTest, BoundZeroDropsEveryRequestWithTheHeadTypeInHex) {
     Start(options);
     TestClient client(port_);
     for (int i = 0; i < 3; ++i) client.sendRequest(3, "");
-    ASSERT_TRUE(WaitUntil([&] { return warningsContaining("[AS]CMD:10e被丢弃") == 3; }));
+    // One line a second for the connection; the others are counted, and the
+    // count is told when the second is over.
+    ASSERT_TRUE(WaitUntil([&] {
+        return warningsContaining("requests dropped at the receive bound on connection") == 1;
+    }));
+    EXPECT_EQ(warningsContaining("[AS]CMD:10e被丢弃"), 1u);
+    EXPECT_EQ(warningsContaining(": 2 more in the last second"), 1u);
     EXPECT_EQ(net_->receiveCount(), 0u);
     EXPECT_FALSE(net_->PopReceived());
 }

@@ -169,6 +169,12 @@ ServerFixture::ServerFixture(ServerOptions options) {
         }
     }
 
+    for (const auto& [relative, content] : options.files) {
+        std::error_code ec;
+        fs::create_directories((dir_ / relative).parent_path(), ec);
+        WriteFile(dir_ / relative, content);
+    }
+
     // A port that was free a moment ago may be taken by the time the server
     // binds it; then the next attempt takes another.
     for (int attempt = 0; attempt < 3 && !started_; ++attempt) {

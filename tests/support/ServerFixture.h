@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/KorvaneClient.h"
@@ -31,6 +32,9 @@ struct ServerOptions {
     bool withDatabase = true;
     // SQL run against the new database before the server starts.
     std::vector<std::string> seedSql;
+    // Files written into the server's folder before it starts: path relative
+    // to it (folders are made), content.
+    std::vector<std::pair<std::string, std::string>> files;
 };
 
 // The path of a built binary of this build tree ("src/host/korvane-server").

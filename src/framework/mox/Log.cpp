@@ -2,7 +2,6 @@
 
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -11,17 +10,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "mox/DailyLogFile.h"
 #include "mox/String.h"
 
 namespace mox {
 namespace {
 
 constexpr auto kFlushInterval = std::chrono::seconds(1);
+constexpr const char* kPattern = "%Y-%m-%d %H:%M:%S.%e [%l] [%t] %v";
 
 // Standard output without a write per line: lines collect here and go out
 // when the buffer fills or the log is flushed. The log's own lock guards it.
@@ -59,6 +59,47 @@ private:
     std::string pending_;
 };
 
+// The daily files. A line that would pass the day's cap is replaced by a
+// notice, which standard output gets too; so does every problem with the
+// files, which cannot be written to them.
+class DailyFileSink : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+public:
+    DailyFileSink(DailyLogOptions options, std::shared_ptr<spdlog::sinks::sink> console)
+        : maxFileBytes_(options.maxFileBytes),
+          file_(std::move(options)),
+          console_(std::move(console)) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        const auto outcome =
+            file_.append(msg.time, std::string_view(formatted.data(), formatted.size()));
+        if (outcome == DailyLogFile::Outcome::CapReached) {
+            const std::string text = fmt::format(
+                "the log file {} reached its limit of {} bytes: the rest of the day goes to "
+                "standard output only",
+                file_.currentPath(), maxFileBytes_);
+            const spdlog::details::log_msg notice(msg.time, msg.source, msg.logger_name,
+                                                  spdlog::level::warn, text);
+            spdlog::memory_buf_t line;
+            formatter_->format(notice, line);
+            file_.appendCapNotice(std::string_view(line.data(), line.size()));
+            console_->log(notice);
+        }
+        const std::string problem = file_.takeProblem();
+        if (!problem.empty())
+            console_->log(spdlog::details::log_msg(msg.time, msg.source, msg.logger_name,
+                                                   spdlog::level::err, problem));
+    }
+    void flush_() override { file_.flush(); }
+
+private:
+    uint64_t maxFileBytes_;
+    DailyLogFile file_;
+    std::shared_ptr<spdlog::sinks::sink> console_;
+};
+
 struct LogState {
     std::mutex mutex;  // protects observer, dirty, stopping and the sinks of logger
     std::shared_ptr<spdlog::logger> logger;
@@ -72,7 +113,7 @@ struct LogState {
 
     LogState() {
         logger = std::make_shared<spdlog::logger>("korvane", std::make_shared<ConsoleSink>());
-        logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] %v");
+        logger->set_pattern(kPattern);
         logger->set_level(spdlog::level::trace);
         logger->flush_on(spdlog::level::err);
         flusher = std::thread([this] { flushWhileRunning(); });
@@ -181,18 +222,12 @@ unsigned Log::whistleCount() {
     return whistles.load();
 }
 
-void Log::openDirectory(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+void Log::openDirectory(const DailyLogOptions& options) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    try {
-        auto file = std::make_shared<spdlog::sinks::daily_file_sink_mt>(dir + "/korvane.log", 0, 0);
-        file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] %v");
-        s.logger->sinks().push_back(file);
-    } catch (const spdlog::spdlog_ex& e) {
-        s.logger->error("cannot open the log directory {}: {}", dir, e.what());
-    }
+    auto file = std::make_shared<DailyFileSink>(options, s.logger->sinks().front());
+    file->set_pattern(kPattern);
+    s.logger->sinks().push_back(std::move(file));
 }
 
 void Log::flush() {

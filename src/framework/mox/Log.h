@@ -1,7 +1,8 @@
 #pragma once
 // Server log: one line per call, to the console and, once a directory is set,
-// to a daily file "<dir>/korvane_YYYY-MM-DD.log". Every line carries time
-// stamp, level and thread. Safe to call from any thread.
+// to a daily file "<dir>/korvane_YYYY-MM-DD.log" (kept and capped as
+// DailyLogOptions say). Every line carries time stamp, level and thread.
+// Safe to call from any thread.
 //
 // Lines are not written out one by one, which would cost two system calls
 // per line: they reach the console and the file at the latest a second after
@@ -11,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "mox/DailyLogFile.h"
 
 namespace mox {
 
@@ -26,8 +29,9 @@ public:
     // How many times whistle(false) was called in this process.
     static unsigned whistleCount();
 
-    // Adds the daily file in dir (created when missing). Called once at start.
-    static void openDirectory(const std::string& dir);
+    // Adds the daily files in options.directory (created when missing).
+    // Called once at start.
+    static void openDirectory(const DailyLogOptions& options);
     static void flush();
 
     // Test hook: every line (level, formatted text) is also handed to the

@@ -11,6 +11,10 @@
 //   korvane-bench flood --login ACCOUNT [--seconds T]
 //       hostile clients beside a logged-in one (Hostile.h); the password is
 //       read from KORVANE_PASSWORD.
+//   korvane-bench logflood --log-dir DIR --seconds 10 --command 4
+//       one connection that never logs in sends 10-byte frames (the command
+//       id and no message) as fast as the server takes them; prints the bytes
+//       sent and how much the files in the server's log folder grew.
 
 #include <sys/resource.h>
 
@@ -197,6 +201,63 @@ int Idle(const Target& target, int pid, int connections, double settleSeconds) {
     return 0;
 }
 
+uint64_t FolderBytes(const std::string& dir) {
+    uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::error_code sizeError;
+        const auto size = entry.file_size(sizeError);
+        if (!sizeError)
+            total += size;
+    }
+    return total;
+}
+
+int LogFlood(const Target& target, const std::string& logDir, double seconds, int32_t commandId,
+             double settleSeconds) {
+    if (!std::filesystem::is_directory(logDir)) {
+        std::cerr << "korvane-bench: no folder " << logDir << "\n";
+        return 2;
+    }
+    korvane::KorvaneClient client;
+    if (!client.connect(target.host, target.port, 5000)) {
+        std::cerr << "korvane-bench: connect failed: " << client.error() << "\n";
+        return 1;
+    }
+    // A burst of frames per write: the length 6, head type 270, the id.
+    std::string frame("\x06\x00\x00\x00\x0e\x01", 6);
+    for (int i = 0; i < 4; ++i)
+        frame += static_cast<char>((static_cast<uint32_t>(commandId) >> (8 * i)) & 0xFF);
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) burst += frame;
+
+    const uint64_t before = FolderBytes(logDir);
+    const auto start = Clock::now();
+    const auto stop =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    uint64_t sent = 0;
+    bool lost = false;
+    while (Clock::now() < stop) {
+        if (!client.sendRaw(burst)) {
+            lost = true;
+            break;
+        }
+        sent += burst.size();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    client.close();
+    // The log writes its lines out within a second; the counts of held-back
+    // lines are told when their second is over.
+    std::this_thread::sleep_for(std::chrono::duration<double>(settleSeconds));
+    const uint64_t after = FolderBytes(logDir);
+    std::printf("command %d, 10-byte frames for %.1f s%s\n", commandId, elapsed,
+                lost ? " (connection lost)" : "");
+    std::printf("sent         %.2f MB (%llu frames)\n", static_cast<double>(sent) / 1e6,
+                static_cast<unsigned long long>(sent / frame.size()));
+    std::printf("log growth   %.3f MB\n", static_cast<double>(after - before) / 1e6);
+    return lost ? 1 : 0;
+}
+
 void RaiseFileLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -248,10 +309,24 @@ int main(int argc, char** argv) {
     flood->add_option("--seconds", floodOptions.seconds)->capture_default_str();
     flood->add_option("--interval-ms", floodOptions.intervalMs)->capture_default_str();
 
+    std::string logDir;
+    int logFloodCommand = 4;
+    double logFloodSeconds = 10, logFloodSettle = 3;
+    CLI::App* logFlood = app.add_subcommand(
+        "logflood", "log growth for a flood of frames from a connection never logged in");
+    logFlood->add_option("--log-dir", logDir, "the server's log folder")->required();
+    logFlood->add_option("--seconds", logFloodSeconds)->capture_default_str();
+    logFlood->add_option("--command", logFloodCommand, "a command that needs a login")
+        ->capture_default_str();
+    logFlood->add_option("--settle", logFloodSettle, "seconds to wait before measuring")
+        ->capture_default_str();
+
     CLI11_PARSE(app, argc, argv);
     RaiseFileLimit();
     if (*load)
         return Load(target, connections, inFlight, seconds, commandId, json);
+    if (*logFlood)
+        return LogFlood(target, logDir, logFloodSeconds, logFloodCommand, logFloodSettle);
     if (*partial || *flood) {
         hostile.host = target.host;
         hostile.port = target.port;
