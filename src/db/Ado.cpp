@@ -75,7 +75,26 @@ void AdoRecordset::getFieldValue(const char* column, String_T& value) {
     onRows(
         rows_,
         [column] { return std::string("AdoRecordset::getFieldValue('") + column + "',String&)"; },
-        [column, &value](db::ResultSet& r) { value = r.text(r.column(column)); });
+        [column, &value](db::ResultSet& r) { value.assign(r.text(r.column(column))); });
+}
+
+std::size_t AdoRecordset::fieldIndex(const char* column) {
+    return onRows(
+        rows_, [column] { return std::string("AdoRecordset::isNilFieldValue('") + column + "')"; },
+        [column](db::ResultSet& r) { return r.column(column); });
+}
+
+bool AdoRecordset::isNilFieldValue(std::size_t index, const char* column) {
+    return onRows(
+        rows_, [column] { return std::string("AdoRecordset::isNilFieldValue('") + column + "')"; },
+        [index](db::ResultSet& r) { return r.isNull(index) || r.text(index).empty(); });
+}
+
+void AdoRecordset::getFieldValue(std::size_t index, const char* column, String_T& value) {
+    onRows(
+        rows_,
+        [column] { return std::string("AdoRecordset::getFieldValue('") + column + "',String&)"; },
+        [index, &value](db::ResultSet& r) { value.assign(r.text(index)); });
 }
 
 void AdoRecordset::close() {
@@ -129,6 +148,7 @@ bool AdoDatabase::open(const String_T& connectionText) {
                    e.reason.c_str());
         return false;
     }
+    spec.statementTimeoutMs = statementTimeoutMs_;
     try {
         auto connection = db::connect(spec);
         if (connection_)
@@ -184,18 +204,23 @@ bool AdoDatabase::isInvalid() {
 }
 
 int AdoDatabase::execute(const String_T& sql, AdoRecordset& rs, const DbParams& params) {
+    lastFailure_ = db::Failure::Statement;
     if (boundThreadId_ == 0)
         throw Exception("ado need bind a thread id('" + sql + "')");
     if (boundThreadId_ != currentThreadId())
         throw Exception("ado invoke on wrong thread id('" + sql + "')");
     try {
         if (!connection_)
-            throw db::DriverError{"Connection is closed. ", {}};
+            throw db::DriverError{"Connection is closed. ", {}, db::Failure::NotSent};
         auto result = connection_->execute(sql, params);
         rs.reset(std::move(result.rows));
         return static_cast<int>(result.affected);
     } catch (const db::DriverError& e) {
         probeArmed_ = true;
+        lastFailure_ = e.failure;
+        // A connection known to be broken needs no probe to say so.
+        if (e.failure != db::Failure::Statement)
+            invalid_ = true;
         throw Exception("_Connection.Execute('" + sql + "'): " + db::redact(describe(e), secrets_));
     }
 }

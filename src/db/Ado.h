@@ -17,6 +17,7 @@
 #include "mox/String.h"
 
 namespace db {
+enum class Failure;
 class Driver;
 class Connection;
 class ResultSet;
@@ -46,6 +47,13 @@ public:
     void getFieldValue(const char* column, String_T& value);
     void close();
 
+    // The same reads by column index, for callers that read many rows: the
+    // index is looked up once per result with fieldIndex. column names the
+    // column in a failure message.
+    std::size_t fieldIndex(const char* column);
+    bool isNilFieldValue(std::size_t index, const char* column);
+    void getFieldValue(std::size_t index, const char* column, String_T& value);
+
     // Used by AdoDatabase::execute.
     void reset(std::unique_ptr<db::ResultSet> rows);
 
@@ -72,6 +80,13 @@ public:
     // tool); never for statements that carry outside values.
     void executeScript(const String_T& script);
 
+    // How the last failed execute left the connection.
+    db::Failure lastFailure() const { return lastFailure_; }
+
+    // Longest a statement may take, in ms (0: no limit); applies from the
+    // next open.
+    void setStatementTimeout(unsigned milliseconds) { statementTimeoutMs_ = milliseconds; }
+
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
     const db::Dialect& dialect() const;
@@ -91,6 +106,8 @@ private:
     uint32_t boundThreadId_;
     const db::Dialect* dialect_;
     std::vector<std::string> secrets_;  // never part of a message
+    db::Failure lastFailure_{};
+    unsigned statementTimeoutMs_ = 30000;
 };
 
 }  // namespace mox

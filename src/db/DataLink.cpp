@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -168,10 +169,6 @@ ConnectionSpec msdasqlSpec(const InitProperties& props) {
             throw DataLinkError{"MSDASQL needs Extended Properties or DSN"};
         text = "DSN=" + odbcQuote(dsn);
     }
-    // The ODBC string's own password is as secret as the data-link one.
-    for (const auto& [key, value] : parseInitString(text))
-        if (equalsNoCase(key, "PWD") || equalsNoCase(key, "Password"))
-            addSecret(spec, value);
     std::string user = property(props, "User ID");
     if (!user.empty())
         text += ";UID=" + odbcQuote(user);
@@ -209,14 +206,18 @@ std::string initStringOfDataLink(std::string_view content) {
 InitProperties parseInitString(std::string_view s) {
     InitProperties props;
     std::size_t i = 0;
+    int pair = 0;
     while (i < s.size()) {
         while (i < s.size() && (s[i] == ';' || isspace(static_cast<unsigned char>(s[i])))) ++i;
         if (i >= s.size())
             break;
+        ++pair;
+        // The offending text is not quoted: it may be the tail of a password
+        // that held an unquoted ";".
         auto eq = s.find('=', i);
-        if (eq == std::string_view::npos)
-            throw DataLinkError{"init string has a key without \"=\": " +
-                                trimmed(s.substr(i, s.find(';', i) - i))};
+        if (eq == std::string_view::npos || eq > s.find(';', i))
+            throw DataLinkError{"init string has a key without \"=\" in pair " +
+                                std::to_string(pair)};
         std::string key = trimmed(s.substr(i, eq - i));
         i = eq + 1;
         while (i < s.size() && s[i] == ' ') ++i;
@@ -253,7 +254,9 @@ InitProperties parseInitString(std::string_view s) {
     return props;
 }
 
-ConnectionSpec specFromProperties(const InitProperties& props, const std::string& baseDirectory) {
+namespace {
+
+ConnectionSpec specOfProvider(const InitProperties& props, const std::string& baseDirectory) {
     std::string provider = property(props, "Provider");
     if (provider.empty())
         throw DataLinkError{"no Provider"};
@@ -272,6 +275,17 @@ ConnectionSpec specFromProperties(const InitProperties& props, const std::string
     if (startsWithNoCase(provider, "MSDASQL"))
         return msdasqlSpec(props);
     throw DataLinkError{"unknown provider " + provider};
+}
+
+}  // namespace
+
+ConnectionSpec specFromProperties(const InitProperties& props, const std::string& baseDirectory) {
+    ConnectionSpec spec = specOfProvider(props, baseDirectory);
+    // Passwords inside other values (Extended Properties holds a libpq or an
+    // ODBC string of its own) are as secret as the data-link one.
+    for (const auto& [key, value] : props)
+        for (auto& secret : passwordsIn(value)) addSecret(spec, secret);
+    return spec;
 }
 
 ConnectionSpec readDataLinkFile(const std::string& path) {
@@ -303,7 +317,10 @@ ConnectionSpec specFromConnectionText(const std::string& connectionText) {
     return specFromProperties(parseInitString(text), CMOXUtility::GetWorkPath());
 }
 
-std::string redact(std::string text, const std::vector<std::string>& secrets) {
+std::string redact(std::string text, std::vector<std::string> secrets) {
+    // The longest first, so a secret that holds a shorter one goes whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& secret : secrets) {
         if (secret.empty())
             continue;
@@ -313,21 +330,98 @@ std::string redact(std::string text, const std::vector<std::string>& secrets) {
     return text;
 }
 
-std::string redactConnectionText(const std::string& connectionText) {
-    std::vector<std::string> secrets;
-    try {
-        for (const auto& [key, value] : parseInitString(connectionText))
-            if (equalsNoCase(key, "Password") || equalsNoCase(key, "PWD") ||
-                equalsNoCase(key, "Extended Properties"))
-                secrets.push_back(value);
-    } catch (const DataLinkError&) {
-        // Unparsable: nothing is known to be a password, but the text might
-        // still hold one after "assword=".
-        auto at = connectionText.find("assword=");
-        return at == std::string::npos ? connectionText
-                                       : connectionText.substr(0, at) + "assword=***";
+namespace {
+
+// Where the value of each password key of text starts, at any depth.
+std::vector<std::size_t> passwordValueStarts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0 && std::string_view(";{\"' \t").find(text[i - 1]) == std::string_view::npos)
+            continue;
+        std::size_t keyLength = startsWithNoCase(text.substr(i), "password") ? 8
+                                : startsWithNoCase(text.substr(i), "pwd")    ? 3
+                                                                             : 0;
+        if (keyLength == 0)
+            continue;
+        std::size_t at = i + keyLength;
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at >= text.size() || text[at] != '=')
+            continue;
+        ++at;
+        while (at < text.size() && text[at] == ' ') ++at;
+        starts.push_back(at);
     }
-    return redact(connectionText, secrets);
+    return starts;
+}
+
+}  // namespace
+
+std::string redactConnectionText(const std::string& connectionText) {
+    std::vector<std::string> secrets = passwordsIn(connectionText);
+    try {
+        for (const auto& [key, value] : parseInitString(connectionText)) {
+            if (isPasswordKey(key) || equalsNoCase(key, "Extended Properties"))
+                secrets.push_back(value);
+            for (auto& secret : passwordsIn(value)) secrets.push_back(secret);
+        }
+    } catch (const DataLinkError&) {
+        // Unparsable: where a password ends cannot be told (an unquoted ";"
+        // in it is what breaks the text), so nothing after one is shown.
+        auto starts = passwordValueStarts(connectionText);
+        if (!starts.empty())
+            return redact(connectionText.substr(0, starts.front()), std::move(secrets)) + "***";
+    }
+    return redact(connectionText, std::move(secrets));
+}
+
+std::vector<std::string> passwordsIn(std::string_view text) {
+    std::vector<std::string> found;
+    auto add = [&](std::string value) {
+        if (!value.empty())
+            found.push_back(std::move(value));
+    };
+    for (std::size_t at : passwordValueStarts(text)) {
+        if (at >= text.size())
+            continue;
+        char open = text[at];
+        if (open == '{' || open == '\'' || open == '"') {
+            // ODBC braces ("}}" inside), libpq quotes (backslash escapes) or
+            // OLE DB double quotes (doubled inside): both the text as written
+            // and its unescaped value may show up in a message.
+            char close = open == '{' ? '}' : open;
+            std::string value;
+            std::size_t end = at + 1;
+            for (; end < text.size(); ++end) {
+                char c = text[end];
+                if (open == '\'' && c == '\\' && end + 1 < text.size()) {
+                    value += text[++end];
+                } else if (c == close) {
+                    if (open != '\'' && end + 1 < text.size() && text[end + 1] == close) {
+                        value += c;
+                        ++end;
+                    } else {
+                        break;
+                    }
+                } else {
+                    value += c;
+                }
+            }
+            add(std::string(text.substr(at + 1, end - at - 1)));
+            add(value);
+        } else {
+            // Unquoted: up to ";" as ODBC and OLE DB read it, up to a blank as
+            // libpq does.
+            std::size_t end = text.find_first_of(";\"}", at);
+            add(trimmed(text.substr(at, end == std::string_view::npos ? end : end - at)));
+            std::size_t blank = text.find_first_of(" \t;\"}", at);
+            add(std::string(text.substr(at, blank == std::string_view::npos ? blank : blank - at)));
+        }
+    }
+    return found;
+}
+
+bool isPasswordKey(std::string_view key) {
+    return equalsNoCase(key, "Password") || equalsNoCase(key, "PWD");
 }
 
 }  // namespace db

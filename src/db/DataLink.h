@@ -24,6 +24,9 @@ struct ConnectionSpec {
     bool createIfMissing = false;      // SQLite: only the database tool creates files
     std::string pgConninfo;            // PostgreSQL: libpq keyword/value string
     std::string odbcConnectionString;  // ODBC: for SQLDriverConnect
+    // Longest a statement may take, in ms; 0 for no limit. Not part of the
+    // data-link file: the session sets it.
+    unsigned statementTimeoutMs = 0;
     std::vector<std::string> secrets;
 };
 
@@ -55,6 +58,12 @@ ConnectionSpec specFromConnectionText(const std::string& connectionText);
 // The text with the values of password keys replaced, for log lines.
 std::string redactConnectionText(const std::string& connectionText);
 // text with every secret replaced by "***".
-std::string redact(std::string text, const std::vector<std::string>& secrets);
+std::string redact(std::string text, std::vector<std::string> secrets);
+// The values of every password key ("Password", "PWD", without case) in
+// text, at whatever depth of nesting: inside a quoted Extended Properties
+// value, an ODBC string or a libpq one. A value may be listed in more than one
+// reading (as written, unescaped).
+std::vector<std::string> passwordsIn(std::string_view text);
+bool isPasswordKey(std::string_view key);
 
 }  // namespace db

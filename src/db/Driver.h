@@ -18,51 +18,75 @@ namespace db {
 
 class Dialect;
 
+// How a failed call left the connection. Only a lost connection is worth a
+// reconnect, and a statement that changes data may be run again only when it
+// never reached the server.
+enum class Failure {
+    Statement,  // the statement failed; the connection is as good as before
+    NotSent,    // the connection was found broken before the statement was sent
+    Lost,       // the connection broke while the statement was under way:
+                // whether it took effect is unknown
+};
+
 // A failure reported by a driver: the platform's own text (ends with its own
 // separator, e.g. "SQLITE_ERROR: ") and the provider's description, which may
 // be missing. Callers frame it as operation + ": " + platform + description.
 struct DriverError {
     std::string platform;
     std::optional<std::string> description;
+    Failure failure = Failure::Statement;
 };
 
-// The rows of one statement, fetched into memory. A statement without result
-// columns yields a closed set.
+// The rows of one statement, fetched into memory: all cell texts of a result
+// share one buffer, so a large result costs a few allocations, not one per
+// cell. A statement without result columns yields a closed set.
 class ResultSet {
 public:
-    using Row = std::vector<std::optional<std::string>>;
-
     static std::unique_ptr<ResultSet> closedSet();
-    ResultSet(std::vector<std::string> columns, std::vector<Row> rows);
+    explicit ResultSet(std::vector<std::string> columns);
+
+    // Filling, row after row, one call per column of each row.
+    void appendText(std::string_view text);
+    void appendNull();
 
     bool isOpen() const { return open_; }
     bool eof() const;
     void first();
     void next();
     // Index of the column, names compared without case; raises DriverError
-    // when there is no such column.
+    // when there is no such column. Callers that read many rows keep the index.
     std::size_t column(std::string_view name) const;
     bool isNull(std::size_t column) const;
     // The text of the current row's column; raises on NULL or past the end.
-    const std::string& text(std::size_t column) const;
+    // Valid until the set is closed.
+    std::string_view text(std::size_t column) const;
     void close();
 
     const std::vector<std::string>& columns() const { return columns_; }
-    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t rowCount() const { return columns_.empty() ? 0 : cells_.size() / columns_.size(); }
 
 private:
     ResultSet() = default;
     void requireOpen() const;
     void requireRow() const;
+    struct Cell {
+        std::size_t offset;
+        std::size_t length;  // kNull for NULL
+    };
+    static constexpr std::size_t kNull = static_cast<std::size_t>(-1);
+    const Cell& cell(std::size_t column) const;
 
     bool open_ = false;
     std::vector<std::string> columns_;
-    std::vector<Row> rows_;
+    std::string data_;
+    std::vector<Cell> cells_;
     std::size_t pos_ = 0;
-    // Names asked for before, exactly as asked, with their index: handlers
-    // read the same few columns on every row.
-    mutable std::vector<std::pair<std::string, std::size_t>> lookups_;
 };
+
+// Statements stay prepared on their connection, one per statement text, until
+// it closes; a set that grows past this is dropped whole (handlers use a few
+// hundred fixed texts, so more means texts carry values they should bind).
+inline constexpr std::size_t kMaxPreparedStatements = 512;
 
 struct ExecResult {
     std::unique_ptr<ResultSet> rows;  // never null; closed without result columns

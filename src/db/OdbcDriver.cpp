@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "db/Dialect.h"
 #include "db/Drivers.h"
@@ -12,25 +14,33 @@
 namespace db {
 namespace {
 
-DriverError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+// broken: what a connection failure (SQLSTATE class 08) means at this step;
+// any other state is the statement's own failure.
+DriverError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* what,
+                        Failure broken = Failure::Statement) {
     std::string platform = std::string(what) + ": ";
     std::string description;
     SQLCHAR state[6] = {};
     SQLCHAR message[1024];
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
+    Failure failure = Failure::Statement;
     for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message,
                                           &length) == SQL_SUCCESS;
          ++i) {
-        if (i == 1)
+        if (i == 1) {
             platform = std::string(what) + " " + reinterpret_cast<char*>(state) + ": ";
+            bool lost = std::string_view(reinterpret_cast<char*>(state)).substr(0, 2) == "08" ||
+                        std::string_view(reinterpret_cast<char*>(state)) == "HYT01";
+            failure = lost ? broken : Failure::Statement;
+        }
         if (!description.empty())
             description += "; ";
         description += reinterpret_cast<char*>(message);
     }
     if (description.empty())
-        return DriverError{platform, {}};
-    return DriverError{platform, description};
+        return DriverError{platform, {}, failure};
+    return DriverError{platform, description, failure};
 }
 
 bool ok(SQLRETURN rc) {
@@ -40,9 +50,14 @@ bool ok(SQLRETURN rc) {
 // UTF-8 <-> UTF-16 for the wide calls SQL Server needs to keep Chinese text.
 class Statement {
 public:
-    explicit Statement(SQLHDBC dbc) {
+    explicit Statement(SQLHDBC dbc, unsigned timeoutMs = 0) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h_)))
-            throw diagnostics(SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
+            throw diagnostics(SQL_HANDLE_DBC, dbc, "SQLAllocHandle", Failure::NotSent);
+        // Whole seconds, rounded up: the driver's unit.
+        if (timeoutMs)
+            SQLSetStmtAttr(
+                h_, SQL_ATTR_QUERY_TIMEOUT,
+                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>((timeoutMs + 999) / 1000)), 0);
     }
     ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, h_); }
     Statement(const Statement&) = delete;
@@ -55,7 +70,8 @@ private:
 
 class OdbcConnection final : public Connection {
 public:
-    OdbcConnection(SQLHENV env, SQLHDBC dbc) : env_(env), dbc_(dbc) {
+    OdbcConnection(SQLHENV env, SQLHDBC dbc, unsigned timeoutMs)
+        : env_(env), dbc_(dbc), timeoutMs_(timeoutMs) {
         char name[128] = {};
         SQLSMALLINT length = 0;
         if (ok(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) {
@@ -72,20 +88,29 @@ public:
 
     ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
         requireConnection();
-        Statement stmt(dbc_);
-        if (!ok(SQLPrepare(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
-            throw diagnostics(SQL_HANDLE_STMT, stmt.get(), "SQLPrepare");
-        SQLSMALLINT expected = 0;
-        if (ok(SQLNumParams(stmt.get(), &expected)) && expected != (SQLSMALLINT)params.size())
-            throw DriverError{"Wrong number of parameters. ",
-                              "statement has " + std::to_string(expected) + ", " +
-                                  std::to_string(params.size()) + " given"};
-        Bound bound(params.size());
-        for (std::size_t i = 0; i < params.size(); ++i) bind(stmt.get(), i, params[i], bound[i]);
-        SQLRETURN rc = SQLExecute(stmt.get());
-        if (!ok(rc) && rc != SQL_NO_DATA)
-            throw diagnostics(SQL_HANDLE_STMT, stmt.get(), "SQLExecute");
-        return collect(stmt.get());
+        if (!isOpen())
+            throw DriverError{"Connection failure: ", "the connection is dead", Failure::NotSent};
+        SQLHSTMT stmt = prepared(sql);
+        try {
+            SQLSMALLINT expected = 0;
+            if (ok(SQLNumParams(stmt, &expected)) && expected != (SQLSMALLINT)params.size())
+                throw DriverError{"Wrong number of parameters. ",
+                                  "statement has " + std::to_string(expected) + ", " +
+                                      std::to_string(params.size()) + " given"};
+            Bound bound(params.size());
+            for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, i, params[i], bound[i]);
+            SQLRETURN rc = SQLExecute(stmt);
+            if (!ok(rc) && rc != SQL_NO_DATA)
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLExecute", Failure::Lost);
+            ExecResult result = collect(stmt);
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+            return result;
+        } catch (const DriverError&) {
+            // A handle in an unknown state is not kept.
+            prepared_.erase(sql);
+            throw;
+        }
     }
 
     void executeScript(const std::string& sql) override {
@@ -96,7 +121,7 @@ public:
         auto run = [&] {
             if (batch.find_first_not_of(" \t\r\n;") == std::string::npos)
                 return;
-            Statement stmt(dbc_);
+            Statement stmt(dbc_, timeoutMs_);
             SQLRETURN rc = SQLExecDirect(stmt.get(), (SQLCHAR*)batch.c_str(), SQL_NTS);
             if (!ok(rc) && rc != SQL_NO_DATA)
                 throw diagnostics(SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect");
@@ -132,6 +157,7 @@ public:
     }
 
     void close() override {
+        prepared_.clear();
         if (dbc_ != SQL_NULL_HDBC) {
             SQLDisconnect(dbc_);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -158,7 +184,20 @@ private:
 
     void requireConnection() const {
         if (dbc_ == SQL_NULL_HDBC)
-            throw DriverError{"Connection is closed. ", {}};
+            throw DriverError{"Connection is closed. ", {}, Failure::NotSent};
+    }
+
+    SQLHSTMT prepared(const std::string& sql) {
+        if (auto it = prepared_.find(sql); it != prepared_.end())
+            return it->second->get();
+        auto stmt = std::make_unique<Statement>(dbc_, timeoutMs_);
+        // Preparing runs nothing, so a connection lost meanwhile leaves the
+        // statement unsent.
+        if (!ok(SQLPrepare(stmt->get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
+            throw diagnostics(SQL_HANDLE_STMT, stmt->get(), "SQLPrepare", Failure::NotSent);
+        if (prepared_.size() >= kMaxPreparedStatements)
+            prepared_.clear();
+        return prepared_.emplace(sql, std::move(stmt)).first->second->get();
     }
 
     void bind(SQLHSTMT stmt, std::size_t index, const mox::DbValue& p, Value& v) {
@@ -190,14 +229,14 @@ private:
                                   0, &v.indicator);
         }
         if (!ok(rc))
-            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLBindParameter", Failure::NotSent);
     }
 
     ExecResult collect(SQLHSTMT stmt) {
         ExecResult out;
         SQLSMALLINT columns = 0;
         if (!ok(SQLNumResultCols(stmt, &columns)))
-            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLNumResultCols");
+            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLNumResultCols", Failure::Lost);
         if (columns == 0) {
             SQLLEN count = 0;
             if (ok(SQLRowCount(stmt, &count)) && count > 0)
@@ -213,21 +252,25 @@ private:
             SQLULEN size = 0;
             if (!ok(SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, &type, &size, &digits,
                                    &nullable)))
-                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLDescribeCol");
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLDescribeCol", Failure::Lost);
             names.emplace_back(reinterpret_cast<char*>(name));
             types.push_back(type);
         }
-        std::vector<ResultSet::Row> rows;
+        auto rows = std::make_unique<ResultSet>(std::move(names));
         SQLRETURN rc;
         while (ok(rc = SQLFetch(stmt))) {
-            ResultSet::Row row(columns);
-            for (SQLUSMALLINT c = 1; c <= columns; ++c) row[c - 1] = value(stmt, c, types[c - 1]);
-            rows.push_back(std::move(row));
+            for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+                auto text = value(stmt, c, types[c - 1]);
+                if (text)
+                    rows->appendText(*text);
+                else
+                    rows->appendNull();
+            }
         }
         if (rc != SQL_NO_DATA)
-            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLFetch");
-        out.affected = static_cast<long long>(rows.size());
-        out.rows = std::make_unique<ResultSet>(std::move(names), std::move(rows));
+            throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLFetch", Failure::Lost);
+        out.affected = static_cast<long long>(rows->rowCount());
+        out.rows = std::move(rows);
         return out;
     }
 
@@ -236,7 +279,7 @@ private:
         if (type == SQL_TYPE_TIMESTAMP || type == SQL_TIMESTAMP || type == SQL_DATETIME) {
             SQL_TIMESTAMP_STRUCT ts{};
             if (!ok(SQLGetData(stmt, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator)))
-                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData", Failure::Lost);
             if (indicator == SQL_NULL_DATA)
                 return std::nullopt;
             char text[64];
@@ -274,7 +317,7 @@ private:
             if (rc == SQL_NO_DATA)
                 break;
             if (!ok(rc))
-                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData");
+                throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLGetData", Failure::Lost);
             if (indicator == SQL_NULL_DATA)
                 return std::nullopt;
             // A part that did not fit fills the buffer but for the terminator.
@@ -291,6 +334,8 @@ private:
 
     SQLHENV env_;
     SQLHDBC dbc_;
+    unsigned timeoutMs_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> prepared_;
     Flavor flavor_ = Flavor::SqlServer;
     bool wide_ = true;
 };
@@ -308,6 +353,14 @@ std::unique_ptr<Connection> connectOdbc(const ConnectionSpec& spec) {
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw error;
     }
+    // A server that does not answer must not hold the service thread either
+    // while connecting.
+    if (spec.statementTimeoutMs) {
+        auto seconds = static_cast<SQLULEN>((spec.statementTimeoutMs + 999) / 1000);
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds),
+                          0);
+    }
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     SQLRETURN rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)spec.odbcConnectionString.c_str(),
@@ -318,7 +371,7 @@ std::unique_ptr<Connection> connectOdbc(const ConnectionSpec& spec) {
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw error;
     }
-    return std::make_unique<OdbcConnection>(env, dbc);
+    return std::make_unique<OdbcConnection>(env, dbc, spec.statementTimeoutMs);
 }
 
 }  // namespace db

@@ -1,13 +1,16 @@
 #include "db/Ostrel_QueryFromDB.h"
 
 #include <chrono>
+
 #include "db/DataLink.h"
 #include "db/Dialect.h"
-
+#include "db/Retry.h"
 #include "mox/Log.h"
 
 namespace {
 constexpr const char* kConnectFailed = "数据库连接失败";
+// Requests reopen a connection found down at most this often.
+constexpr uint32_t kDemandReopenMs = 1000;
 
 uint32_t steadyMilliseconds() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -15,6 +18,21 @@ uint32_t steadyMilliseconds() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 }  // namespace
+
+std::size_t DbRow::indexOf(const char* column) const {
+    if (next_ < known_.size() && known_[next_].name == column)
+        return known_[next_++].index;
+    for (std::size_t i = 0; i < known_.size(); ++i) {
+        if (known_[i].name == column) {
+            next_ = i + 1;
+            return known_[i].index;
+        }
+    }
+    std::size_t index = rs_.fieldIndex(column);
+    known_.push_back({column, index});
+    next_ = known_.size();
+    return index;
+}
 
 bool DbRow::get(const char* column, mox::String_T& value) const {
     if (!getUntrimmed(column, value))
@@ -24,9 +42,10 @@ bool DbRow::get(const char* column, mox::String_T& value) const {
 }
 
 bool DbRow::getUntrimmed(const char* column, mox::String_T& value) const {
-    if (rs_.isNilFieldValue(column))
+    std::size_t index = indexOf(column);
+    if (rs_.isNilFieldValue(index, column))
         return false;
-    rs_.getFieldValue(column, value);
+    rs_.getFieldValue(index, column, value);
     return true;
 }
 
@@ -75,22 +94,44 @@ Ostrel_QueryFromDB::~Ostrel_QueryFromDB() = default;
 
 int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& sql,
                                 mox::AdoRecordset& rs, const mox::DbParams& params) {
-    int attempts = 0;
-    for (;;) {
-        if (isInvalid() && !open(connectionText_))
+    for (int attempt = 1;; ++attempt) {
+        // The second attempt's reopen is not held back: it is the reconnect
+        // that the lost connection called for.
+        if (isInvalid() && !(attempt == 1 ? reopenIfDue() : reopen()))
             throw mox::Exception(kConnectFailed);
-        ++attempts;
         try {
             return mox::AdoDatabase::execute(sql, rs, params);
         } catch (const mox::Exception& e) {
-            errorText = e.message();
             mox::Log::error("%s", e.what());
             mox::Log::whistle(false);
-            if (attempts >= 2)
+            const db::Failure failure = lastFailure();
+            if (failure != db::Failure::Statement)
+                close();
+            if (attempt >= 2 || !db::mayRunAgain(failure, sql)) {
+                errorText = e.message();
                 throw mox::Exception(e.message());
-            close();
+            }
         }
     }
+}
+
+bool Ostrel_QueryFromDB::EnsureOpen() {
+    return !isInvalid() || reopenIfDue();
+}
+
+bool Ostrel_QueryFromDB::reopenIfDue() {
+    if (reopenedOnDemand_ && static_cast<uint32_t>(clock_() - lastDemandReopen_) < kDemandReopenMs)
+        return false;
+    return reopen();
+}
+
+bool Ostrel_QueryFromDB::reopen() {
+    bool opened = open(connectionText_);
+    // Counted from the end of the attempt, which may have waited for a
+    // connect time-out.
+    lastDemandReopen_ = clock_();
+    reopenedOnDemand_ = true;
+    return opened;
 }
 
 void Ostrel_QueryFromDB::tick() {
@@ -111,7 +152,7 @@ void Ostrel_QueryFromDB::tick() {
 }
 
 bool Ostrel_QueryFromDB::connectionUsable(mox::String_T& errorText, OnInvalid onInvalid) {
-    if (!isInvalid())
+    if (EnsureOpen())
         return true;
     mox::Log::error("%s", kConnectFailed);
     if (onInvalid == OnInvalid::CarryOn)

@@ -11,7 +11,9 @@
 #include "db/Ado.h"
 
 // One row of a result as the read pattern hands it out: NULL columns are
-// skipped (the out value is left alone) and texts are trimmed.
+// skipped (the out value is left alone) and texts are trimmed. A DbRow serves
+// one result: it keeps the index of every column asked for, so rows after the
+// first cost no lookup by name.
 class DbRow {
 public:
     explicit DbRow(mox::AdoRecordset& rs) : rs_(rs) {}
@@ -30,7 +32,17 @@ public:
     void appendInt(const char* column, std::vector<int32_t>& list) const;
 
 private:
+    std::size_t indexOf(const char* column) const;
+
     mox::AdoRecordset& rs_;
+    struct Known {
+        std::string name;
+        std::size_t index;
+    };
+    // In the order first asked; rows are read in the same order, so the
+    // entry after the last one asked is nearly always the next.
+    mutable std::vector<Known> known_;
+    mutable std::size_t next_ = 0;
 };
 
 class Ostrel_QueryFromDB : public mox::AdoDatabase {
@@ -47,15 +59,24 @@ public:
     Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, Clock clock = {});
     ~Ostrel_QueryFromDB() override;
 
-    // At most two attempts with a close and reopen in between; errorText gets
-    // the message of each failure. Raises mox::Exception after the second, or
-    // "数据库连接失败" when the reopen fails.
+    // Runs the statement; only a lost connection earns a close, a reopen and a
+    // second attempt, and a statement that changes data gets it only when it
+    // never reached the server (db/Retry.h). Every failed attempt is logged;
+    // errorText gets the message of the failure raised, and is left alone
+    // when the statement succeeds. Raises mox::Exception, with
+    // "数据库连接失败" when the connection cannot be reopened.
     int execute(mox::String_T& errorText, const mox::String_T& sql, mox::AdoRecordset& rs,
                 const mox::DbParams& params = {});
 
     // Once per service tick: reconnect every ReattemptTime ms while the
     // connection is down; the one-time start-up lines.
     void tick();
+
+    // The connection test of a request: true when the connection is usable.
+    // A connection found down is reopened at once, but not more than once a
+    // second, so a short outage ends with the first request after it and a
+    // long one does not make every request wait for a connect.
+    bool EnsureOpen();
 
     enum class OnInvalid {
         CarryOn,  // log "数据库连接失败" and run the statement anyway
@@ -78,10 +99,14 @@ private:
     // The connection test of the read pattern; false when it must stop.
     bool connectionUsable(mox::String_T& errorText, OnInvalid onInvalid);
     static void closeQuietly(mox::AdoRecordset& rs);
+    bool reopenIfDue();
+    bool reopen();
 
     uint32_t reattemptInterval_;
     uint32_t lastReconnectTick_ = 0;
     mox::String_T connectionText_;
     bool startupDone_ = false;
     Clock clock_;
+    bool reopenedOnDemand_ = false;
+    uint32_t lastDemandReopen_ = 0;
 };

@@ -10,8 +10,17 @@ std::unique_ptr<ResultSet> ResultSet::closedSet() {
     return std::unique_ptr<ResultSet>(new ResultSet());
 }
 
-ResultSet::ResultSet(std::vector<std::string> columns, std::vector<Row> rows)
-    : open_(true), columns_(std::move(columns)), rows_(std::move(rows)) {}
+ResultSet::ResultSet(std::vector<std::string> columns)
+    : open_(true), columns_(std::move(columns)) {}
+
+void ResultSet::appendText(std::string_view text) {
+    cells_.push_back({data_.size(), text.size()});
+    data_.append(text);
+}
+
+void ResultSet::appendNull() {
+    cells_.push_back({data_.size(), kNull});
+}
 
 void ResultSet::requireOpen() const {
     if (!open_)
@@ -20,14 +29,14 @@ void ResultSet::requireOpen() const {
 
 void ResultSet::requireRow() const {
     requireOpen();
-    if (pos_ >= rows_.size())
+    if (pos_ >= rowCount())
         throw DriverError{"Either BOF or EOF is True, or the current record has been deleted. ",
                           {}};
 }
 
 bool ResultSet::eof() const {
     requireOpen();
-    return pos_ >= rows_.size();
+    return pos_ >= rowCount();
 }
 
 void ResultSet::first() {
@@ -42,38 +51,44 @@ void ResultSet::next() {
 
 std::size_t ResultSet::column(std::string_view name) const {
     requireOpen();
-    for (const auto& [asked, index] : lookups_)
-        if (asked == name)
-            return index;
     // The first column of that name wins, as with a duplicate name in a join.
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const std::string& c = columns_[i];
-        if (c.size() == name.size() && strncasecmp(c.data(), name.data(), name.size()) == 0) {
-            lookups_.emplace_back(name, i);
+        if (c.size() == name.size() && strncasecmp(c.data(), name.data(), name.size()) == 0)
             return i;
-        }
     }
     throw DriverError{
         "Item cannot be found in the collection corresponding to the requested name. ",
         "no column " + std::string(name)};
 }
 
-bool ResultSet::isNull(std::size_t column) const {
+const ResultSet::Cell& ResultSet::cell(std::size_t column) const {
     requireRow();
-    return !rows_[pos_].at(column).has_value();
+    if (column >= columns_.size())
+        throw DriverError{
+            "Item cannot be found in the collection corresponding to the "
+            "requested ordinal. ",
+            {}};
+    return cells_[pos_ * columns_.size() + column];
 }
 
-const std::string& ResultSet::text(std::size_t column) const {
-    requireRow();
-    const auto& value = rows_[pos_].at(column);
-    if (!value)
+bool ResultSet::isNull(std::size_t column) const {
+    return cell(column).length == kNull;
+}
+
+std::string_view ResultSet::text(std::size_t column) const {
+    const Cell& c = cell(column);
+    if (c.length == kNull)
         throw DriverError{"Invalid use of Null. ", {}};
-    return *value;
+    return std::string_view(data_).substr(c.offset, c.length);
 }
 
 void ResultSet::close() {
     open_ = false;
-    rows_.clear();
+    data_.clear();
+    data_.shrink_to_fit();
+    cells_.clear();
+    cells_.shrink_to_fit();
     pos_ = 0;
 }
 

@@ -1,5 +1,10 @@
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <unordered_map>
+
 #include "db/Dialect.h"
 #include "db/Drivers.h"
 
@@ -26,38 +31,34 @@ public:
     ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
         if (!db_)
             throw DriverError{"Connection is closed. ", {}};
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        int rc =
-            sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw, &tail);
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, sqlite3_finalize);
-        if (rc != SQLITE_OK)
-            throw sqliteError(db_, rc);
-        if (!stmt)
-            throw DriverError{"Empty statement. ", {}};
-        if (!onlyBlanks(tail))
-            throw DriverError{"One statement per execute. ", {}};
-        bind(stmt.get(), params);
+        sqlite3_stmt* stmt = prepared(sql);
+        // Ready for the next use whatever happens below.
+        std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> rewind(stmt, [](sqlite3_stmt* s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        });
+        bind(stmt, params);
 
         ExecResult result;
-        int columns = sqlite3_column_count(stmt.get());
-        std::vector<ResultSet::Row> rows;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            ResultSet::Row row(columns);
-            for (int c = 0; c < columns; ++c) row[c] = value(stmt.get(), c);
-            rows.push_back(std::move(row));
-        }
-        if (rc != SQLITE_DONE)
-            throw sqliteError(db_, rc);
+        int columns = sqlite3_column_count(stmt);
         if (columns == 0) {
+            int rc = sqlite3_step(stmt);
+            while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE)
+                throw sqliteError(db_, rc);
             result.rows = ResultSet::closedSet();
             result.affected = sqlite3_changes(db_);
-        } else {
-            std::vector<std::string> names;
-            for (int c = 0; c < columns; ++c)
-                names.emplace_back(sqlite3_column_name(stmt.get(), c));
-            result.rows = std::make_unique<ResultSet>(std::move(names), std::move(rows));
+            return result;
         }
+        std::vector<std::string> names;
+        for (int c = 0; c < columns; ++c) names.emplace_back(sqlite3_column_name(stmt, c));
+        auto rows = std::make_unique<ResultSet>(std::move(names));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c) append(*rows, stmt, c);
+        if (rc != SQLITE_DONE)
+            throw sqliteError(db_, rc);
+        result.rows = std::move(rows);
         return result;
     }
 
@@ -75,6 +76,7 @@ public:
 
     bool isOpen() const override { return db_ != nullptr; }
     void close() override {
+        dropPrepared();
         if (db_)
             sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -82,6 +84,31 @@ public:
     const Dialect& dialect() const override { return dialectFor(Flavor::SQLite); }
 
 private:
+    sqlite3_stmt* prepared(const std::string& sql) {
+        if (auto it = prepared_.find(sql); it != prepared_.end())
+            return it->second;
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc =
+            sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, sqlite3_finalize);
+        if (rc != SQLITE_OK)
+            throw sqliteError(db_, rc);
+        if (!stmt)
+            throw DriverError{"Empty statement. ", {}};
+        if (!onlyBlanks(tail))
+            throw DriverError{"One statement per execute. ", {}};
+        if (prepared_.size() >= kMaxPreparedStatements)
+            dropPrepared();
+        prepared_.emplace(sql, stmt.get());
+        return stmt.release();
+    }
+
+    void dropPrepared() {
+        for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+        prepared_.clear();
+    }
+
     void bind(sqlite3_stmt* stmt, const mox::DbParams& params) {
         int expected = sqlite3_bind_parameter_count(stmt);
         if (expected != static_cast<int>(params.size()))
@@ -106,22 +133,30 @@ private:
         }
     }
 
-    static std::optional<std::string> value(sqlite3_stmt* stmt, int c) {
+    static void append(ResultSet& rows, sqlite3_stmt* stmt, int c) {
         switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_NULL:
-                return std::nullopt;
-            case SQLITE_INTEGER:
-                return std::to_string(sqlite3_column_int64(stmt, c));
+                rows.appendNull();
+                return;
+            case SQLITE_INTEGER: {
+                char buf[24];
+                auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(stmt, c));
+                rows.appendText(std::string_view(buf, r.ptr - buf));
+                return;
+            }
             case SQLITE_FLOAT:
-                return decimalText(sqlite3_column_double(stmt, c));
+                rows.appendText(decimalText(sqlite3_column_double(stmt, c)));
+                return;
             default: {
                 auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                return std::string(text ? text : "", sqlite3_column_bytes(stmt, c));
+                rows.appendText(
+                    std::string_view(text ? text : "", text ? sqlite3_column_bytes(stmt, c) : 0));
             }
         }
     }
 
     sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
 }  // namespace
@@ -140,9 +175,13 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
         sqlite3_close_v2(handle);
         throw error;
     }
-    // Waiting for a lock held by another process (the database tool) is not
-    // a statement time-out; it only keeps a short overlap from failing.
-    sqlite3_busy_timeout(handle, 5000);
+    // A lock held by another process (the database tool) is waited for as
+    // long as a statement may take; none given means no limit.
+    sqlite3_busy_timeout(
+        handle, spec.statementTimeoutMs == 0
+                    ? std::numeric_limits<int>::max()
+                    : static_cast<int>(std::min<unsigned>(spec.statementTimeoutMs,
+                                                          std::numeric_limits<int>::max())));
     sqlite3_extended_result_codes(handle, 0);
     return std::make_unique<SqliteConnection>(handle);
 }

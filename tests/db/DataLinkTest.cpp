@@ -142,4 +142,63 @@ TEST(DataLink, PasswordsNeverReachTheLog) {
         EXPECT_EQ(std::string::npos, line.text.find(secret)) << line.text;
 }
 
+TEST(DataLink, NoPartOfAPasswordReachesTheLogAtAnyDepth) {
+    // Each init string carries the secret "Tr0ub" + "4dor" somewhere; no
+    // line may show either half.
+    struct Case {
+        const char* what;
+        std::string init;
+    };
+    const Case cases[] = {
+        {"unquoted ; inside the password, last",
+         "Provider=PostgreSQL;Data Source=127.0.0.1:1;Password=Tr0ub;4dor"},
+        {"unquoted ; inside the password, then more keys",
+         "Provider=PostgreSQL;Password=Tr0ub;4dor;Data Source=127.0.0.1:1"},
+        {"libpq password in Extended Properties",
+         "Provider=PostgreSQL;Data Source=127.0.0.1:1;Extended Properties=\"password=Tr0ub4dor "
+         "connect_timeout=2\""},
+        {"quoted libpq password in Extended Properties",
+         "Provider=PostgreSQL;Data Source=127.0.0.1:1;Extended Properties=\"password = "
+         "'Tr0ub\\'4dor' connect_timeout=2\""},
+        {"ODBC PWD in Extended Properties, braced",
+         "Provider=MSDASQL;Extended Properties=\"Driver=NoSuchDriver;UID=a;pwd={Tr0ub;4dor}\""},
+        {"ODBC Password in Extended Properties",
+         "Provider=MSDASQL;Extended Properties='Driver=NoSuchDriver;UID=a;PASSWORD=Tr0ub4dor'"},
+        {"key without = inside Extended Properties",
+         "Provider=MSDASQL;Extended Properties=\"Driver=NoSuchDriver;Trusted;PWD=Tr0ub4dor\""},
+    };
+    TempDir dir;
+    mox::AdoDatabase db(mox::currentThreadId());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbtest::LogRecorder log;
+        dbtest::writeFile(dir.file("p.udl"), dbtest::utf16leDataLink(c.init));
+        EXPECT_FALSE(db.open("File Name=" + dir.file("p.udl")));
+        EXPECT_FALSE(db.open(c.init));
+        ASSERT_EQ(2u, log.errors().size());
+        for (const auto& line : log.lines()) {
+            EXPECT_EQ(std::string::npos, line.text.find("Tr0ub")) << line.text;
+            EXPECT_EQ(std::string::npos, line.text.find("4dor")) << line.text;
+        }
+        // What a driver might echo is masked too.
+        try {
+            auto spec = db::specFromConnectionText(c.init);
+            std::string shown = db::redact(c.init, spec.secrets);
+            EXPECT_EQ(std::string::npos, shown.find("Tr0ub")) << shown;
+            EXPECT_EQ(std::string::npos, shown.find("4dor")) << shown;
+        } catch (const db::DataLinkError& e) {
+            EXPECT_EQ(std::string::npos, e.reason.find("4dor")) << e.reason;
+        }
+    }
+}
+
+TEST(DataLink, AKeyWithoutEqualsIsNamedByItsPosition) {
+    try {
+        db::parseInitString("Provider=SQLite;Password=ab;cd;Data Source=x.db");
+        FAIL();
+    } catch (const db::DataLinkError& e) {
+        EXPECT_EQ("init string has a key without \"=\" in pair 3", e.reason);
+    }
+}
+
 }  // namespace

@@ -80,28 +80,56 @@ TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
     EXPECT_EQ("ado check isInvalid error, ThreadId Wrong", errors[2]);
 }
 
-TEST_F(Session, FailingStatementIsTriedTwiceAndLoggedTwice) {
+TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
     Ostrel_QueryFromDB db(mox::currentThreadId(), options());
-    LogRecorder log;
-    unsigned whistles = mox::Log::whistleCount();
+    mox::String_T errorText = "0";
+    // A temporary table lives as long as its connection: it shows that no
+    // reconnect happened.
+    ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "CREATE TEMP TABLE t (a TEXT UNIQUE)", {}));
+    ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a) VALUES (?)", {"x"}));
+    struct Case {
+        const char* sql;
+        mox::DbParams params;
+        const char* platform;  // the driver's code in the message
+    };
+    const Case cases[] = {
+        {"SELECT nothing FROM missing WHERE a = ?", {"x"}, "SQL logic error: "},
+        {"INSERT INTO t (a) VALUES (?)", {"x"}, "constraint failed: "},
+        {"SELEC a FROM t", {}, "SQL logic error: "},
+        {"INSERT INTO t (a) VALUES (?)", {}, "Wrong number of parameters. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        LogRecorder log;
+        unsigned whistles = mox::Log::whistleCount();
+        errorText = "0";
+        mox::AdoRecordset rs;
+        try {
+            db.execute(errorText, c.sql, rs, c.params);
+            FAIL();
+        } catch (const mox::Exception& e) {
+            EXPECT_EQ(errorText, e.message());
+        }
+        EXPECT_EQ(0u, errorText.rfind(
+                          "_Connection.Execute('" + std::string(c.sql) + "'): " + c.platform, 0))
+            << errorText;
+        EXPECT_EQ(std::vector<std::string>{errorText}, log.errors());
+        EXPECT_EQ(whistles + 1, mox::Log::whistleCount());
+        int rows = 0;
+        EXPECT_TRUE(db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM t", {},
+                                [&](const DbRow&) { ++rows; }));
+        EXPECT_EQ(1, rows);
+        EXPECT_FALSE(log.contains("_Connection.Open"));
+    }
+}
+
+TEST_F(Session, SuccessLeavesTheErrorTextAlone) {
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
     mox::AdoRecordset rs;
-    try {
-        db.execute(errorText, "SELECT nothing FROM missing WHERE a = ?", rs, {"x"});
-        FAIL();
-    } catch (const mox::Exception& e) {
-        EXPECT_EQ(errorText, e.message());
-    }
-    EXPECT_EQ(
-        0u, errorText.rfind("_Connection.Execute('SELECT nothing FROM missing WHERE a = ?'): ", 0))
-        << errorText;
-    auto errors = log.errors();
-    ASSERT_EQ(2u, errors.size());
-    EXPECT_EQ(errorText, errors[1]);
-    EXPECT_EQ(whistles + 2, mox::Log::whistleCount());
-    // Recovered: the next statement runs on the reopened connection.
     EXPECT_NO_THROW(db.execute(errorText, "SELECT 1 AS one", rs));
     rs.close();
+    EXPECT_EQ("0", errorText);
 }
 
 TEST_F(Session, MissingDatabaseEndsWithConnectFailure) {
@@ -191,13 +219,14 @@ TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
     EXPECT_FALSE(
         db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM nowhere", {}, [](const DbRow&) {}));
     auto errors = log.errors();
-    ASSERT_EQ(3u, errors.size());  // two attempts, then the tagged line
-    EXPECT_EQ("\t [Test] " + errorText, errors[2]);
+    ASSERT_EQ(2u, errors.size());  // the one attempt, then the tagged line
+    EXPECT_EQ("\t [Test] " + errorText, errors[1]);
 }
 
 TEST_F(Session, ReadPatternStopVariant) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=SQLite;Data Source=gone.db");
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    uint32_t now = 5000;
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
     mox::String_T errorText = "0";
     bool called = false;
@@ -206,12 +235,53 @@ TEST_F(Session, ReadPatternStopVariant) {
         Ostrel_QueryFromDB::OnInvalid::Stop));
     EXPECT_FALSE(called);
     EXPECT_EQ("数据库连接失败", errorText);
-    EXPECT_EQ(std::vector<std::string>{"数据库连接失败"}, log.errors());
+    // The request tried to reopen first.
+    auto errors = log.errors();
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_EQ(0u, errors[0].rfind("_Connection.Open(File Name=", 0)) << errors[0];
+    EXPECT_EQ("数据库连接失败", errors[1]);
 
-    // Carrying on tries the reopen, which fails: the caller still learns it.
+    // Carrying on within the second: no new attempt, and the caller still
+    // learns that nothing ran.
+    log.clear();
+    now += 999;
     errorText = "0";
     EXPECT_FALSE(db.Run(errorText, "\t [Test] %s", "DELETE FROM t", {}));
     EXPECT_EQ("数据库连接失败", errorText);
+    EXPECT_FALSE(log.contains("_Connection.Open"));
+}
+
+TEST_F(Session, RequestsReopenAtOnceButAtMostOnceASecond) {
+    std::string udl = dir_.file("Ostrel.udl");
+    dbtest::writeFile(udl, "Provider=SQLite;Data Source=gone.db");
+    uint32_t now = 5000;
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
+    LogRecorder log;
+    auto opens = [&] {
+        int n = 0;
+        for (const auto& e : log.errors()) n += e.rfind("_Connection.Open(", 0) == 0;
+        return n;
+    };
+    struct Step {
+        uint32_t advance;
+        bool databaseBack;
+        bool ready;
+        int opensSoFar;
+    };
+    const Step steps[] = {
+        {0, false, false, 1},    // the first request tries at once
+        {500, false, false, 1},  // within the second: no attempt
+        {499, true, false, 1},   // back, but still within the second
+        {1, true, true, 1},      // a second after the last attempt: served
+        {0, true, true, 1},
+    };
+    for (const auto& s : steps) {
+        now += s.advance;
+        if (s.databaseBack)
+            dbtest::writeFile(udl, "Provider=SQLite;Data Source=k.db");
+        EXPECT_EQ(s.ready, db.EnsureOpen()) << "at " << now;
+        EXPECT_EQ(s.opensSoFar, opens()) << "at " << now;
+    }
 }
 
 }  // namespace
