@@ -15,7 +15,7 @@ bool SameLocalHour(const mox::Time& a, const mox::Time& b) {
 
 void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
                        int32_t& repertory, mox::String_T& errorText) {
-    if (ctx.db.isInvalid()) {
+    if (!ctx.db.EnsureOpen()) {
         errorText = "数据库连接失败";
         mox::Log::error("数据库连接失败");
         mox::Log::whistle(false);

@@ -5,7 +5,7 @@
 namespace core {
 
 bool ConnectionReady(CommandContext& ctx, mox::String_T& errorText) {
-    if (!ctx.db.isInvalid())
+    if (ctx.db.EnsureOpen())
         return true;
     mox::Log::error("%s", kConnectionFailed);
     mox::Log::whistle(false);

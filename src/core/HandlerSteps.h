@@ -19,7 +19,8 @@ inline constexpr const char* kConnectionFailed = "数据库连接失败";
 inline constexpr const char* kNotPermitted = "1";
 
 // Connection test, stop variant: false (errorText "数据库连接失败", logged)
-// when the connection is unusable.
+// when the connection is unusable; one found down is reopened first, at most
+// once a second (Ostrel_QueryFromDB::EnsureOpen).
 bool ConnectionReady(CommandContext& ctx, mox::String_T& errorText);
 
 // The permission walk for the request's user over this connection; false

@@ -53,6 +53,9 @@ public:
     struct Options {
         std::string dataLinkPath;            // Database/Ostrel, resolved
         uint32_t reattemptMilliseconds = 0;  // Database/ReattemptTime
+        // Database/StatementTimeoutMs: longest a statement may take; 0 for
+        // no limit (db/Ado.h, setStatementTimeout).
+        uint32_t statementTimeoutMilliseconds = 30000;
     };
 
     // Does not connect. clock: monotonic milliseconds, wrapping at 2^32.

@@ -30,6 +30,9 @@ Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
     Ostrel_QueryFromDB::Options options;
     options.dataLinkPath = DataLinkPathFor(settings.ostrel, workDirectory);
     options.reattemptMilliseconds = static_cast<uint32_t>(settings.reattemptTime);
+    // A negative time-out means as little as none.
+    options.statementTimeoutMilliseconds =
+        static_cast<uint32_t>(std::max(settings.statementTimeoutMs, 0));
     return options;
 }
 

@@ -39,6 +39,8 @@
       "milliseconds between reconnect attempts while the database is down")                         \
     X(ostrel, "Database", "Ostrel", Text, "Ostrel.udl",                                             \
       "data-link file; relative paths are taken from the work directory")                           \
+    X(statementTimeoutMs, "Database", "StatementTimeoutMs", Integer, 30000,                         \
+      "milliseconds a statement may take before it fails like any database failure; 0 for no limit") \
     X(mnsEndpoint, "Sms", "MnsEndpoint", Text, "",                                                  \
       "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\"")                    \
     X(mnsAccessKeyId, "Sms", "MnsAccessKeyId", Text, "", "access key id of the MNS account")        \

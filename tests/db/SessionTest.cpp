@@ -123,6 +123,23 @@ TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
     }
 }
 
+TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
+    auto timed = options();
+    timed.statementTimeoutMilliseconds = 200;
+    Ostrel_QueryFromDB db(mox::currentThreadId(), timed);
+    mox::String_T errorText = "0";
+    ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "CREATE TABLE t (a TEXT)", {}));
+    mox::AdoDatabase holder(mox::currentThreadId());
+    ASSERT_TRUE(holder.open("Provider=SQLite;Data Source=" + dir_.file("k.db")));
+    holder.executeScript("BEGIN EXCLUSIVE");
+    LogRecorder log;
+    EXPECT_FALSE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a) VALUES (?)", {"x"}));
+    EXPECT_NE(std::string::npos, std::string(errorText).find("database is locked")) << errorText;
+    EXPECT_EQ(2u, log.errors().size());  // the one attempt, then the tagged line
+    holder.executeScript("ROLLBACK");
+    EXPECT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a) VALUES (?)", {"x"}));
+}
+
 TEST_F(Session, SuccessLeavesTheErrorTextAlone) {
     Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";

@@ -111,6 +111,25 @@ TEST_F(IniLookup, TextAndIntegerLookups) {
     EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").dataLinkPath, "/srv/run/many;words");
 }
 
+TEST_F(IniLookup, StatementTimeOut) {
+    struct Case {
+        const char* ini;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"", 30000},
+        {"[Database]\nStatementTimeoutMs=500\n", 500},
+        {"[Database]\nStatementTimeoutMs=0\n", 0},
+        {"[Database]\nStatementTimeoutMs=-5\n", 0},
+    };
+    for (const auto& c : cases) {
+        write(c.ini);
+        EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").statementTimeoutMilliseconds,
+                  c.expected)
+            << c.ini;
+    }
+}
+
 TEST_F(IniLookup, ListeningAddressAndPort) {
     write("[Korvane Server]\nIP=127.0.0.1\nPort=65536\nMaxFrameBytes=0\n");
     auto net = NetOptionsFrom(ReadSettings(path));
