@@ -100,6 +100,11 @@ public:
                 out.push_back(l.text);
         return out;
     }
+    int errorsStartingWith(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& e : errors()) n += e.rfind(prefix, 0) == 0;
+        return n;
+    }
     bool contains(const std::string& part) const {
         for (const auto& l : lines())
             if (l.text.find(part) != std::string::npos)

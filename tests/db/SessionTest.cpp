@@ -174,11 +174,7 @@ TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
     uint32_t now = 0;
     Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
-    auto opens = [&] {
-        int n = 0;
-        for (const auto& e : log.errors()) n += e.rfind("_Connection.Open(", 0) == 0;
-        return n;
-    };
+    auto opens = [&] { return log.errorsStartingWith("_Connection.Open("); };
     // The default interval is 60000 ms; the last attempt counts from the
     // clock value after it.
     struct Step {
@@ -274,11 +270,7 @@ TEST_F(Session, RequestsReopenAtOnceButAtMostOnceASecond) {
     uint32_t now = 5000;
     Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
-    auto opens = [&] {
-        int n = 0;
-        for (const auto& e : log.errors()) n += e.rfind("_Connection.Open(", 0) == 0;
-        return n;
-    };
+    auto opens = [&] { return log.errorsStartingWith("_Connection.Open("); };
     struct Step {
         uint32_t advance;
         bool databaseBack;
