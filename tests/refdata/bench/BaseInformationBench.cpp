@@ -1,15 +1,21 @@
 // Server-side time of command 4 (base information) against a catalogue of
 // 5,000 items, 1,000 set meals and 100 shippers: the five reloads, the copy
 // into the reply and its encoding, as the service thread runs them (the tick
-// wait before a command is not part of it).
+// wait before a command is not part of it). Beside it, in the same run, the
+// yardstick: the same five statements through the driver's C API alone,
+// prepared once, every cell of every row touched, nothing kept.
 //
 //   refdata_base_information_bench       on SQLite
 //   refdata_base_information_bench_pg    on PostgreSQL (under scripts/with-postgres)
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "RefTestDb.h"
 #include "protocol/Codec.h"
@@ -20,6 +26,15 @@ namespace {
 constexpr int kItems = 5000;
 constexpr int kSetMeals = 1000;
 constexpr int kShippers = 100;
+
+// The statements command 4 runs, in its order.
+const char* const kStatements[] = {
+    "SELECT * FROM user_malls_itemlist_tab  order by item_type desc   ",
+    "SELECT * FROM backend_Fennick_Shipper",
+    "SELECT * FROM user_malls_tradelist_tab",
+    "SELECT * FROM backend_Fennick_Repertory",
+    "SELECT * FROM backend_Fennick_TaobaoMappingTab",
+};
 
 std::string CatalogueSql() {
     std::string sql = "BEGIN;";
@@ -82,6 +97,84 @@ void BM_BaseInformation(benchmark::State& state) {
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_BaseInformation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+#ifdef KORVANE_BENCH_PG
+std::size_t BareRound(PGconn* conn) {
+    std::size_t bytes = 0;
+    for (std::size_t s = 0; s < std::size(kStatements); ++s) {
+        std::string name = "bare" + std::to_string(s);
+        PGresult* r = PQexecPrepared(conn, name.c_str(), 0, nullptr, nullptr, nullptr, 0);
+        for (int row = 0; row < PQntuples(r); ++row)
+            for (int c = 0; c < PQnfields(r); ++c)
+                if (!PQgetisnull(r, row, c))
+                    bytes += PQgetlength(r, row, c) + (PQgetvalue(r, row, c)[0] != 0);
+        PQclear(r);
+    }
+    return bytes;
+}
+
+void BM_BareSql(benchmark::State& state) {
+    reftest::RefTestDb t;
+    if (!t.available()) {
+        state.SkipWithError("database not available (PostgreSQL: run under scripts/with-postgres)");
+        return;
+    }
+    t.sql(CatalogueSql());
+    auto env = [](const char* name) {
+        return std::string(std::getenv(name) ? std::getenv(name) : "");
+    };
+    std::string conninfo = "host=" + env("PGHOST") + " port=" + env("PGPORT") +
+                           " dbname=" + env("PGDATABASE") + " user=" + env("PGUSER") +
+                           " options='-csearch_path=" + t.schema + "'";
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(conn));
+        PQfinish(conn);
+        return;
+    }
+    for (std::size_t s = 0; s < std::size(kStatements); ++s)
+        PQclear(PQprepare(conn, ("bare" + std::to_string(s)).c_str(), kStatements[s], 0, nullptr));
+    for (auto _ : state) benchmark::DoNotOptimize(BareRound(conn));
+    PQfinish(conn);
+}
+#else
+std::size_t BareRound(const std::vector<sqlite3_stmt*>& statements) {
+    std::size_t bytes = 0;
+    for (sqlite3_stmt* stmt : statements) {
+        int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c) {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                if (text)
+                    bytes += sqlite3_column_bytes(stmt, c) + (text[0] != 0);
+            }
+        sqlite3_reset(stmt);
+    }
+    return bytes;
+}
+
+void BM_BareSql(benchmark::State& state) {
+    reftest::RefTestDb t;
+    t.sql(CatalogueSql());
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2((t.workDir + "/ref.db").c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
+        sqlite3_close_v2(handle);
+        return;
+    }
+    std::vector<sqlite3_stmt*> statements;
+    for (const char* sql : kStatements) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
+        statements.push_back(stmt);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(BareRound(statements));
+    for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+    sqlite3_close_v2(handle);
+}
+#endif
+BENCHMARK(BM_BareSql)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
