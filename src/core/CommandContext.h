@@ -12,6 +12,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "mox/String.h"
 
 class Ostrel_QueryFromDB;
 class LoggedInUsers;
@@ -31,6 +35,10 @@ struct ServerPaths {
     }
 };
 
+// Item name -> whole-number correction of its units added and on hand in the
+// stock overview: deployment data of the settings, in file order.
+using StockCorrections = std::vector<std::pair<mox::String_T, int32_t>>;
+
 struct CommandContext {
     Ostrel_QueryFromDB& db;
     LoggedInUsers& users;
@@ -41,4 +49,10 @@ struct CommandContext {
     uint32_t connectionNumber;
     // Where shipment text messages go; none: they are not sent.
     ShipmentTextSender* texts = nullptr;
+    const StockCorrections* corrections = nullptr;  // none when null
+
+    const StockCorrections& stockCorrections() const {
+        static const StockCorrections none;
+        return corrections ? *corrections : none;
+    }
 };

@@ -38,6 +38,11 @@ public:
                LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
                PushReply pushReply, ShipmentTextSender* texts = nullptr);
 
+    // The stock corrections of the settings, for every command after this.
+    void SetStockCorrections(StockCorrections corrections) {
+        stockCorrections_ = std::move(corrections);
+    }
+
     // An exception that escapes a handler leaves this call without a reply
     // and without the end warning; the service loop catches it.
     void DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
@@ -53,6 +58,7 @@ private:
     LoggedInUsers& users_;
     core::ReferenceCaches& refs_;
     const ServerPaths paths_;
+    StockCorrections stockCorrections_;
     PushReply pushReply_;
     ShipmentTextSender* texts_;
     mox::LogThrottle refusedBeforeLogin_;

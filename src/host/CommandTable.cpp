@@ -22,6 +22,7 @@
 #include "stock/Reissues.h"
 #include "stock/Reprints.h"
 #include "stock/Returns.h"
+#include "stock/StockOverview.h"
 
 namespace host {
 namespace {
@@ -52,7 +53,7 @@ constexpr CommandRow kRows[] = {
     Handle<10, &stock::HandleStock>(),
     Handle<11, &stock::ReadStockExpend>(),
     Handle<12, &stock::HandleStockExpend>(),
-    NotYetBuilt<14>(),
+    Handle<14, &stock::StockQuery>(),
     NotYetBuilt<15>(),
     Handle<16, &orders::ReadWaitForSend>(),
     Handle<17, &orders::ReadSent>(),

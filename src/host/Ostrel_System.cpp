@@ -49,6 +49,7 @@ bool Ostrel_System::startNetwork() {
     dispatcher_ = std::make_unique<Dispatcher>(
         host::CommandTable(), *database_, *users_, *refs_, paths_,
         [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, texts_.get());
+    dispatcher_->SetStockCorrections(settings_.stockCorrections);
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
                       [dispatcher, net](const mox::SharedPtr<CCmdKorvaneRequest>& request,

@@ -72,8 +72,10 @@ bool lookup(const std::string& iniPath, const char* section, const char* key, st
 // How each type of the list reads, names and writes its default.
 #define KORVANE_SETTING_TYPE_Text "text"
 #define KORVANE_SETTING_TYPE_Integer "integer"
+#define KORVANE_SETTING_TYPE_Corrections "integer"
 #define KORVANE_SETTING_DEFAULT_Text(def) def
 #define KORVANE_SETTING_DEFAULT_Integer(def) #def
+#define KORVANE_SETTING_DEFAULT_Corrections(def) def
 
 std::span<const SettingInfo> AllSettings() {
 #define KORVANE_SETTING_INFO(member, section, key, type, def, meaning) \
@@ -91,6 +93,10 @@ void readSetting(const std::string& iniPath, const char* section, const char* ke
 void readSetting(const std::string& iniPath, const char* section, const char* key, int defaultValue,
                  int& value) {
     value = ReadIniIntFrom(iniPath, section, key, defaultValue);
+}
+void readSetting(const std::string& iniPath, const char* section, const char*, const char*,
+                 StockCorrections& value) {
+    value = ReadIniIntSectionFrom(iniPath, section);
 }
 }  // namespace
 
@@ -122,6 +128,30 @@ mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section,
     if (!lookup(iniPath, section, key, value))
         value = defaultValue;
     return mox::String_T::cutCodePoints(value, kMaxTextCodePoints);
+}
+
+StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
+    struct Entries {
+        const char* section;
+        StockCorrections entries;
+    } e{section, {}};
+    configureReader();
+    ini_parse(
+        iniPath.c_str(),
+        [](void* user, const char* s, const char* name, const char* value) {
+            auto* e = static_cast<Entries*>(user);
+            if (strcasecmp(s, e->section) != 0)
+                return 1;
+            for (const auto& [key, v] : e->entries)
+                if (strcasecmp(key.c_str(), name) == 0)
+                    return 1;
+            std::string text = value ? value : "";
+            unquote(text);
+            e->entries.emplace_back(name, mox::parseInt(text));
+            return 1;
+        },
+        &e);
+    return e.entries;
 }
 
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,

@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 
+#include "core/CommandContext.h"
 #include "mox/String.h"
 
 // Every setting the server reads, one line each:
 //   X(member, section, key, type, default, meaning)
-// type is Text (mox::String_T) or Integer (int); the default is the value a
+// type is Text (mox::String_T), Integer (int) or Corrections (every key of
+// the section with its integer value, in file order); the default is the value a
 // missing file, section or key gives. ServerSettings has one member per line,
 // ReadSettings fills them, and AllSettings() is this list, which README's
 // settings table repeats row for row ("(none)" for an empty default).
@@ -59,12 +61,16 @@
       "each day change; 0 or less keeps every file")                                                 \
     X(logMaxFileMegabytes, "Log", "MaxFileMegabytes", Integer, 1024,                                \
       "largest size of one day's log file in MiB; past it a line says so and the rest of the day "    \
-      "goes to standard output only; 0 or less: no limit")
+      "goes to standard output only; 0 or less: no limit")                                          \
+    X(stockCorrections, "StockCorrections", "<item name>", Corrections, "",                         \
+      "whole number added to the item's units added and on hand in the stock overview (command "    \
+      "14); one line per item name; none when the section is missing or empty")
 // clang-format on
 
 namespace settings_detail {
 using Text = mox::String_T;
 using Integer = int;
+using Corrections = StockCorrections;
 }  // namespace settings_detail
 
 // The values of every setting, as read from one INI file.
@@ -101,6 +107,9 @@ std::string IniPathFor(const std::string& executablePath);
 // file, section or key gives the default; a text is cut to 258 code points.
 mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section, const char* key,
                                 const char* defaultValue);
+// Every key of a section with its integer value, in file order; the first
+// occurrence of a key (compared without case) wins.
+StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section);
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
                    int defaultValue);
 

@@ -52,6 +52,23 @@ protected:
     void TearDown() override { std::filesystem::remove(path); }
 };
 
+TEST_F(IniLookup, StockCorrectionsAreEveryKeyOfTheirSection) {
+    write(
+        "[Sms]\n"
+        "SignName=x\n"
+        "[stockcorrections]\n"
+        "I-CUP=-2\n"
+        "杯盖 = \"3\"\n"
+        "i-cup=5\n"
+        "I-BAG=12abc\n");
+    const StockCorrections expected{{"I-CUP", -2}, {"杯盖", 3}, {"I-BAG", 12}};
+    EXPECT_EQ(expected, ReadSettings(path).stockCorrections);
+    write("[StockCorrections]\n");
+    EXPECT_TRUE(ReadSettings(path).stockCorrections.empty());
+    std::filesystem::remove(path);
+    EXPECT_TRUE(ReadSettings(path).stockCorrections.empty());
+}
+
 TEST_F(IniLookup, TextAndIntegerLookups) {
     std::string longValue;
     for (int i = 0; i < 300; ++i) longValue += "库";  // 3 bytes each

@@ -1,0 +1,192 @@
+#include "stock/StockOverview.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "db/Dialect.h"
+#include "mox/Log.h"
+#include "stock/StockFigures.h"
+
+namespace stock {
+
+namespace {
+
+constexpr const char* kTag = "\t [E_KV_STOCKQUERY] %s";
+constexpr float kNoShipmentsRatio = 9999.0f;
+
+constexpr const char* kSentByUs = "shipper IN ('jiajia', 'haixin')";
+constexpr const char* kReissuePairs =
+    "backend_Fennick_Reissue R JOIN backend_Fennick_Logistics L ON L.RealName = R.CusName AND "
+    "L.Phone = R.Phone AND L.SendNumber = R.SendNumber";
+
+// q of each part: a, b cost and units added; c consumed; d orders sent by
+// item slot; s sent reissues; f orders waiting by set meal; w waiting
+// reissues; e returns by slot; h, i marketplace units; l last week's orders
+// by set meal.
+std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
+    const std::string sent = std::string("State = 2 AND ") + kSentByUs;
+    return {
+        {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr},
+        {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", nullptr,
+         nullptr},
+        {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "", nullptr,
+         nullptr},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
+         sent + " AND (Type IS NULL OR Type <> 'fnk_wuliaobufa')", nullptr, nullptr},
+        {"s", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
+         "L.State = 2 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
+        {"f", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
+         std::string("State = 1 AND ") + kSentByUs, nullptr, nullptr},
+        {"w", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
+         "L.State = 1 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
+        {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", nullptr,
+         nullptr},
+        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
+         nullptr, nullptr},
+        {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
+         "State = 50", nullptr, nullptr},
+        {"l", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
+         sent + " AND " + dialect.lastWeekCondition("CreateDate"), nullptr, nullptr},
+    };
+}
+
+// The grouped sums by q and then by item or set-meal name, as the database
+// rendered them.
+class Sums {
+public:
+    void add(const GroupedRow& r) {
+        mox::String_T& sum = sums_[r.code][r.item];
+        // Slots of one column arrive as separate rows of the union.
+        sum = sum.empty() ? r.value
+                          : mox::String_T(std::to_string(mox::parseDecimal(sum) +
+                                                         mox::parseDecimal(r.value)));
+    }
+    // The sum, or "" when no row counted (a NULL of the batch).
+    mox::String_T text(const char* code, const mox::String_T& key) const {
+        auto byCode = sums_.find(code);
+        if (byCode == sums_.end())
+            return {};
+        auto it = byCode->second.find(key);
+        return it == byCode->second.end() ? mox::String_T() : it->second;
+    }
+    long long number(const char* code, const mox::String_T& key) const {
+        return mox::parseDecimal(text(code, key));
+    }
+    long long overSetMeals(const char* code, const std::vector<mox::String_T>& tradeNames) const {
+        long long n = 0;
+        for (const auto& name : tradeNames) n += number(code, name);
+        return n;
+    }
+
+private:
+    std::map<std::string, std::map<mox::String_T, mox::String_T, std::less<>>, std::less<>> sums_;
+};
+
+std::vector<mox::String_T> DistinctSetMeals(CommandContext& ctx, const mox::String_T& item) {
+    std::vector<mox::String_T> names = ctx.refs.GetTradesContainingItem(item);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+int32_t Int32(long long v) {
+    return static_cast<int32_t>(v);  // two's complement, as the 32-bit lists carry it
+}
+
+// The correction of an item; names compare without case, like every key of
+// the settings file, and the first entry wins.
+const int32_t* CorrectionOf(const StockCorrections& corrections, const mox::String_T& item) {
+    for (const auto& [name, correction] : corrections)
+        if (name.size() == item.size() &&
+            std::equal(name.begin(), name.end(), item.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return &correction;
+    return nullptr;
+}
+
+void LogColumn(const char* label, long long value) {
+    mox::Log::message("%s ： %lld", label, value);
+}
+
+// One line of the overview, as the batch of the item computes it.
+void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
+                KV_StockQuery_Reply& reply) {
+    const mox::String_T& x = item.item_name;
+    const std::vector<mox::String_T> setMeals = DistinctSetMeals(ctx, x);
+    const bool inSetMeal = !setMeals.empty();
+
+    const mox::String_T aText = sums.text("a", x);
+    const mox::String_T bText = sums.text("b", x);
+    const long long b = mox::parseDecimal(bText);
+    const long long c = sums.number("c", x);
+    const long long d = (inSetMeal ? sums.number("d", x) : 0) + sums.number("s", x);
+    const long long f = (inSetMeal ? sums.overSetMeals("f", setMeals) : 0) + sums.number("w", x);
+    const long long e = sums.number("e", x);
+    const long long h = sums.number("h", x);
+    const long long i = sums.number("i", x);
+    const long long lastWeek = inSetMeal ? sums.overSetMeals("l", setMeals) : 0;
+    const bool hasAdditions = !bText.empty();
+    const long long now = b - c - d + e + i - h;
+
+    reply.item_bodies.push_back(item.item_body);
+    reply.prices.push_back(item.price);
+    reply.total_costs.push_back(aText.empty() ? 0.0f : std::strtof(aText.c_str(), nullptr));
+    reply.units_added.push_back(Int32(b));
+    reply.units_consumed.push_back(Int32(c));
+    reply.units_sent.push_back(Int32(d + h));
+    reply.orders_waiting.push_back(Int32(f));
+    reply.units_on_hand.push_back(hasAdditions ? Int32(now) : 0);
+    reply.units_returned.push_back(Int32(e + i));
+    reply.orders_last_week.push_back(Int32(lastWeek));
+
+    if (!aText.empty())
+        mox::Log::message("a ： %s", aText.c_str());
+    if (hasAdditions)
+        LogColumn("b", b);
+    LogColumn("c", c);
+    LogColumn("d", d + h);
+    LogColumn("f", f);
+    if (hasAdditions)
+        LogColumn("Now", now);
+    LogColumn("e", e + i);
+    LogColumn("lastweek", lastWeek);
+
+    if (const int32_t* correction = CorrectionOf(ctx.stockCorrections(), x)) {
+        reply.units_added.back() = Int32(int64_t{reply.units_added.back()} + *correction);
+        reply.units_on_hand.back() = Int32(int64_t{reply.units_on_hand.back()} + *correction);
+    }
+    const int32_t onHand = reply.units_on_hand.back();
+    reply.stock_values.push_back(item.price == -1 ? 0 : Int32(int64_t{item.price} * onHand));
+    const int32_t shipped = reply.orders_last_week.back();
+    reply.ratios.push_back(
+        shipped == 0 ? kNoShipmentsRatio
+                     : static_cast<float>(int64_t{reply.units_added.back()} / int64_t{shipped}));
+}
+
+}  // namespace
+
+void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
+                KV_StockQuery_Reply& reply, mox::String_T& errorText) {
+    if (!core::ConnectionReady(ctx, errorText) ||
+        !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    ctx.refs.LoadShipper(ctx.db);
+    ctx.refs.LoadItem(ctx.db);
+    ctx.refs.LoadTradeInformation(ctx.db);
+    ctx.refs.LoadTaobaoTradeMap(ctx.db);
+
+    Sums sums;
+    if (!ReadGrouped(ctx, errorText, kTag, OverviewParts(ctx.db.dialect()), MovementScope{},
+                     [&](const GroupedRow& r) { sums.add(r); }))
+        return;
+    for (const auto& [name, item] : ctx.refs.items())
+        if (item.item_type == "real")
+            AppendItem(ctx, item, sums, reply);
+}
+
+}  // namespace stock
