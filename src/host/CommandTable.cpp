@@ -23,6 +23,7 @@
 #include "stock/Reprints.h"
 #include "stock/Returns.h"
 #include "stock/StockOverview.h"
+#include "stock/WarehouseStock.h"
 
 namespace host {
 namespace {
@@ -54,7 +55,7 @@ constexpr CommandRow kRows[] = {
     Handle<11, &stock::ReadStockExpend>(),
     Handle<12, &stock::HandleStockExpend>(),
     Handle<14, &stock::StockQuery>(),
-    NotYetBuilt<15>(),
+    Handle<15, &stock::ReadRepertoryQuery>(),
     Handle<16, &orders::ReadWaitForSend>(),
     Handle<17, &orders::ReadSent>(),
     Handle<18, &orders::ReadThirdSent>(),
@@ -87,7 +88,7 @@ constexpr CommandRow kRows[] = {
     Handle<45, &refdata::HandleHaiXinMappingTab>(),
     Handle<46, &stock::ReadReprintOrder>(),
     Handle<47, &stock::HandleReprintOrder>(),
-    NotYetBuilt<48>(),
+    Handle<48, &stock::ReadRepertoryQuerySave>(),
     Handle<49, &orders::UpdateWaitforSendOrder>(),
     Handle<51, &orders::ImportErpSend>(),
     Handle<52, &notify::ReadMailByType>(),

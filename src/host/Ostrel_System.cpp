@@ -8,11 +8,13 @@
 #include "mox/Log.h"
 #include "mox/Utility.h"
 #include "notify/MnsTextSender.h"
+#include "stock/StockSnapshot.h"
 
 Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
     : settings_(std::move(settings)),
+      clock_(std::move(clock)),
       paths_(ServerPaths::InDirectory(GetModuleDirectory())),
-      worker_(std::make_unique<RequestWorker>(std::move(clock))),
+      worker_(std::make_unique<RequestWorker>(clock_)),
       users_(std::make_unique<LoggedInUsers>()),
       refs_(std::make_unique<core::ReferenceCaches>()) {
     worker_->SetSnapshot([this] { SaveRepertoryQuery(); });
@@ -99,4 +101,7 @@ void Ostrel_System::onTick(uint32_t elapsedMilliseconds) {
         dispatcher_->ReportHeldBack();
 }
 
-void Ostrel_System::SaveRepertoryQuery() {}
+void Ostrel_System::SaveRepertoryQuery() {
+    CommandContext ctx{*database_, *users_, *refs_, paths_, 0, nullptr};
+    stock::SaveRepertoryQuery(ctx, clock_);
+}

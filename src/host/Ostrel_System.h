@@ -56,10 +56,11 @@ protected:
 
 private:
     bool startNetwork();
-    // The daily stock snapshot; the stock subsystem supplies the statement.
+    // The daily stock snapshot, read with the worker's clock.
     void SaveRepertoryQuery();
 
     const ServerSettings settings_;
+    const RequestWorker::LocalClock clock_;
     const ServerPaths paths_;
     std::unique_ptr<RequestWorker> worker_;
     // Service thread only: the network thread hands lost connections over

@@ -222,6 +222,32 @@ const SnapshotRow* FirstRowOf(const std::vector<SnapshotRow>& rows, const mox::S
     return nullptr;
 }
 
+bool ReadWarehouseFigures(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                          const mox::String_T& from, const mox::String_T& to,
+                          const std::vector<SnapshotRow>& baseline,
+                          std::vector<WarehouseFigures>& figures) {
+    const MovementScope scope{
+        {std::begin(kSnapshotWarehouses), std::end(kSnapshotWarehouses)}, {}, from, to};
+    Movements movements;
+    if (!ReadMovements(ctx, errorText, tagFormat, scope, movements))
+        return false;
+    for (const mox::String_T& name : RealItems(ctx)) {
+        const bool inSetMeal = InSetMeal(ctx, name);
+        WarehouseFigures f{name, StockNow(movements[{name, 1}], inSetMeal),
+                           StockNow(movements[{name, 2}], inSetMeal),
+                           StockNow(movements[{name, 3}], inSetMeal), 0};
+        f.total = static_cast<int32_t>(int64_t{f.suZhou} + f.shangHai + f.huZhou);
+        if (const SnapshotRow* row = FirstRowOf(baseline, name)) {
+            f.suZhou = static_cast<int32_t>(int64_t{f.suZhou} + row->suZhou);
+            f.shangHai = static_cast<int32_t>(int64_t{f.shangHai} + row->shangHai);
+            f.huZhou = static_cast<int32_t>(int64_t{f.huZhou} + row->huZhou);
+            f.total = static_cast<int32_t>(int64_t{f.total} + row->total);
+        }
+        figures.push_back(std::move(f));
+    }
+    return true;
+}
+
 std::vector<mox::String_T> RealItems(CommandContext& ctx) {
     std::vector<mox::String_T> names;
     for (const auto& [name, info] : ctx.refs.items())

@@ -84,6 +84,23 @@ bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char*
 // The first row of the item in read order, or null.
 const SnapshotRow* FirstRowOf(const std::vector<SnapshotRow>& rows, const mox::String_T& itemName);
 
+// Stock of one item in the warehouses with a snapshot column.
+struct WarehouseFigures {
+    mox::String_T itemName;
+    int32_t suZhou = 0;    // warehouse 1
+    int32_t shangHai = 0;  // warehouse 2
+    int32_t huZhou = 0;    // warehouse 3
+    int32_t total = 0;
+};
+// For every "real" item in name order: its movements in warehouses 1 to 3 in
+// the scope's date range (the scope's warehouses and items are ignored), the
+// total of the three, and then the first row of the item in baseline added
+// column by column.
+bool ReadWarehouseFigures(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+                          const mox::String_T& from, const mox::String_T& to,
+                          const std::vector<SnapshotRow>& baseline,
+                          std::vector<WarehouseFigures>& figures);
+
 // Names of the "real" items of the item cache, ascending.
 std::vector<mox::String_T> RealItems(CommandContext& ctx);
 bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName);

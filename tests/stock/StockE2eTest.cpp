@@ -91,4 +91,34 @@ TEST(StockE2e, BulkLockStopsAtAnOrderOutOfStock) {
     EXPECT_EQ("0", Call(other, 42, {{"send_numbers", json::array()}})["error_text"]);
 }
 
+TEST(StockE2e, OverviewWithTheCorrectionsOfTheSettingsAndStockPerWarehouse) {
+    ServerOptions options = Seeded();
+    options.extraIni = "[StockCorrections]\nI-CUP=2\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+
+    json overview = Call(admin, 14, json::object());
+    EXPECT_EQ("0", overview["error_text"]);
+    EXPECT_EQ(json({"杯子", "杯盖"}), overview["item_bodies"]);
+    EXPECT_EQ(json({7, 0}), overview["units_added"]);
+    EXPECT_EQ(json({7, 0}), overview["units_on_hand"]);
+    EXPECT_EQ(json({70, 0}), overview["stock_values"]);
+    EXPECT_EQ(json({10, -1}), overview["prices"]);
+
+    json now = Call(admin, 15, json::object());
+    EXPECT_EQ("", now["error_text"]);
+    EXPECT_EQ(json({"杯子", "杯盖"}), now["item_bodies"]);
+    EXPECT_EQ(json({"4", "0"}), now["suzhou_stocks"]);
+    EXPECT_EQ(json({"1", "0"}), now["shanghai_stocks"]);
+    EXPECT_EQ(json({"5", "0"}), now["total_stocks"]);
+
+    json saved = Call(admin, 48, {{"start_date", ""}, {"end_date", ""}});
+    EXPECT_EQ("0", saved["error_text"]);
+    EXPECT_TRUE(saved["item_bodies"].empty());
+
+    ClientSession clerk = LoggedIn(server, korvane::test::kClerk);
+    EXPECT_EQ("1", Call(clerk, 14, json::object())["error_text"]);
+}
+
 }  // namespace

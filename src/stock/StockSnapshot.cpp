@@ -1,0 +1,47 @@
+#include "stock/StockSnapshot.h"
+
+#include <string>
+
+#include "core/HandlerSteps.h"
+#include "mox/Log.h"
+#include "stock/StockFigures.h"
+
+namespace stock {
+
+namespace {
+
+constexpr const char* kTag = "\t [E_KV_REPERTORYQUERY] %s";
+
+}  // namespace
+
+void SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
+    if (ctx.db.isInvalid()) {
+        mox::Log::error("%s", core::kConnectionFailed);
+        mox::Log::whistle(false);
+        return;
+    }
+    ReloadStockCaches(ctx);
+    mox::String_T errorText;
+    std::optional<mox::String_T> from;
+    std::vector<SnapshotRow> previous;
+    if (!ReadSnapshotCutOff(ctx, errorText, kTag, from) ||
+        !ReadSnapshotRows(ctx, errorText, kTag, from, previous))
+        return;
+    mox::String_T to = mox::formatDateTime(clock());
+    NormalizeDayStart(to);
+    std::vector<WarehouseFigures> figures;
+    if (!ReadWarehouseFigures(ctx, errorText, kTag, from.value_or(""), to, previous, figures))
+        return;
+    for (const WarehouseFigures& f : figures) {
+        if (!core::Execute(
+                ctx, errorText, kTag,
+                "INSERT INTO backend_Fennick_RepertorySave VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {core::Text(mox::formatDateTime(clock())), core::Text(""),
+                 core::Text(std::to_string(f.shangHai)), core::Text(std::to_string(f.suZhou)),
+                 core::Text(std::to_string(f.huZhou)), core::Text(std::to_string(f.total)),
+                 core::Text(f.itemName)}))
+            return;
+    }
+}
+
+}  // namespace stock

@@ -1,0 +1,81 @@
+#include "stock/WarehouseStock.h"
+
+#include <string>
+
+#include "core/DateRange.h"
+#include "core/HandlerSteps.h"
+#include "core/ReferenceCaches.h"
+#include "mox/Log.h"
+#include "stock/StockFigures.h"
+
+namespace stock {
+
+namespace {
+
+constexpr const char* kQueryTag = "\t [E_KV_REPERTORYQUERY] %s";
+constexpr const char* kSavedTag = "\t [Read_RepertoryQuerySave] %s";
+
+mox::String_T Decimal(int32_t v) {
+    return mox::String_T(std::to_string(v));
+}
+
+}  // namespace
+
+void ReadRepertoryQuery(CommandContext& ctx, const KV_ReadRepertoryQuery_Request& request,
+                        KV_ReadRepertoryQuery_Reply& reply, mox::String_T& errorText) {
+    if (!core::ConnectionReady(ctx, errorText) ||
+        !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    ReloadStockCaches(ctx);
+    std::optional<mox::String_T> cutOff;
+    std::vector<SnapshotRow> snapshot;
+    std::vector<WarehouseFigures> figures;
+    if (!ReadSnapshotCutOff(ctx, errorText, kQueryTag, cutOff) ||
+        !ReadSnapshotRows(ctx, errorText, kQueryTag, cutOff, snapshot) ||
+        !ReadWarehouseFigures(ctx, errorText, kQueryTag, cutOff.value_or(""), "", snapshot,
+                              figures))
+        return;
+    for (const WarehouseFigures& f : figures) {
+        reply.item_bodies.push_back(ctx.refs.GetItemBodyByName(f.itemName));
+        reply.shanghai_stocks.push_back(Decimal(f.shangHai));
+        reply.suzhou_stocks.push_back(Decimal(f.suZhou));
+        reply.huzhou_stocks.push_back(Decimal(f.huZhou));
+        reply.total_stocks.push_back(Decimal(f.total));
+    }
+    errorText.clear();
+}
+
+void ReadRepertoryQuerySave(CommandContext& ctx, const KV_ReadRepertoryQuerySave_Request& request,
+                            KV_ReadRepertoryQuerySave_Reply& reply, mox::String_T& errorText) {
+    if (ctx.db.isInvalid()) {
+        mox::Log::error("%s", core::kConnectionFailed);
+        mox::Log::whistle(false);
+    }
+    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        return;
+    std::string sql =
+        "SELECT SaveTime, ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, "
+        "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE 1 = 1";
+    mox::DbParams params;
+    if (!core::AppendDateRange(sql, params, "SaveTime", request.start_date, request.end_date,
+                               errorText))
+        return;
+    sql += " ORDER BY ItemName DESC, SaveTime DESC";
+    std::vector<mox::String_T> names;
+    core::Query(ctx, errorText, kSavedTag, sql, params, [&](const DbRow& row) {
+        const mox::String_T shangHai = row.text("RepertoryShangHai");
+        const mox::String_T suZhou = row.text("RepertorySuZhou");
+        const mox::String_T huZhou = row.text("RepertoryHuZhou");
+        if (shangHai == "0" && suZhou == "0" && huZhou == "0")
+            return;
+        reply.shanghai_stocks.push_back(shangHai);
+        reply.suzhou_stocks.push_back(suZhou);
+        reply.huzhou_stocks.push_back(huZhou);
+        row.append("SaveTime", reply.save_times);
+        row.append("ItemName", names);
+        row.append("RepertoryTotal", reply.total_stocks);
+    });
+    for (const auto& name : names) reply.item_bodies.push_back(ctx.refs.GetItemBodyByName(name));
+}
+
+}  // namespace stock
