@@ -75,6 +75,9 @@ void ReadRepertoryQuerySave(CommandContext& ctx, const KV_ReadRepertoryQuerySave
         row.append("ItemName", names);
         row.append("RepertoryTotal", reply.total_stocks);
     });
+    // As last loaded; a cache never loaded since start is loaded now, so that
+    // the first listing after a restart does not show empty bodies.
+    ctx.refs.LoadIfNeverLoaded(ctx.db, {core::ReferenceCaches::Cache::Item});
     for (const auto& name : names) reply.item_bodies.push_back(ctx.refs.GetItemBodyByName(name));
 }
 

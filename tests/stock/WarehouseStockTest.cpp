@@ -87,9 +87,8 @@ TEST_F(WarehouseStock, StoredSnapshotsNewestFirstPerItem) {
     t.sql(
         "INSERT INTO backend_Fennick_RepertorySave VALUES ('2021-03-10 02:00:07', '', 0, 0, 0, "
         "5, 'I-BAG')");
-    t.refs.LoadItem(*t.db);
     mox::String_T errorText;
-    KV_ReadRepertoryQuerySave_Reply all = Saved(errorText);
+    KV_ReadRepertoryQuerySave_Reply all = Saved(errorText);  // the first command since start
     EXPECT_EQ("0", errorText);
     // I-BAG's row is all "0" in the three warehouses and is left out.
     EXPECT_EQ(Texts({"杯盖", "杯子", "杯子"}), all.item_bodies);
