@@ -154,6 +154,7 @@ CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_SendNumber ON backend_Fe
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_State ON backend_Fennick_Logistics (State);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_CreateDate ON backend_Fennick_Logistics (CreateDate);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_Phone ON backend_Fennick_Logistics (Phone);
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_FinallyPrintTime ON backend_Fennick_Logistics (FinallyPrintTime);
 
 -- Stock additions; inserted positionally in this column order.
 CREATE TABLE IF NOT EXISTS backend_Fennick_StockAdd (

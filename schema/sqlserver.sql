@@ -195,6 +195,8 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logis
 CREATE INDEX ix_backend_Fennick_Logistics_CreateDate ON backend_Fennick_Logistics (CreateDate);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_Phone')
 CREATE INDEX ix_backend_Fennick_Logistics_Phone ON backend_Fennick_Logistics (Phone);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_FinallyPrintTime')
+CREATE INDEX ix_backend_Fennick_Logistics_FinallyPrintTime ON backend_Fennick_Logistics (FinallyPrintTime);
 GO
 
 -- Stock additions; inserted positionally in this column order.

@@ -13,8 +13,8 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/StockMessages.h"
 #include "mox/String.h"
+#include "protocol/StockMessages.h"
 
 namespace stock {
 
