@@ -89,9 +89,7 @@ std::string DescribeCommands(std::optional<int32_t> id) {
     return out;
 }
 
-std::optional<nlohmann::ordered_json> ClientSession::call(int32_t id,
-                                                          nlohmann::ordered_json request,
-                                                          int timeoutMs) {
+std::string ClientSession::requestBytes(int32_t id, nlohmann::ordered_json request) const {
     const wire::CommandInfo* command = wire::FindCommand(id);
     if (userId_ && command && command->request && HasField(*command->request, "user_id")) {
         if (request.is_null())
@@ -99,7 +97,13 @@ std::optional<nlohmann::ordered_json> ClientSession::call(int32_t id,
         if (request.is_object() && !request.contains("user_id"))
             request["user_id"] = *userId_;
     }
-    const std::string bytes = RequestBytesFromJson(id, request);
+    return RequestBytesFromJson(id, request);
+}
+
+std::optional<nlohmann::ordered_json> ClientSession::call(int32_t id,
+                                                          nlohmann::ordered_json request,
+                                                          int timeoutMs) {
+    const std::string bytes = requestBytes(id, std::move(request));
     if (!client_.sendRequest(id, bytes)) {
         connectionLost_ = true;
         return std::nullopt;

@@ -39,6 +39,10 @@ public:
     KorvaneClient& client() { return client_; }
     bool connectionLost() const { return connectionLost_; }
 
+    // The message bytes of a request, with the user id filled in as call()
+    // does (for senders that pipeline requests themselves).
+    std::string requestBytes(int32_t id, nlohmann::ordered_json request) const;
+
     // Sends one request and waits up to timeoutMs for its reply. nullopt:
     // no reply arrived in time (or the command has none, or the connection
     // is gone; see connectionLost()). Throws std::invalid_argument like

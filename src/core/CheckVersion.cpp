@@ -1,6 +1,8 @@
 #include "core/CheckVersion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <mutex>
@@ -39,21 +41,20 @@ VersionFile ParseVersionFile(const std::string& path) {
 
 // What identifies one content of the file without reading it.
 struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    nlink_t links = 0;
 
-    static bool Of(const std::string& path, FileStamp& stamp) {
+    static bool Of(int fd, FileStamp& stamp) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
+        if (::fstat(fd, &st) != 0)
             return false;
-        stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        stamp = {st.st_size, st.st_mtim, st.st_nlink};
         return true;
     }
     bool operator==(const FileStamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+        return size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 
@@ -70,28 +71,45 @@ bool Settled(const timespec& modified) {
 }
 
 // The version file as last read. Parsing it for every check cost more than
-// the check itself; a changed file (other stamp) is read again at once.
+// the check itself, and so did looking its path up: the file is held open
+// and asked for its stamp, which shows a change written into it; one that
+// was replaced (renamed over) or removed has no links left, and the path is
+// opened again.
 class VersionFileCache {
 public:
+    ~VersionFileCache() { Close(); }
+
     VersionFile Read(const std::string& path) {
-        FileStamp stamp;
-        if (!FileStamp::Of(path, stamp))
-            return {};
         std::lock_guard lock(mutex_);
-        if (valid_ && path == path_ && stamp == stamp_)
+        FileStamp stamp;
+        if (fd_ >= 0 && path == path_ && FileStamp::Of(fd_, stamp) && stamp.links > 0 && valid_ &&
+            stamp == stamp_)
             return content_;
-        VersionFile content = ParseVersionFile(path);
-        // Read after the stamp: a change in between shows as a new stamp
-        // at the next check.
+        Close();
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 || !FileStamp::Of(fd_, stamp)) {
+            Close();
+            return {};
+        }
+        // Parsed after the stamp was taken: a change in between shows as a
+        // new stamp at the next check.
+        content_ = ParseVersionFile(path);
         valid_ = Settled(stamp.modified);
         path_ = path;
         stamp_ = stamp;
-        content_ = content;
-        return content;
+        return content_;
     }
 
 private:
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        valid_ = false;
+    }
+
     std::mutex mutex_;  // protects the members below
+    int fd_ = -1;
     bool valid_ = false;
     std::string path_;
     FileStamp stamp_;

@@ -1,8 +1,8 @@
 #pragma once
 // Command 3: compares the client's version with the current version named in
 // "QueryCurrentVersion.xml" next to the executable. The file is read again
-// whenever its size, time stamp or inode changed, so a new client release
-// needs no restart and takes effect at the next check.
+// whenever its size or time stamp changed or it was replaced, so a new client
+// release needs no restart and takes effect at the next check.
 //
 // Service thread only.
 

@@ -15,15 +15,29 @@ namespace {
 
 // The loop's pause is spent inside the network layer, so that reads, accepts
 // and posted replies are handled the moment they arrive; waking stops it.
+// After each event it keeps looking for the next one for a short while
+// before it blocks, as the service thread's pause does: under a stream of
+// requests neither thread then has to be woken from sleep for each.
 class IoContextYield : public mox::Yield {
 public:
     IoContextYield(asio::io_context& io, uint32_t milliseconds)
         : mox::Yield(milliseconds), io_(io) {}
 
     void pause() override {
-        if (woken_.load())
-            return;
-        io_.run_for(std::chrono::milliseconds(milliseconds()));
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds());
+        auto lastEvent = Clock::now() - kSpin;
+        while (!woken_.load()) {
+            const auto now = Clock::now();
+            if (now >= end)
+                return;
+            if (now - lastEvent < kSpin) {
+                if (io_.poll() > 0)
+                    lastEvent = Clock::now();
+            } else if (io_.run_one_for(end - now) > 0) {
+                lastEvent = Clock::now();
+            }
+        }
     }
     void wake() override {
         woken_.store(true);

@@ -8,28 +8,40 @@
 namespace mox {
 
 void Yield::pause() {
-    std::unique_lock lock(mutex_);
-    woken_.wait_for(lock, std::chrono::milliseconds(milliseconds_),
-                    [this] { return awake_ || nudged_; });
-    nudged_ = false;
-}
-
-void Yield::nudge() {
-    {
-        std::lock_guard lock(mutex_);
-        if (nudged_)
-            return;
-        nudged_ = true;
+    if (streaming_) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (std::chrono::steady_clock::now() < until) {
+            if (awake_.load())
+                return;
+            if (takeNudge())
+                return;
+        }
     }
-    woken_.notify_all();
+    std::unique_lock lock(mutex_);
+    sleeping_.store(true);
+    streaming_ = woken_.wait_for(lock, std::chrono::milliseconds(milliseconds_),
+                                 [this] { return awake_.load() || nudged_.load(); });
+    sleeping_.store(false);
+    nudged_.store(false);
 }
 
 void Yield::wake() {
     {
         std::lock_guard lock(mutex_);
-        awake_ = true;
+        awake_.store(true);
     }
     woken_.notify_all();
+}
+
+void Yield::nudge() {
+    if (nudged_.exchange(true))
+        return;
+    // A sleeper that has not yet seen the flag is inside wait_for once this
+    // lock is ours, and is woken by the notify; one that saw it needs none.
+    if (sleeping_.load()) {
+        { std::lock_guard lock(mutex_); }
+        woken_.notify_all();
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // isShuttingDown() are safe to call from any thread, also before load().
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -25,10 +26,19 @@ namespace mox {
 // arrives for it. A system that needs to do its own waiting (an event loop,
 // say) derives from it and overrides pause() and wake().
 //
+// While work keeps arriving (the last pause was ended by a nudge), a pause
+// first watches for the next nudge for a short while before it goes to
+// sleep: waking a sleeping thread costs more than the work of a command, and
+// a stream of requests would otherwise pay it for every one of them. An idle
+// system sleeps at once.
+//
 // Thread contract: pause() runs on the system's thread; wake() and nudge()
 // may be called from any thread.
 class Yield {
 public:
+    // How long a pause watches for the next nudge before it sleeps.
+    static constexpr std::chrono::microseconds kSpin{100};
+
     explicit Yield(uint32_t milliseconds) : milliseconds_(milliseconds) {}
     virtual ~Yield() = default;
     static SharedPtr<Yield> createInstance(uint32_t milliseconds) {
@@ -45,11 +55,17 @@ public:
     void nudge();
 
 private:
+    bool takeNudge() { return nudged_.load() && nudged_.exchange(false); }
+
     uint32_t milliseconds_;
     std::mutex mutex_;
     std::condition_variable woken_;
-    bool awake_ = false;   // protected by mutex_
-    bool nudged_ = false;  // protected by mutex_
+    std::atomic<bool> awake_{false};
+    std::atomic<bool> nudged_{false};
+    // Set while pause() sleeps, so that a nudge without a sleeper costs no
+    // system call.
+    std::atomic<bool> sleeping_{false};
+    bool streaming_ = false;  // pause() only: the last pause ended by a nudge
 };
 
 class System {

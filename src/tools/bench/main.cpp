@@ -1,9 +1,13 @@
 // korvane-bench: load a running server and report what it sustains.
 //
 //   korvane-bench load --connections N --in-flight K --seconds T --command ID [--json REQ]
+//                      [--login ACCOUNT[,ACCOUNT...]] [--rounds R]
 //       N connections keep up to K requests in flight in total, each sending
-//       its next request as soon as a reply comes back. Prints replies per
-//       second, p50/p99 latency and the requests left unanswered.
+//       its next request as soon as a reply comes back. Every round measures
+//       the server and then, as the yardstick, a minimal TCP ping-pong with
+//       the same client, frame sizes and requests in flight. Prints replies
+//       per second, p50/p99 latency and the requests left unanswered of
+//       each, and their medians over the rounds.
 //   korvane-bench idle --pid PID --connections 1000
 //       the growth of the server's resident memory (VmRSS) for that many
 //       idle connections.
@@ -15,17 +19,21 @@
 //       one connection that never logs in sends 10-byte frames (the command
 //       id and no message) as fast as the server takes them; prints the bytes
 //       sent and how much the files in the server's log folder grew.
+//   korvane-bench cpu --pid PID --seconds 10 [--connections N]
+//       the CPU time the server spends while nothing is asked of it.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +42,18 @@
 #include <nlohmann/json.hpp>
 
 #include "Hostile.h"
+#include "PingPong.h"
 #include "cli/ClientSession.h"
 #include "cli/KorvaneClient.h"
+#include "protocol/Frame.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using korvane::KorvaneClient;
+
+constexpr int kConnectMs = 5000;
+constexpr int kDrainMs = 5000;
 
 struct Target {
     std::string host = "127.0.0.1";
@@ -53,22 +67,27 @@ struct ConnectionResult {
     bool lost = false;
 };
 
+// A connection ready to be loaded: connected, logged in when asked, with the
+// request bytes it sends (the user id filled in for its own user).
+struct Prepared {
+    KorvaneClient client;
+    std::string message;
+};
+
 // One connection with window requests in flight. Replies of one connection
 // come back in request order, so the send times form a queue.
-void RunConnection(const Target& target, int32_t commandId, const std::string& message, int window,
-                   Clock::time_point stopSending, int drainMs, ConnectionResult& result) {
-    korvane::KorvaneClient client;
-    if (!client.connect(target.host, target.port, 5000)) {
-        result.lost = true;
-        return;
-    }
+void RunConnection(Prepared& connection, int32_t commandId, int window,
+                   Clock::time_point stopSending, ConnectionResult& result) {
+    KorvaneClient& client = connection.client;
     std::vector<Clock::time_point> sendTimes;
     sendTimes.reserve(1 << 16);
     std::size_t oldest = 0;
     auto send = [&] {
-        if (!client.sendRequest(commandId, message))
-            return false;
+        // Taken before the write: on the loopback the reply may be on its
+        // way before the write call has returned.
         sendTimes.push_back(Clock::now());
+        if (!client.sendRequest(commandId, connection.message))
+            return false;
         ++result.sent;
         return true;
     };
@@ -82,13 +101,13 @@ void RunConnection(const Target& target, int32_t commandId, const std::string& m
         if (!sending && result.answered == result.sent)
             return;
         CCmdKorvaneReply reply;
-        const auto wait = client.receiveReply(reply, sending ? 1000 : drainMs);
-        if (wait == korvane::KorvaneClient::Wait::Timeout) {
+        const auto wait = client.receiveReply(reply, sending ? 1000 : kDrainMs);
+        if (wait == KorvaneClient::Wait::Timeout) {
             if (sending)
                 continue;
             return;  // the rest stays unanswered
         }
-        if (wait != korvane::KorvaneClient::Wait::Frame) {
+        if (wait != KorvaneClient::Wait::Frame) {
             result.lost = true;
             return;
         }
@@ -96,67 +115,216 @@ void RunConnection(const Target& target, int32_t commandId, const std::string& m
         result.latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(now - sendTimes[oldest++]).count());
         ++result.answered;
-        if (Clock::now() < stopSending && !send()) {
+        if (now < stopSending && !send()) {
             result.lost = true;
             return;
         }
     }
 }
 
-double Percentile(std::vector<double>& sorted, double p) {
+double Percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty())
         return 0;
     const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
-int Load(const Target& target, int connections, int inFlight, double seconds, int32_t commandId,
-         const std::string& json) {
-    std::string message;
-    try {
-        message = korvane::RequestBytesFromJson(
-            commandId,
-            json.empty() ? nlohmann::ordered_json::object() : nlohmann::ordered_json::parse(json));
-    } catch (const std::exception& e) {
-        std::cerr << "korvane-bench: " << e.what() << "\n";
-        return 2;
-    }
-    if (connections < 1 || inFlight < connections) {
-        std::cerr << "korvane-bench: need at least one request in flight per connection\n";
-        return 2;
-    }
-    std::vector<ConnectionResult> results(static_cast<std::size_t>(connections));
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return Percentile(values, 0.5);
+}
+
+struct Figures {
+    double repliesPerSecond = 0;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    uint64_t sent = 0;
+    uint64_t unanswered = 0;
+    uint64_t lost = 0;
+};
+
+Figures Measure(std::vector<Prepared>& connections, int32_t commandId, int inFlight,
+                double seconds) {
+    const int n = static_cast<int>(connections.size());
+    std::vector<ConnectionResult> results(connections.size());
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     const auto stopSending =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    for (int i = 0; i < connections; ++i) {
-        const int window = inFlight / connections + (i < inFlight % connections ? 1 : 0);
-        threads.emplace_back(RunConnection, std::cref(target), commandId, std::cref(message),
-                             window, stopSending, 5000, std::ref(results[i]));
+    for (int i = 0; i < n; ++i) {
+        const int window = inFlight / n + (i < inFlight % n ? 1 : 0);
+        threads.emplace_back(RunConnection, std::ref(connections[i]), commandId, window,
+                             stopSending, std::ref(results[i]));
     }
     for (auto& t : threads) t.join();
     const double elapsed =
         std::chrono::duration<double>(std::min(Clock::now(), stopSending) - start).count();
 
-    uint64_t sent = 0, answered = 0, lost = 0;
+    Figures f;
+    uint64_t answered = 0;
     std::vector<double> latencies;
     for (auto& r : results) {
-        sent += r.sent;
+        f.sent += r.sent;
         answered += r.answered;
-        lost += r.lost ? 1 : 0;
+        f.lost += r.lost ? 1 : 0;
         latencies.insert(latencies.end(), r.latenciesMs.begin(), r.latenciesMs.end());
     }
     std::sort(latencies.begin(), latencies.end());
-    std::printf("command %d, %d connections, %d in flight, %.1f s\n", commandId, connections,
-                inFlight, seconds);
-    std::printf("replies/s    %.0f\n", static_cast<double>(answered) / elapsed);
-    std::printf("latency p50  %.2f ms\n", Percentile(latencies, 0.50));
-    std::printf("latency p99  %.2f ms\n", Percentile(latencies, 0.99));
-    std::printf("sent         %llu\n", static_cast<unsigned long long>(sent));
-    std::printf("unanswered   %llu\n", static_cast<unsigned long long>(sent - answered));
-    if (lost)
-        std::printf("connections lost %llu\n", static_cast<unsigned long long>(lost));
+    f.repliesPerSecond = static_cast<double>(answered) / elapsed;
+    f.p50Ms = Percentile(latencies, 0.50);
+    f.p99Ms = Percentile(latencies, 0.99);
+    f.unanswered = f.sent - answered;
+    return f;
+}
+
+std::vector<std::string> SplitAccounts(const std::string& list) {
+    std::vector<std::string> accounts;
+    std::stringstream in(list);
+    for (std::string account; std::getline(in, account, ',');)
+        if (!account.empty())
+            accounts.push_back(account);
+    return accounts;
+}
+
+struct LoadOptions {
+    int connections = 10;
+    int inFlight = 500;
+    double seconds = 10;
+    int32_t commandId = 3;
+    std::string json;
+    std::string login;
+    int rounds = 1;
+};
+
+// Connects n times to target; with accounts, connection i logs in as account
+// i modulo their number (a user is logged in over one connection at a time,
+// so n connections want n accounts).
+bool Prepare(const Target& target, const LoadOptions& options,
+             const nlohmann::ordered_json& request, const std::vector<std::string>& accounts,
+             const std::string& password, std::vector<Prepared>& out) {
+    out.clear();
+    for (int i = 0; i < options.connections; ++i) {
+        KorvaneClient client;
+        if (!client.connect(target.host, target.port, kConnectMs)) {
+            std::cerr << "korvane-bench: connect failed: " << client.error() << "\n";
+            return false;
+        }
+        korvane::ClientSession session(std::move(client));
+        if (!accounts.empty()) {
+            const std::string& account = accounts[static_cast<std::size_t>(i) % accounts.size()];
+            auto reply = session.login(account, password, kConnectMs);
+            const std::string error = reply ? reply->value("error_text", std::string("?")) : "";
+            if (!reply || !error.empty()) {
+                std::cerr << "korvane-bench: login of " << account
+                          << " refused: " << (reply ? error : std::string("no reply")) << "\n";
+                return false;
+            }
+        }
+        Prepared prepared;
+        prepared.message = session.requestBytes(options.commandId, request);
+        prepared.client = std::move(session.client());
+        out.push_back(std::move(prepared));
+    }
+    return true;
+}
+
+// The whole reply frame of the command as the server sends it, for the
+// ping-pong to answer with.
+std::optional<std::string> SampleReplyFrame(Prepared& connection, int32_t commandId) {
+    if (!connection.client.sendRequest(commandId, connection.message))
+        return std::nullopt;
+    CCmdKorvaneReply reply;
+    if (connection.client.receiveReply(reply, kDrainMs) != KorvaneClient::Wait::Frame)
+        return std::nullopt;
+    return wire::EncodeEnvelopeFrame(reply);
+}
+
+void PrintFigures(const char* what, const Figures& f) {
+    std::printf("  %-10s %9.0f replies/s  p50 %8.3f ms  p99 %8.3f ms  sent %llu  unanswered %llu",
+                what, f.repliesPerSecond, f.p50Ms, f.p99Ms, static_cast<unsigned long long>(f.sent),
+                static_cast<unsigned long long>(f.unanswered));
+    if (f.lost)
+        std::printf("  connections lost %llu", static_cast<unsigned long long>(f.lost));
+    std::printf("\n");
+}
+
+int Load(const Target& target, const LoadOptions& options) {
+    nlohmann::ordered_json request;
+    try {
+        request = options.json.empty() ? nlohmann::ordered_json::object()
+                                       : nlohmann::ordered_json::parse(options.json);
+        korvane::RequestBytesFromJson(options.commandId, request);
+    } catch (const std::exception& e) {
+        std::cerr << "korvane-bench: " << e.what() << "\n";
+        return 2;
+    }
+    if (options.connections < 1 || options.inFlight < options.connections || options.rounds < 1) {
+        std::cerr << "korvane-bench: need at least one request in flight per connection\n";
+        return 2;
+    }
+    const std::vector<std::string> accounts = SplitAccounts(options.login);
+    std::string password;
+    if (!accounts.empty()) {
+        const char* fromEnvironment = std::getenv("KORVANE_PASSWORD");
+        if (!fromEnvironment) {
+            std::cerr << "korvane-bench: --login takes the password from KORVANE_PASSWORD\n";
+            return 2;
+        }
+        password = fromEnvironment;
+    }
+
+    std::vector<Prepared> server;
+    if (!Prepare(target, options, request, accounts, password, server))
+        return 1;
+    const auto replyFrame = SampleReplyFrame(server.front(), options.commandId);
+    if (!replyFrame) {
+        std::cerr << "korvane-bench: command " << options.commandId << " got no reply\n";
+        return 1;
+    }
+    korvane::bench::PingPongServer pingPong(*replyFrame);
+    if (!pingPong.start()) {
+        std::cerr << "korvane-bench: the ping-pong server could not listen\n";
+        return 1;
+    }
+    std::vector<Prepared> yardstick;
+    const Target loopback{"127.0.0.1", pingPong.port()};
+    if (!Prepare(loopback, options, nlohmann::ordered_json::object(), {}, "", yardstick))
+        return 1;
+    for (std::size_t i = 0; i < yardstick.size(); ++i) yardstick[i].message = server[i].message;
+
+    std::printf(
+        "command %d, %d connections, %d in flight, %.1f s a round, %d round(s); "
+        "request frame %zu bytes, reply frame %zu bytes\n",
+        options.commandId, options.connections, options.inFlight, options.seconds, options.rounds,
+        wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + server.front().message.size(),
+        replyFrame->size());
+    std::vector<double> rate, p50, p99, pingRate, pingP50, pingP99;
+    uint64_t unanswered = 0, lost = 0;
+    for (int round = 1; round <= options.rounds; ++round) {
+        const Figures s = Measure(server, options.commandId, options.inFlight, options.seconds);
+        const Figures y = Measure(yardstick, options.commandId, options.inFlight, options.seconds);
+        std::printf("round %d\n", round);
+        PrintFigures("server", s);
+        PrintFigures("ping-pong", y);
+        rate.push_back(s.repliesPerSecond);
+        p50.push_back(s.p50Ms);
+        p99.push_back(s.p99Ms);
+        pingRate.push_back(y.repliesPerSecond);
+        pingP50.push_back(y.p50Ms);
+        pingP99.push_back(y.p99Ms);
+        unanswered += s.unanswered;
+        lost += s.lost;
+        if (s.lost)
+            break;
+    }
+    std::printf("median\n");
+    std::printf("  %-10s %9.0f replies/s  p50 %8.3f ms  p99 %8.3f ms\n", "server", Median(rate),
+                Median(p50), Median(p99));
+    std::printf("  %-10s %9.0f replies/s  p50 %8.3f ms  p99 %8.3f ms\n", "ping-pong",
+                Median(pingRate), Median(pingP50), Median(pingP99));
+    std::printf("  server p50 / ping-pong p50: %.2f\n", Median(p50) / Median(pingP50));
+    std::printf("  server unanswered %llu, connections lost %llu\n",
+                static_cast<unsigned long long>(unanswered), static_cast<unsigned long long>(lost));
     return lost ? 1 : 0;
 }
 
@@ -176,6 +344,17 @@ long SocketCount(int pid) {
 
 using korvane::bench::ResidentKb;
 
+bool OpenIdle(const Target& target, int connections, std::vector<KorvaneClient>& clients) {
+    clients.resize(static_cast<std::size_t>(connections));
+    for (auto& c : clients) {
+        if (!c.connect(target.host, target.port, kConnectMs)) {
+            std::cerr << "korvane-bench: connect failed: " << c.error() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 int Idle(const Target& target, int pid, int connections, double settleSeconds) {
     const long before = ResidentKb(pid);
     const long socketsBefore = SocketCount(pid);
@@ -183,13 +362,9 @@ int Idle(const Target& target, int pid, int connections, double settleSeconds) {
         std::cerr << "korvane-bench: no process " << pid << "\n";
         return 2;
     }
-    std::vector<korvane::KorvaneClient> clients(static_cast<std::size_t>(connections));
-    for (auto& c : clients) {
-        if (!c.connect(target.host, target.port, 5000)) {
-            std::cerr << "korvane-bench: connect failed: " << c.error() << "\n";
-            return 1;
-        }
-    }
+    std::vector<KorvaneClient> clients;
+    if (!OpenIdle(target, connections, clients))
+        return 1;
     // The server accepts in its own time; this is a measurement, not a test.
     std::this_thread::sleep_for(std::chrono::duration<double>(settleSeconds));
     const long after = ResidentKb(pid);
@@ -258,6 +433,54 @@ int LogFlood(const Target& target, const std::string& logDir, double seconds, in
     return lost ? 1 : 0;
 }
 
+// User plus system time of every thread of the process, in clock ticks
+// (fields 14 and 15 of /proc/PID/stat; the name in field 2 may hold blanks).
+std::optional<long long> CpuTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    // Field 3 (state) is the first after the name.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14)
+            utime = std::stoll(field);
+        if (number == 15)
+            stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+int Cpu(const Target& target, int pid, int connections, double seconds) {
+    std::vector<KorvaneClient> clients;
+    if (connections > 0 && !OpenIdle(target, connections, clients))
+        return 1;
+    const auto before = CpuTicks(pid);
+    if (!before) {
+        std::cerr << "korvane-bench: no process " << pid << "\n";
+        return 2;
+    }
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto after = CpuTicks(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!after) {
+        std::cerr << "korvane-bench: process " << pid << " ended\n";
+        return 1;
+    }
+    const double cpuSeconds =
+        static_cast<double>(*after - *before) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::printf(
+        "idle for %.1f s with %d connection(s): CPU time %.3f s = %.2f %% of one core "
+        "(resolution %.0f ms)\n",
+        wall, connections, cpuSeconds, 100.0 * cpuSeconds / wall,
+        1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+    return 0;
+}
+
 void RaiseFileLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -276,17 +499,24 @@ int main(int argc, char** argv) {
     app.add_option("--host", target.host)->capture_default_str();
     app.add_option("--port", target.port)->capture_default_str();
 
-    int connections = 10, inFlight = 500, commandId = 3, pid = 0;
-    double seconds = 10, settle = 2;
-    std::string json;
-    CLI::App* load = app.add_subcommand("load", "replies per second and latency of one command");
-    load->add_option("--connections", connections)->capture_default_str();
-    load->add_option("--in-flight", inFlight, "requests in flight in total")->capture_default_str();
-    load->add_option("--seconds", seconds)->capture_default_str();
-    load->add_option("--command", commandId)->capture_default_str();
-    load->add_option("--json", json, "request fields as a JSON object");
+    LoadOptions load;
+    CLI::App* loadCommand =
+        app.add_subcommand("load", "replies per second and latency of one command");
+    loadCommand->add_option("--connections", load.connections)->capture_default_str();
+    loadCommand->add_option("--in-flight", load.inFlight, "requests in flight in total")
+        ->capture_default_str();
+    loadCommand->add_option("--seconds", load.seconds, "seconds a round")->capture_default_str();
+    loadCommand->add_option("--command", load.commandId)->capture_default_str();
+    loadCommand->add_option("--json", load.json, "request fields as a JSON object");
+    loadCommand->add_option("--login", load.login,
+                            "log every connection in first, as these accounts in turn "
+                            "(comma-separated); the password comes from KORVANE_PASSWORD");
+    loadCommand->add_option("--rounds", load.rounds, "rounds of server and ping-pong")
+        ->capture_default_str();
 
+    int pid = 0;
     int idleConnections = 1000;
+    double settle = 2;
     CLI::App* idle = app.add_subcommand("idle", "resident memory growth for idle connections");
     idle->add_option("--pid", pid, "the server's process id")->required();
     idle->add_option("--connections", idleConnections)->capture_default_str();
@@ -321,10 +551,20 @@ int main(int argc, char** argv) {
     logFlood->add_option("--settle", logFloodSettle, "seconds to wait before measuring")
         ->capture_default_str();
 
+    int cpuConnections = 0;
+    double cpuSeconds = 10;
+    CLI::App* cpu = app.add_subcommand("cpu", "CPU time of the server while it is idle");
+    cpu->add_option("--pid", pid, "the server's process id")->required();
+    cpu->add_option("--seconds", cpuSeconds)->capture_default_str();
+    cpu->add_option("--connections", cpuConnections, "idle connections held open meanwhile")
+        ->capture_default_str();
+
     CLI11_PARSE(app, argc, argv);
     RaiseFileLimit();
-    if (*load)
-        return Load(target, connections, inFlight, seconds, commandId, json);
+    if (*loadCommand)
+        return Load(target, load);
+    if (*cpu)
+        return Cpu(target, pid, cpuConnections, cpuSeconds);
     if (*logFlood)
         return LogFlood(target, logDir, logFloodSeconds, logFloodCommand, logFloodSettle);
     if (*partial || *flood) {
