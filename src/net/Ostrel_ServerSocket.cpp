@@ -129,8 +129,28 @@ void Ostrel_ServerSocket::acceptFailed(const std::error_code& error) {
     acceptRetry_.expires_after(acceptDelay_);
     acceptRetry_.async_wait([this](const std::error_code& waitError) {
         if (!waitError && acceptor_.is_open())
-            acceptNext();
+            acceptWaiting();
     });
+}
+
+void Ostrel_ServerSocket::acceptWaiting() {
+    // The failed attempt used up the listener's readiness: the clients
+    // already waiting in the backlog would otherwise wait for the next one to
+    // arrive. Take them now, without blocking.
+    std::error_code error;
+    acceptor_.non_blocking(true, error);
+    while (!error) {
+        asio::ip::tcp::socket socket(io_);
+        acceptor_.accept(socket, error);
+        if (error)
+            break;
+        acceptSucceeded();
+        CreateClientSocket(std::move(socket));
+    }
+    if (error == asio::error::would_block || error == asio::error::try_again)
+        acceptNext();
+    else
+        acceptFailed(error);
 }
 
 void Ostrel_ServerSocket::acceptSucceeded() {

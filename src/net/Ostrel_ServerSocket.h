@@ -75,6 +75,8 @@ public:
 private:
     void acceptNext();
     void acceptFailed(const std::error_code& error);
+    // After a back-off: every client waiting in the backlog, then the loop.
+    void acceptWaiting();
     void acceptSucceeded();
     void CreateClientSocket(asio::ip::tcp::socket socket);
     void resumeBudgetWaiters();

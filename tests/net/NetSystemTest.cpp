@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -297,6 +300,35 @@ TEST_F(NetSystemTest, IncompleteFrameIsClosedAfterTheTimeOut) {
     EXPECT_TRUE(slow.waitForClose());
     EXPECT_EQ(warningsContaining("frame not whole after 0.2 s"), 1u);
     EXPECT_TRUE(RoundTrip(steady));
+}
+
+TEST_F(NetSystemTest, AcceptOutOfDescriptorsBacksOffAndServesTheClientOnceItCan) {
+    Start();
+    TestClient served(port_);
+    ASSERT_TRUE(RoundTrip(served));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++open;
+    }
+    // The client's socket takes the last descriptor; the server's accept
+    // finds none.
+    rlimit tight = saved;
+    tight.rlim_cur = open;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    TestClient waiting(port_);
+    const bool failed = WaitUntil(
+        [&] { return warningsContaining("accept failed 1 times since the last line") == 1; });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(failed);
+    // The connection accepted before is served meanwhile.
+    EXPECT_TRUE(RoundTrip(served));
+    // The listener stayed open: the next client is accepted.
+    TestClient next(port_);
+    ASSERT_TRUE(WaitUntil([&] { return warningsContaining("accepting again after") == 1; }));
+    EXPECT_TRUE(RoundTrip(next));
 }
 
 TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
