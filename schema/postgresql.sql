@@ -2,13 +2,15 @@
 -- server looks columns up without case. MSG_SENDGOODS lives in the default schema.
 -- Applied by korvane-dbtool init; safe to apply again (existing tables are kept).
 
--- Login accounts of the back-office client (the login compares Account and Password).
+-- Login accounts of the back-office client. PasswordHash holds the salted hash the login checks;
+-- Password is the clear password of an older database, replaced by its hash at the next login.
 CREATE TABLE IF NOT EXISTS backend_MemberManagement_ToolUser (
-    Userid    INTEGER PRIMARY KEY,
-    Account   VARCHAR(64) NOT NULL UNIQUE,
-    Password  VARCHAR(128),
-    Authority INTEGER,
-    Repertory INTEGER
+    Userid       INTEGER PRIMARY KEY,
+    Account      VARCHAR(64) NOT NULL UNIQUE,
+    Password     VARCHAR(128),
+    Authority    INTEGER,
+    Repertory    INTEGER,
+    PasswordHash TEXT
 );
 
 -- Items: item_name is the key stored in orders and stock rows; item_type "real" items have stock.

@@ -1,14 +1,16 @@
 -- Korvane Server tables for Microsoft SQL Server. Batches are separated by GO lines.
 -- Applied by korvane-dbtool init; safe to apply again (existing tables are kept).
 
--- Login accounts of the back-office client (the login compares Account and Password).
+-- Login accounts of the back-office client. PasswordHash holds the salted hash the login checks;
+-- Password is the clear password of an older database, replaced by its hash at the next login.
 IF OBJECT_ID(N'backend_MemberManagement_ToolUser', N'U') IS NULL
 CREATE TABLE backend_MemberManagement_ToolUser (
-    Userid    INT PRIMARY KEY,
-    Account   NVARCHAR(64) NOT NULL UNIQUE,
-    Password  NVARCHAR(128),
-    Authority INT,
-    Repertory INT
+    Userid       INT PRIMARY KEY,
+    Account      NVARCHAR(64) NOT NULL UNIQUE,
+    Password     NVARCHAR(128),
+    Authority    INT,
+    Repertory    INT,
+    PasswordHash NVARCHAR(256)
 );
 GO
 

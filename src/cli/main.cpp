@@ -1,8 +1,5 @@
 // korvane-cli: send commands to a Korvane server from a terminal or a script.
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ClientSession.h"
+#include "mox/PasswordInput.h"
 
 namespace {
 
@@ -45,33 +43,6 @@ std::string Dump(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// The password of --login: the environment, else the terminal without echo.
-std::optional<std::string> ReadPassword(const std::string& account) {
-    if (const char* fromEnv = std::getenv("KORVANE_PASSWORD"))
-        return std::string(fromEnv);
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty)
-        return std::nullopt;
-    std::fprintf(tty, "Password for %s: ", account.c_str());
-    std::fflush(tty);
-    termios saved{};
-    const int fd = fileno(tty);
-    const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    std::string password;
-    for (int c = std::fgetc(tty); c != EOF && c != '\n'; c = std::fgetc(tty))
-        password += static_cast<char>(c);
-    if (isTerminal)
-        ::tcsetattr(fd, TCSAFLUSH, &saved);
-    std::fprintf(tty, "\n");
-    std::fclose(tty);
-    return password;
-}
-
 struct Options {
     std::string host = "127.0.0.1";
     uint16_t port = 8081;
@@ -91,7 +62,8 @@ std::optional<int> Open(const Options& options, std::optional<korvane::ClientSes
     if (options.login.empty())
         return std::nullopt;
 
-    std::optional<std::string> password = ReadPassword(options.login);
+    std::optional<std::string> password =
+        mox::ReadPassword("KORVANE_PASSWORD", "Password for " + options.login + ": ");
     if (!password) {
         std::cerr << "korvane-cli: no password: set KORVANE_PASSWORD or run at a terminal\n";
         return kUsageOrRefused;

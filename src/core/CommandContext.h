@@ -55,4 +55,6 @@ struct CommandContext {
         static const StockCorrections none;
         return corrections ? *corrections : none;
     }
+    // Address and port of that connection's client, for the log; may be empty.
+    std::string peerAddress = {};
 };

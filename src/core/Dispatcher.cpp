@@ -58,7 +58,14 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
                       mox::LogThrottle::HeldBackSuffix(heldBack).c_str());
 
     if (admitted) {
-        CommandContext ctx{db_, users_, refs_, paths_, connectionNumber, texts_, &stockCorrections_};
+        CommandContext ctx{db_,
+                           users_,
+                           refs_,
+                           paths_,
+                           connectionNumber,
+                           texts_,
+                           &stockCorrections_,
+                           connection->peerAddress()};
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         row->binding.run(*row, call);
 

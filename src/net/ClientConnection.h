@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ClientConnection {
 public:
@@ -16,6 +17,9 @@ public:
     virtual uint32_t connectionNumber() const = 0;
     // False once the socket has been closed. Safe to call from any thread.
     virtual bool isOpen() const = 0;
+    // The client's address and port, fixed at accept time; empty when not
+    // known. Safe to call from any thread.
+    virtual std::string peerAddress() const { return {}; }
 
     // Set on the service thread once a user has logged in over the
     // connection; read by the network thread, which lets such a connection

@@ -31,6 +31,7 @@ public:
 
     uint32_t connectionNumber() const override { return connectionNumber_; }
     bool isOpen() const override { return open_.load(std::memory_order_acquire); }
+    std::string peerAddress() const override { return peerName_; }
 
     const std::string& peerName() const { return peerName_; }
     const PeerServerInfo& peerServer() const { return peerServer_; }

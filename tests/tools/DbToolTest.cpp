@@ -1,6 +1,7 @@
-// korvane-dbtool init --demo on a fresh SQLite file and on PostgreSQL, then
-// every table read back with the columns the handlers use.
+// korvane-dbtool on a fresh SQLite file and on PostgreSQL: init --demo, then
+// every table read back with the columns the handlers use; the user commands.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "../db/DbTestSupport.h"
 #include "db/Ado.h"
 #include "db/Dialect.h"
+#include "mox/PasswordHash.h"
 #include "mox/Utility.h"
 
 namespace {
@@ -20,9 +22,11 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun dbtool(const std::string& arguments) {
-    std::string command =
-        std::string(KORVANE_BINARY_DIR) + "/src/tools/dbtool/korvane-dbtool " + arguments + " 2>&1";
+// environment: assignments put before the command ("KORVANE_PASSWORD=x").
+ToolRun dbtool(const std::string& arguments, const std::string& environment = {}) {
+    // A session of its own has no terminal to ask a password at.
+    std::string command = environment + " setsid -w " + std::string(KORVANE_BINARY_DIR) +
+                          "/src/tools/dbtool/korvane-dbtool " + arguments + " 2>&1 </dev/null";
     ToolRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -122,14 +126,17 @@ void checkDemoDatabase(const std::string& udl, const std::string& initString) {
             values(db, std::string("SELECT ") + columns + " FROM " + name, first.c_str()));
     }
 
-    // The login's own statement finds the users with the printed passwords only.
-    const std::string login =
-        "SELECT * FROM backend_MemberManagement_ToolUser WHERE Account = ? AND Password = ?";
-    EXPECT_EQ(std::vector<std::string>{"3"},
-              values(db, login, "Authority", {"admin", adminPassword}));
-    EXPECT_EQ(std::vector<std::string>{"1"},
-              values(db, login, "Authority", {"staff", staffPassword}));
-    EXPECT_TRUE(values(db, login, "Authority", {"admin", staffPassword}).empty());
+    // The passwords are kept as their hashes only.
+    const std::string user =
+        "SELECT PasswordHash FROM backend_MemberManagement_ToolUser "
+        "WHERE Account = ? AND Password IS NULL";
+    const auto adminHash = values(db, user, "PasswordHash", {"admin"});
+    ASSERT_EQ(adminHash.size(), 1u);
+    EXPECT_TRUE(mox::VerifyPassword(adminPassword, adminHash[0]));
+    EXPECT_FALSE(mox::VerifyPassword(staffPassword, adminHash[0]));
+    const auto staffHash = values(db, user, "PasswordHash", {"staff"});
+    ASSERT_EQ(staffHash.size(), 1u);
+    EXPECT_TRUE(mox::VerifyPassword(staffPassword, staffHash[0]));
 
     EXPECT_EQ(std::vector<std::string>({"1", "2", "3"}),
               values(db, "SELECT RepertoryID FROM backend_Fennick_Repertory ORDER BY RepertoryID",
@@ -164,6 +171,85 @@ void checkDemoDatabase(const std::string& udl, const std::string& initString) {
     auto stamps = values(db, "SELECT CreateTime FROM " + notices, "CreateTime");
     ASSERT_EQ(2u, stamps.size());
     EXPECT_EQ(19u, stamps[0].size()) << stamps[0];
+}
+
+// The user commands on the database of udl, which init has made.
+void checkUserCommands(const std::string& udl, const std::string& initString) {
+    const std::string on = " --udl " + udl;
+    const std::string carol = " --account carol --uid 5 --authority 2 --repertory 1";
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string environment;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"add", "user add" + on + carol, "KORVANE_PASSWORD='Pw 1'", 0,
+         "user carol added (uid 5, authority 2, warehouse 1)"},
+        {"account taken", "user add" + on + " --account carol --uid 6 --authority 1 --repertory 0",
+         "KORVANE_PASSWORD=x", 1, "exists already"},
+        {"uid taken", "user add" + on + " --account dave --uid 5 --authority 1 --repertory 0",
+         "KORVANE_PASSWORD=x", 1, "exists already"},
+        {"empty password", "user add" + on + " --account erin --uid 7 --authority 1 --repertory 0",
+         "KORVANE_PASSWORD=", 2, "must not be empty"},
+        {"no password at all",
+         "user add" + on + " --account erin --uid 7 --authority 1 --repertory 0", "", 2,
+         "no password"},
+        {"passwd of nobody", "user passwd" + on + " --account nobody", "KORVANE_PASSWORD=x", 1,
+         "no user nobody"},
+        {"remove nobody", "user remove" + on + " --account nobody", "", 1, "no user nobody"},
+        {"list", "user list" + on, "", 0, "5\tcarol\t2\t1\thashed\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = dbtool(c.arguments, c.environment);
+        EXPECT_EQ(run.status == 0 ? 0 : WEXITSTATUS(run.status), c.status) << c.what << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output.find("Pw 1"), std::string::npos) << c.what;
+        EXPECT_EQ(run.output.find("scrypt$"), std::string::npos) << c.what;
+    }
+
+    mox::AdoDatabase db(mox::currentThreadId());
+    ASSERT_TRUE(db.open(initString));
+    const std::string stored =
+        "SELECT PasswordHash FROM backend_MemberManagement_ToolUser WHERE Account = ?";
+    auto hash = values(db, stored, "PasswordHash", {"carol"});
+    ASSERT_EQ(hash.size(), 1u);
+    EXPECT_TRUE(mox::VerifyPassword("Pw 1", hash[0]));
+
+    // A row of an older database, still in clear: listed as such, and a new
+    // password replaces the clear one.
+    mox::AdoRecordset rs;
+    db.execute(
+        "INSERT INTO backend_MemberManagement_ToolUser (Userid, Account, Password, "
+        "Authority, Repertory) VALUES (?, ?, ?, ?, ?)",
+        rs, {8LL, "old", "oldpw", 1LL, 0LL});
+    ToolRun list = dbtool("user list" + on);
+    EXPECT_NE(list.output.find("8\told\t1\t0\tclear\n"), std::string::npos) << list.output;
+    EXPECT_EQ(list.output.find("oldpw"), std::string::npos) << list.output;
+    for (const char* account : {"carol", "old"}) {
+        ToolRun passwd =
+            dbtool("user passwd" + on + " --account " + account, "KORVANE_PASSWORD=new-pw");
+        EXPECT_EQ(passwd.status, 0) << passwd.output;
+        hash = values(db, stored + " AND Password IS NULL", "PasswordHash", {account});
+        ASSERT_EQ(hash.size(), 1u) << account;
+        EXPECT_TRUE(mox::VerifyPassword("new-pw", hash[0])) << account;
+    }
+
+    ToolRun removed = dbtool("user remove" + on + " --account carol");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_TRUE(values(db, stored, "PasswordHash", {"carol"}).empty());
+    EXPECT_EQ(values(db, stored, "PasswordHash", {"old"}).size(), 1u);
+}
+
+TEST(DbTool, UserCommandsOnSqlite) {
+    TempDir dir;
+    dbtest::writeFile(dir.file("Ostrel.udl"),
+                      dbtest::utf16leDataLink("Provider=SQLite;Data Source=korvane.db"));
+    ToolRun init = dbtool("init --udl " + dir.file("Ostrel.udl"));
+    ASSERT_EQ(0, init.status) << init.output;
+    checkUserCommands(dir.file("Ostrel.udl"),
+                      "Provider=SQLite;Data Source=" + dir.file("korvane.db"));
 }
 
 TEST(DbTool, InitDemoOnAFreshSqliteFile) {
@@ -205,6 +291,7 @@ TEST(DbTool, InitDemoOnPostgres_pg) {
     TempDir dir;
     dbtest::writeFile(dir.file("pg.udl"), dbtest::utf16leDataLink(init));
     checkDemoDatabase(dir.file("pg.udl"), init);
+    checkUserCommands(dir.file("pg.udl"), init);
     admin.execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", rs);
 }
 

@@ -8,6 +8,7 @@
 #include "db/DataLink.h"
 #include "db/Dialect.h"
 #include "db/Drivers.h"
+#include "mox/Exception.h"
 
 namespace dbtool {
 
@@ -37,36 +38,48 @@ std::string randomPassword(std::size_t length) {
     return out;
 }
 
-int init(const InitOptions& options, std::ostream& out, std::ostream& err) {
+int withDatabase(const std::string& dataLinkFile, bool create, std::ostream& err,
+                 const std::function<int(db::Connection&)>& work) {
     db::ConnectionSpec spec;
     try {
-        spec = db::readDataLinkFile(options.dataLinkFile);
+        spec = db::readDataLinkFile(dataLinkFile);
     } catch (const db::DataLinkError& e) {
         err << "korvane-dbtool: " << e.reason << "\n";
         return 1;
     }
+    spec.createIfMissing = create;
     // The tool is what creates the embedded database file; it holds the
-    // users' passwords, so only its owner may read it.
-    spec.createIfMissing = true;
-    if (spec.kind == db::DriverKind::SQLite) {
+    // users' password hashes, so only its owner may read it.
+    if (create && spec.kind == db::DriverKind::SQLite) {
         int fd = ::open(spec.sqlitePath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd >= 0)
             ::close(fd);
     }
     try {
         auto connection = db::connect(spec);
-        const auto& dialect = connection->dialect();
-        connection->executeScript(schemaFor(dialect));
-        out << "schema applied (" << dialect.name() << ")\n";
-        if (options.demo && !addDemoData(*connection, out))
-            out << "demo data not added: the user table already has rows\n";
+        const int status = work(*connection);
         connection->close();
+        return status;
     } catch (const db::DriverError& e) {
         err << "korvane-dbtool: "
             << db::redact(e.platform + e.description.value_or("(null)"), spec.secrets) << "\n";
-        return 1;
+    } catch (const UserError& e) {
+        err << "korvane-dbtool: " << e.reason << "\n";
+    } catch (const mox::Exception& e) {
+        err << "korvane-dbtool: " << e.message() << "\n";
     }
-    return 0;
+    return 1;
+}
+
+int init(const InitOptions& options, std::ostream& out, std::ostream& err) {
+    return withDatabase(options.dataLinkFile, true, err, [&](db::Connection& connection) {
+        const auto& dialect = connection.dialect();
+        connection.executeScript(schemaFor(dialect));
+        out << "schema applied (" << dialect.name() << ")\n";
+        if (options.demo && !addDemoData(connection, out))
+            out << "demo data not added: the user table already has rows\n";
+        return 0;
+    });
 }
 
 }  // namespace dbtool

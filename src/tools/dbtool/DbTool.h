@@ -1,10 +1,14 @@
 #pragma once
-// korvane-dbtool: creates the tables of the database a data-link file names
-// and, on request, the demo data that makes a new installation usable.
+// korvane-dbtool: creates the tables of the database a data-link file names,
+// on request the demo data that makes a new installation usable, and keeps
+// the login accounts.
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "Users.h"
 #include "db/Driver.h"
 
 namespace dbtool {
@@ -27,5 +31,29 @@ bool addDemoData(db::Connection& connection, std::ostream& out);
 
 // A random password of letters and digits.
 std::string randomPassword(std::size_t length);
+
+struct UserOptions {
+    std::string dataLinkFile;
+    User user;  // the fields the command takes
+};
+
+// The new password of an account; nothing when none could be read (the
+// reason already told).
+using PasswordSource = std::function<std::optional<std::string>(const std::string& account)>;
+
+// The user commands; each returns the process exit status: 0 done, 1 the
+// database failed or refused, 2 no password.
+int userAdd(const UserOptions& options, const PasswordSource& password, std::ostream& out,
+            std::ostream& err);
+int userPasswd(const UserOptions& options, const PasswordSource& password, std::ostream& out,
+               std::ostream& err);
+int userList(const UserOptions& options, std::ostream& out, std::ostream& err);
+int userRemove(const UserOptions& options, std::ostream& out, std::ostream& err);
+
+// Opens the database of a data-link file and runs work on it, reporting
+// every failure to err without the secrets of the file. Returns work's
+// status, or 1 when the database could not be opened or a statement failed.
+int withDatabase(const std::string& dataLinkFile, bool create, std::ostream& err,
+                 const std::function<int(db::Connection&)>& work);
 
 }  // namespace dbtool

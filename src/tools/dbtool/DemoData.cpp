@@ -105,14 +105,13 @@ bool insertDemoData(db::Connection& connection, std::ostream& out) {
         connection.execute(snapshot, {"", s.shangHai, s.suZhou, s.huZhou,
                                       s.shangHai + s.suZhou + s.huZhou, s.item});
 
-    // The login compares the stored text with what the client sends.
+    // The same path as korvane-dbtool user add: the passwords are stored
+    // as their hashes only.
     std::vector<std::string> passwords;
     for (const auto& user : kUsers) {
         passwords.push_back(randomPassword(12));
-        connection.execute(
-            "INSERT INTO backend_MemberManagement_ToolUser (Userid, Account, Password, "
-            "Authority, Repertory) VALUES (?, ?, ?, ?, ?)",
-            {user.id, user.account, passwords.back(), user.authority, user.warehouse});
+        addUser(connection, {user.id, user.account, user.authority, user.warehouse, {}},
+                passwords.back());
     }
     out << "demo data added: 3 warehouses, 3 shippers, 5 items, 3 set meals, 4 mappings, "
            "one stock snapshot, 2 users\n";
@@ -137,7 +136,7 @@ bool addDemoData(db::Connection& connection, std::ostream& out) {
         connection.executeScript("COMMIT");
         out << report.str();
         return true;
-    } catch (const db::DriverError&) {
+    } catch (...) {
         try {
             connection.executeScript("ROLLBACK");
         } catch (const db::DriverError&) {

@@ -2,9 +2,33 @@
 #include <iostream>
 
 #include "DbTool.h"
+#include "mox/PasswordInput.h"
+
+namespace {
+
+constexpr const char* kPasswordVariable = "KORVANE_PASSWORD";
+
+// From the environment, or typed twice at the terminal.
+std::optional<std::string> ReadNewPassword(const std::string& account) {
+    std::optional<std::string> password =
+        mox::ReadPassword(kPasswordVariable, "New password for " + account + ": ");
+    if (!password) {
+        std::cerr << "korvane-dbtool: no password: set " << kPasswordVariable
+                  << " or run at a terminal\n";
+        return std::nullopt;
+    }
+    if (mox::PasswordFromTerminal(kPasswordVariable) &&
+        mox::ReadPassword(kPasswordVariable, "Again: ") != password) {
+        std::cerr << "korvane-dbtool: the two passwords differ\n";
+        return std::nullopt;
+    }
+    return password;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"korvane-dbtool: database set-up for Korvane Server"};
+    CLI::App app{"korvane-dbtool: database set-up and login accounts for Korvane Server"};
     app.require_subcommand(1);
     dbtool::InitOptions options;
     auto* init =
@@ -12,6 +36,32 @@ int main(int argc, char** argv) {
     init->add_option("--udl", options.dataLinkFile, "data-link file (.udl)")->required();
     init->add_flag("--demo", options.demo,
                    "also add demo data with two users whose passwords are printed once");
+
+    dbtool::UserOptions users;
+    auto* user = app.add_subcommand("user", "login accounts; the password comes from " +
+                                                std::string(kPasswordVariable) +
+                                                " or the terminal, never from the command line");
+    user->require_subcommand(1);
+    auto* add = user->add_subcommand("add", "add an account");
+    auto* passwd = user->add_subcommand("passwd", "set the password of an account");
+    auto* list = user->add_subcommand("list", "list the accounts (no passwords, no hashes)");
+    auto* remove = user->add_subcommand("remove", "remove an account");
+    for (CLI::App* command : {add, passwd, list, remove})
+        command->add_option("--udl", users.dataLinkFile, "data-link file (.udl)")->required();
+    for (CLI::App* command : {add, passwd, remove})
+        command->add_option("--account", users.user.account, "the account")->required();
+    add->add_option("--uid", users.user.uid, "user id")->required();
+    add->add_option("--authority", users.user.authority, "authority level")->required();
+    add->add_option("--repertory", users.user.repertory, "warehouse id")->required();
     CLI11_PARSE(app, argc, argv);
-    return dbtool::init(options, std::cout, std::cerr);
+
+    if (*init)
+        return dbtool::init(options, std::cout, std::cerr);
+    if (*add)
+        return dbtool::userAdd(users, ReadNewPassword, std::cout, std::cerr);
+    if (*passwd)
+        return dbtool::userPasswd(users, ReadNewPassword, std::cout, std::cerr);
+    if (*list)
+        return dbtool::userList(users, std::cout, std::cerr);
+    return dbtool::userRemove(users, std::cout, std::cerr);
 }
