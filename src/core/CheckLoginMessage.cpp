@@ -146,7 +146,7 @@ void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Re
         }
     } catch (const mox::Exception& e) {
         // Also after a row was read: a failed read never counts as a login.
-        errorText = e.message();
+        errorText = mox::ClientErrorText(e);
         mox::Log::error("\t [CheckLoginMessage] %s", e.what());
         mox::Log::whistle(false);
         return;

@@ -39,6 +39,10 @@ using wire::kLogAfterDecode;
 
 struct CommandRow;
 
+// The error text of a request holding a text that is not valid UTF-8; its
+// handler does not run.
+inline constexpr const char* kInvalidText = "请求中有无效的文本";
+
 // One run of one command.
 struct CommandCall {
     CommandCall(CommandContext& context, std::string_view requestBytes, const char* preset)
@@ -80,10 +84,13 @@ struct CommandRow {
 
 namespace detail {
 
+// False when a text of the request is not valid UTF-8: errorText then says
+// so and the handler must not run.
 template <class Req>
-void LogAndDecode(const CommandRow& row, CommandCall& call, Req& req) {
+[[nodiscard]] bool LogAndDecode(const CommandRow& row, CommandCall& call, Req& req) {
+    wire::DecodeResult decoded = wire::DecodeResult::Complete;
     if (row.flags & kLogAfterDecode) {
-        (void)wire::Decode(call.request, req);
+        decoded = wire::DecodeChecked(call.request, req);
         int userId = 0;
         if constexpr (requires { req.user_id; })
             userId = req.user_id;
@@ -93,8 +100,12 @@ void LogAndDecode(const CommandRow& row, CommandCall& call, Req& req) {
     } else {
         mox::Log::message("%s", row.logText);
         // A message that ends early keeps its defaults; the handler runs anyway.
-        (void)wire::Decode(call.request, req);
+        decoded = wire::DecodeChecked(call.request, req);
     }
+    if (decoded != wire::DecodeResult::InvalidText)
+        return true;
+    call.errorText = kInvalidText;
+    return false;
 }
 
 template <class Reply>
@@ -108,18 +119,20 @@ void FinishReply(CommandCall& call, Reply& reply) {
 template <auto Fn, class Req, class Reply>
 void RunCommon(const CommandRow& row, CommandCall& call) {
     Req req;
-    LogAndDecode(row, call, req);
     Reply reply;
-    Fn(call.ctx, req, reply, call.errorText);
+    if (LogAndDecode(row, call, req))
+        Fn(call.ctx, req, reply, call.errorText);
     FinishReply(call, reply);
 }
 
 template <auto Fn, class Req, class Reply>
 void RunWithoutErrorText(const CommandRow& row, CommandCall& call) {
     Req req;
-    LogAndDecode(row, call, req);
     Reply reply;
-    Fn(call.ctx, req, reply);
+    // Such a reply has no place for an error text: a request with an invalid
+    // text is answered with the reply's defaults.
+    if (LogAndDecode(row, call, req))
+        Fn(call.ctx, req, reply);
     call.reply = wire::Encode(reply);
     call.hasReply = true;
 }
@@ -135,18 +148,19 @@ void RunWithoutRequest(const CommandRow& row, CommandCall& call) {
 template <auto Fn, class Notice>
 void RunNotice(const CommandRow& row, CommandCall& call) {
     Notice notice;
-    LogAndDecode(row, call, notice);
-    Fn(call.ctx, notice);
+    if (LogAndDecode(row, call, notice))
+        Fn(call.ctx, notice);
 }
 
 template <auto Fn, class Req, class Reply>
 void RunLogin(const CommandRow& row, CommandCall& call) {
     Req req;
-    LogAndDecode(row, call, req);
     Reply reply;
-    int32_t repertory = 0;
-    Fn(call.ctx, req, reply, repertory, call.errorText);
-    call.login = CommandCall::Login{reply.user_id, reply.authority, repertory};
+    if (LogAndDecode(row, call, req)) {
+        int32_t repertory = 0;
+        Fn(call.ctx, req, reply, repertory, call.errorText);
+        call.login = CommandCall::Login{reply.user_id, reply.authority, repertory};
+    }
     FinishReply(call, reply);
 }
 

@@ -221,7 +221,8 @@ int AdoDatabase::execute(const String_T& sql, AdoRecordset& rs, const DbParams& 
         // A connection known to be broken needs no probe to say so.
         if (e.failure != db::Failure::Statement)
             invalid_ = true;
-        throw Exception("_Connection.Execute('" + sql + "'): " + db::redact(describe(e), secrets_));
+        std::string message = db::redact(describe(e), secrets_);
+        throw DbStatementError("_Connection.Execute('" + sql + "'): " + message, message);
     }
 }
 
@@ -234,7 +235,8 @@ void AdoDatabase::executeScript(const String_T& script) {
         connection_->executeScript(script);
     } catch (const db::DriverError& e) {
         probeArmed_ = true;
-        throw Exception("_Connection.Execute(script): " + db::redact(describe(e), secrets_));
+        std::string message = db::redact(describe(e), secrets_);
+        throw DbStatementError("_Connection.Execute(script): " + message, message);
     }
 }
 

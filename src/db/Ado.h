@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -60,6 +61,26 @@ public:
 private:
     std::unique_ptr<db::ResultSet> rows_;
 };
+
+// A statement the database refused. what() names the statement for the log;
+// databaseMessage() is the database's own text alone, the only part that may
+// reach a client.
+class DbStatementError : public Exception {
+public:
+    DbStatementError(const std::string& message, std::string databaseMessage)
+        : Exception(message), databaseMessage_(std::move(databaseMessage)) {}
+    const std::string& databaseMessage() const { return databaseMessage_; }
+
+private:
+    std::string databaseMessage_;
+};
+
+// The text of e that a reply may carry: never a statement.
+inline std::string ClientErrorText(const Exception& e) {
+    if (const auto* statement = dynamic_cast<const DbStatementError*>(&e))
+        return statement->databaseMessage();
+    return e.message();
+}
 
 class AdoDatabase {
 public:

@@ -109,8 +109,8 @@ int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& s
             if (failure != db::Failure::Statement)
                 close();
             if (attempt >= 2 || !db::mayRunAgain(failure, sql)) {
-                errorText = e.message();
-                throw mox::Exception(e.message());
+                errorText = mox::ClientErrorText(e);
+                throw;
             }
         }
     }

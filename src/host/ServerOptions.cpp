@@ -22,6 +22,7 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     options.maxInFlightPerConnection =
         Net::PositiveLimitFromSetting("MaxInFlightPerConnection", settings.maxInFlightPerConnection,
                                       Net::kDefaultMaxInFlightPerConnection);
+    options.peerSecret = settings.peerSecret;
     return options;
 }
 

@@ -35,6 +35,8 @@
       "seconds within which a frame must arrive whole once its first byte came")                    \
     X(maxInFlightPerConnection, "Korvane Server", "MaxInFlightPerConnection", Integer, 64,          \
       "requests of one connection queued and unanswered before its socket is no longer read")      \
+    X(peerSecret, "Korvane Server", "PeerSecret", Text, "",                                         \
+      "secret a peer server's registration proves; while empty every registration is refused; never logged") \
     X(maxOfRecvCmdQueue, "Database", "MaxOfRecvCmdQueue", Integer, 500,                             \
       "bound of the receive queue; 0 drops every request")                                          \
     X(reattemptTime, "Database", "ReattemptTime", Integer, 60000,                                   \

@@ -35,7 +35,12 @@ public:
 
     const std::string& peerName() const { return peerName_; }
     const PeerServerInfo& peerServer() const { return peerServer_; }
-    void setPeerServer(PeerServerInfo info) { peerServer_ = std::move(info); }
+    void setPeerServer(PeerServerInfo info) {
+        peerServer_ = std::move(info);
+        registered_ = true;
+    }
+    // A connection registers once; a second registration is refused.
+    bool hasRegistered() const { return registered_; }
 
     // Starts reading; frames go to the server socket.
     void start();
@@ -99,6 +104,7 @@ private:
     std::atomic<bool> open_{false};
     std::string peerName_;
     PeerServerInfo peerServer_;
+    bool registered_ = false;
 
     std::string input_;    // bytes of frames not yet complete
     std::string writing_;  // the bytes of the write in flight

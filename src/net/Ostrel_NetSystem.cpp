@@ -107,6 +107,7 @@ bool Ostrel_NetSystem::init() {
     limits.maxBufferedBytes = options_.maxBufferedBytes;
     limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
     limits.maxInFlight = options_.maxInFlightPerConnection;
+    limits.peerSecret = options_.peerSecret;
 
     serverSocket_ =
         std::make_unique<Ostrel_ServerSocket>(*io_, *this, options_.address, options_.port, limits);

@@ -60,6 +60,9 @@ public:
         uint64_t frameTimeoutMilliseconds = kDefaultFrameTimeoutSeconds * 1000ull;
         // Korvane Server/MaxInFlightPerConnection.
         uint32_t maxInFlightPerConnection = kDefaultMaxInFlightPerConnection;
+        // Korvane Server/PeerSecret: what a peer registration proves; empty
+        // refuses every registration.
+        std::string peerSecret;
         std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
     };

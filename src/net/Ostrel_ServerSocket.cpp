@@ -228,9 +228,18 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
         }
         case wire::kHeadServerRegister: {
             PeerServerInfo info;
-            if (!DecodePeerRegistration(frame.body, info)) {
-                mox::Log::warning("connection %u (%s) closed: malformed server registration",
-                                  connection->connectionNumber(), connection->peerName().c_str());
+            const char* refusal = nullptr;
+            if (connection->hasRegistered())
+                refusal = "a second registration";
+            else if (!DecodePeerRegistration(frame.body, info))
+                refusal = "malformed";
+            else if (const PeerCheck check = CheckPeerRegistration(info, limits_.peerSecret);
+                     check != PeerCheck::Accepted)
+                refusal = PeerCheckText(check);
+            if (refusal) {
+                mox::Log::warning("connection %u (%s) closed: server registration refused (%s)",
+                                  connection->connectionNumber(), connection->peerName().c_str(),
+                                  refusal);
                 Abandon(connection);
                 return false;
             }

@@ -36,6 +36,8 @@ public:
         std::chrono::milliseconds frameTimeout{30000};
         // Requests of one connection queued and not yet finished.
         uint32_t maxInFlight = 64;
+        // Shared with the peer servers; empty refuses every registration.
+        std::string peerSecret;
     };
 
     Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem& net, std::string address,

@@ -17,6 +17,8 @@
 // ToJson(m)          object keyed by field name. Texts are put in as they are;
 //                    dump with nlohmann::ordered_json::error_handler_t::replace when
 //                    they may hold bytes that are not UTF-8.
+// TextsValid(m)      true when every text field (not bytes) is valid UTF-8;
+//                    DecodeChecked(bytes, m) decodes and then asks it.
 // FromJson(j, m)     missing keys keep m's values; a wrong JSON type, a number
 //                    out of range or a key the message does not have throws
 //                    std::invalid_argument naming the field.
@@ -36,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mox/String.h"
+#include "protocol/Utf8.h"
 #include "protocol/Wire.h"
 
 namespace wire {
@@ -461,6 +464,44 @@ template <Record M>
 bool Decode(std::string_view bytes, M& m) {
     Reader r(bytes);
     return Traits<M>::get(r, m);
+}
+
+namespace detail {
+template <class M>
+bool textsValid(const M& v) {
+    if constexpr (std::is_same_v<M, mox::String_T>) {
+        return IsValidUtf8(v);
+    } else if constexpr (Record<M>) {
+        return std::apply([&](auto... f) { return (textsValid(v.*(f.member)) && ...); },
+                          M::Fields());
+    } else if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, ByteText> &&
+                         !std::is_same_v<M, Id16>) {
+        for (const auto& e : v)
+            if (!textsValid(e))
+                return false;
+        return true;
+    } else {
+        return true;
+    }
+}
+}  // namespace detail
+
+template <Record M>
+bool TextsValid(const M& m) {
+    return detail::textsValid(m);
+}
+
+// What a request decode tells its command runner.
+enum class DecodeResult { Complete, EndedEarly, InvalidText };
+
+// Decode followed by the text check. A message that ends early keeps the
+// texts it read, so they are checked as well.
+template <Record M>
+DecodeResult DecodeChecked(std::string_view bytes, M& m) {
+    const bool complete = Decode(bytes, m);
+    if (!TextsValid(m))
+        return DecodeResult::InvalidText;
+    return complete ? DecodeResult::Complete : DecodeResult::EndedEarly;
 }
 
 template <Record M>

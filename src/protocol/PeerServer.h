@@ -6,6 +6,7 @@
 //
 // Pure functions; safe on any thread.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,20 @@ bool IsRegisteredPeer(const PeerServerInfo& info);
 
 // False when the body ends before the last field; info is then unchanged.
 bool DecodePeerRegistration(std::string_view body, PeerServerInfo& info);
+// Longest text of a registration, in bytes.
+inline constexpr std::size_t kMaxPeerTextBytes = 256;
+
+// The bytes the proof signs: the encoding of every field before the proof,
+// exactly as they stand at the start of the body.
+std::string PeerRegistrationSignedBytes(const PeerServerInfo& info);
+// The proof for info under secret (what a peer server puts in info.proof).
+std::string PeerRegistrationProof(const PeerServerInfo& info, const std::string& secret);
+
+enum class PeerCheck { Accepted, NoSecret, TextTooLong, BadProof };
+// Whether a registration may stand. An empty secret refuses every one.
+PeerCheck CheckPeerRegistration(const PeerServerInfo& info, const std::string& secret);
+// The words of a refusal, for the warning line.
+const char* PeerCheckText(PeerCheck check);
+
 // The notice about a lost peer server.
 std::string EncodeServerFadeNotify(const PeerServerInfo& info);

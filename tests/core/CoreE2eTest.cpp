@@ -12,6 +12,7 @@
 #include "ServerFixture.h"
 #include "cli/ClientSession.h"
 #include "protocol/LoginMessages.h"
+#include "protocol/RefDataMessages.h"
 
 namespace fs = std::filesystem;
 using korvane::ClientSession;
@@ -418,3 +419,59 @@ TEST(CoreE2e, PageTextIsStoredUpToItsFirstZeroByteWithWindowsLineEnds) {
 }
 
 }  // namespace
+
+// A text that is not UTF-8 is answered with the command's error text before
+// any statement runs, logged in or not.
+TEST(CoreE2e, RequestWithInvalidUtf8TextIsRefusedBeforeAnyStatement) {
+    using korvane::test::kAdmin;
+    ServerFixture server(WithUsers());
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = Open(server);
+    ClientSession stranger = Open(server);
+    ASSERT_EQ(Login(admin, kAdmin).value("error_text", "?"), "");
+
+    KV_Login_Requst login;
+    login.account = kAdmin.account;
+    login.password = "\xff\xfe' OR 1=1 --";
+    KV_ReadGoodsTable_Request goods;
+    goods.user_id = kAdmin.uid;
+    goods.operation = 1;
+    goods.item_name = "\xe4\xb8";  // a code point cut short
+    KV_Login_Requst overlong;
+    overlong.account =
+        "\xc0\xaf"
+        "admin";
+    struct Case {
+        const char* what;
+        ClientSession* session;
+        int id;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"login before any login", &stranger, 2, wire::Encode(login)},
+        {"overlong form in a login", &stranger, 2, wire::Encode(overlong)},
+        {"goods table of a logged-in user", &admin, 5, wire::Encode(goods)},
+    };
+    // Each request's lines end with "结束查询"; the output is read
+    // asynchronously, so every case starts after the previous one's end.
+    std::size_t from = server.waitForOutput("结束查询");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& client = c.session->client();
+        ASSERT_TRUE(client.sendRequest(c.id, c.bytes));
+        CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+        ASSERT_EQ(reply.commandId, c.id);
+        const json answer = korvane::ReplyJsonFromBytes(c.id, reply.packager);
+        EXPECT_EQ(answer.value("error_text", "?"), "请求中有无效的文本");
+        EXPECT_EQ(answer.value("success", false), false);
+        const std::size_t end = server.waitForOutput("结束查询", from);
+        ASSERT_NE(end, std::string::npos);
+        const std::string during = server.output().substr(from, end - from);
+        from = end;
+        EXPECT_EQ(during.find("SELECT"), std::string::npos) << during;
+        EXPECT_EQ(during.find("INSERT"), std::string::npos) << during;
+    }
+    // Nobody was logged in by the refused login.
+    EXPECT_EQ(Login(stranger, korvane::test::kClerk).value("error_text", "?"), "");
+}

@@ -108,12 +108,11 @@ TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
             db.execute(errorText, c.sql, rs, c.params);
             FAIL();
         } catch (const mox::Exception& e) {
-            EXPECT_EQ(errorText, e.message());
+            // The log names the statement; the text a reply may carry does not.
+            EXPECT_EQ(mox::ClientErrorText(e), errorText);
+            EXPECT_EQ(std::vector<std::string>{e.message()}, log.errors());
         }
-        EXPECT_EQ(0u, errorText.rfind(
-                          "_Connection.Execute('" + std::string(c.sql) + "'): " + c.platform, 0))
-            << errorText;
-        EXPECT_EQ(std::vector<std::string>{errorText}, log.errors());
+        EXPECT_EQ(0u, errorText.rfind(c.platform, 0)) << errorText;
         EXPECT_EQ(whistles + 1, mox::Log::whistleCount());
         int rows = 0;
         EXPECT_TRUE(db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM t", {},

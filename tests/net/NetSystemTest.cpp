@@ -20,8 +20,11 @@
 #include "mox/Utility.h"
 #include "protocol/Frame.h"
 #include "protocol/PeerMessages.h"
+#include "protocol/PeerServer.h"
 
 namespace {
+
+const std::string kPeerSecret = "shared by the peers";
 
 class NetSystemTest : public ::testing::Test {
 protected:
@@ -44,6 +47,7 @@ protected:
     static Ostrel_NetSystem::Options TestOptions() {
         Ostrel_NetSystem::Options options;
         options.receiveBound = 500;
+        options.peerSecret = kPeerSecret;
         return options;
     }
 
@@ -433,6 +437,7 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     info.ip = "10.0.0.9";
     info.port = 9000;
     info.version = "2.1";
+    info.proof = PeerRegistrationProof(info, kPeerSecret);
     peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
     peer.close();
     ASSERT_TRUE(WaitUntil([&] { return wasLost(peerEntry.connection->connectionNumber()); }));
@@ -452,6 +457,81 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     }
     EXPECT_EQ(warningsContaining("丢失服务器 \"仓库服务器\" 10.0.0.9:9000"), 1u);
     EXPECT_EQ(warningsContaining("网络连接中断 \"仓库服务器\" 10.0.0.9:9000(127.0.0.1:"), 1u);
+}
+
+// A refused registration closes its connection with a warning and is never
+// announced to anyone.
+TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
+    CCmdServerRegister good;
+    good.kind = 4;
+    good.server_id[0] = 0x11;
+    good.server_name = "仓库服务器";
+    good.ip = "10.0.0.9";
+    good.port = 9000;
+    good.version = "2.1";
+    auto signedWith = [](CCmdServerRegister info, const std::string& secret) {
+        info.proof = PeerRegistrationProof(info, secret);
+        return info;
+    };
+    CCmdServerRegister longName = good;
+    longName.server_name = std::string(257, 'n');
+    CCmdServerRegister tampered = signedWith(good, kPeerSecret);
+    tampered.port = 9001;
+    struct Case {
+        const char* what;
+        std::vector<std::string> bodies;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no proof", {wire::Encode(good)}, "the proof does not verify"},
+        {"wrong secret", {wire::Encode(signedWith(good, "other"))}, "the proof does not verify"},
+        {"field changed after signing", {wire::Encode(tampered)}, "the proof does not verify"},
+        {"long name, signed",
+         {wire::Encode(signedWith(longName, kPeerSecret))},
+         "a text is longer than 256 bytes"},
+        {"second registration",
+         {wire::Encode(signedWith(good, kPeerSecret)), wire::Encode(signedWith(good, kPeerSecret))},
+         "a second registration"},
+    };
+    Start();
+    TestClient other(port_);
+    ASSERT_TRUE(RoundTrip(other));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = std::string("server registration refused (") + c.refusal;
+        const std::size_t before = warningsContaining(line);
+        TestClient peer(port_);
+        for (const std::string& body : c.bodies) peer.sendFrame(wire::kHeadServerRegister, body);
+        EXPECT_TRUE(peer.waitForClose());
+        ASSERT_TRUE(WaitUntil([&] { return warningsContaining(line) == before + 1; }));
+    }
+    // Only the peer whose first registration stood is announced; the other
+    // connection is still served.
+    EXPECT_EQ(warningsContaining("丢失服务器"), 1u);
+    auto notice = other.readFrame();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->headType, wire::kHeadServerFadeNotify);
+    auto entry = RoundTrip(other);
+    ASSERT_TRUE(entry);
+    net_->PushReply(entry.connection, Reply(3, "still here"));
+    auto frame = other.readFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->headType, wire::kHeadKorvaneReply);
+}
+
+TEST_F(NetSystemTest, WithoutAPeerSecretEveryRegistrationIsRefused) {
+    Ostrel_NetSystem::Options options = TestOptions();
+    options.peerSecret.clear();
+    Start(options);
+    CCmdServerRegister info;
+    info.server_id[0] = 1;
+    info.proof = PeerRegistrationProof(info, "");
+    TestClient peer(port_);
+    peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
+    EXPECT_TRUE(peer.waitForClose());
+    ASSERT_TRUE(WaitUntil([&] {
+        return warningsContaining("server registration refused (no peer secret is set)") == 1u;
+    }));
 }
 
 TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {

@@ -159,8 +159,7 @@ TEST_F(Import, AFailureKeepsTheCountersOfTheOrdersStoredBeforeIt) {
     KV_ImportOrder_Reply reply;
     const mox::String_T errorText = Run(batch, reply);
     EXPECT_NE("0", errorText);
-    EXPECT_NE(std::string::npos,
-              std::string_view(errorText).find("INSERT INTO backend_Fennick_Logistics"));
+    EXPECT_EQ(std::string::npos, std::string_view(errorText).find("INSERT INTO")) << errorText;
     EXPECT_EQ((std::vector<int32_t>{2, 0, 0}), Counts(reply));
     EXPECT_LE(1, log.errorsStartingWith("\t [E_KV_IMPORT] "));
     EXPECT_EQ((Rows{{"OLD"}, {"A1"}, {"A2"}}), t.orders({"OrderId"}));

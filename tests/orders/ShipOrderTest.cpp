@@ -152,9 +152,8 @@ TEST_F(Ship, AFailedUpdateSendsNothingAndKeepsTheLock) {
     reftest::LogLines log;
     int32_t shipped = 1;
     const mox::String_T errorText = Run(Shipped("2026-03-05-000", "O1"), &shipped);
-    EXPECT_NE(std::string::npos,
-              std::string_view(errorText).find("UPDATE backend_Fennick_Logistics"))
-        << errorText;
+    EXPECT_FALSE(errorText.empty());
+    EXPECT_EQ(std::string::npos, std::string_view(errorText).find("UPDATE ")) << errorText;
     EXPECT_EQ(0, shipped);
     EXPECT_TRUE(t.texts.sent.empty());
     EXPECT_LE(1, log.errorsStartingWith("\t [Handle 1 to 2] "));

@@ -200,3 +200,39 @@ TEST(WireJson, BadValuesNameTheirField) {
 }
 
 }  // namespace
+
+TEST(Utf8Check, StrictFormsOnly) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ASCII with a zero byte", std::string("a\0b", 3), true},
+        {"Chinese", "请求中有无效的文本", true},
+        {"four bytes", "\xf0\x9f\x98\x80", true},
+        {"highest code point", "\xf4\x8f\xbf\xbf", true},
+        {"lone continuation", "\x80", false},
+        {"cut short", "\xe4\xb8", false},
+        {"overlong slash", "\xc0\xaf", false},
+        {"overlong three bytes", "\xe0\x80\xaf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"0xff", "ab\xff", false},
+        {"bad third byte", "\xe4\xb8\x41", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wire::IsValidUtf8(c.text), c.valid) << c.what;
+}
+
+TEST(Utf8Check, DecodeCheckedLooksIntoTextsOnly) {
+    KV_Login_Requst m;
+    m.account = "\xff";
+    EXPECT_FALSE(wire::TextsValid(m));
+    KV_Login_Requst back;
+    EXPECT_EQ(wire::DecodeChecked(wire::Encode(m), back), wire::DecodeResult::InvalidText);
+    m.account = "admin";
+    EXPECT_EQ(wire::DecodeChecked(wire::Encode(m), back), wire::DecodeResult::Complete);
+    EXPECT_EQ(wire::DecodeChecked(std::string_view("\x02\0\0\0ab", 6), back),
+              wire::DecodeResult::EndedEarly);
+}

@@ -89,8 +89,8 @@ TEST_F(Mappings, FailedListingDoesNotReload) {
     t.keyless("backend_Fennick_TaobaoMappingTab", "Taobao_Body TEXT, Valid INTEGER");
     reftest::LogLines log;
     mox::String_T e = Taobao(0, "", "", "");
-    EXPECT_EQ(0u, std::string(e).find(
-                      "_Connection.Execute('SELECT * FROM backend_Fennick_TaobaoMappingTab"));
+    EXPECT_FALSE(e.empty());
+    EXPECT_EQ(std::string::npos, std::string(e).find("SELECT")) << e;
     EXPECT_EQ(1, log.errorsStartingWith("\t [Handle_TaobaoMappingTab] "));
     EXPECT_EQ(0, log.errorsStartingWith("\t [LoadTaobaoTradeMap] "));
 }

@@ -89,8 +89,7 @@ TEST_F(MasterData, ItemInsertTestsTheCacheAsLastLoaded) {
     // Not reloaded since: the test passes and the table's key refuses.
     mox::String_T again = Goods(Item(3, "A", "Body A", "sf", 5));
     EXPECT_NE("request", again);
-    EXPECT_NE(std::string::npos,
-              std::string(again).find("_Connection.Execute('INSERT INTO user_malls_itemlist_tab"));
+    EXPECT_EQ(std::string::npos, std::string(again).find("INSERT INTO")) << again;
     t.refs.LoadItem(*t.db);
     EXPECT_EQ("物料[A]已存在", Goods(Item(3, "A", "Other", "sf", 5)));
     auto rows = t.select("SELECT * FROM user_malls_itemlist_tab",
@@ -291,7 +290,8 @@ TEST_F(MasterData, FailedWarehouseUpdateIsReportedWithTheListing) {
     r.express_phone = "bad";
     KV_ReadRepertory_Reply reply;
     mox::String_T e = Run(&refdata::HandleRepertoryTable, r, reply);
-    EXPECT_EQ(0u, std::string(e).find("_Connection.Execute('UPDATE backend_Fennick_Repertory"));
+    EXPECT_FALSE(e.empty());
+    EXPECT_EQ(std::string::npos, std::string(e).find("UPDATE backend_Fennick_Repertory")) << e;
     EXPECT_EQ(1, log.errorsStartingWith("\t [LoadRepertoryTable] "));
     ASSERT_EQ(1u, reply.warehouses.size());
     EXPECT_EQ("", reply.warehouses[0].express_phone);
@@ -316,8 +316,8 @@ TEST_F(MasterData, FailedListingReportsTheDatabaseMessage) {
     r.operation = 1;
     KV_ReadChannelTable_Reply reply;
     mox::String_T e = Run(&refdata::HandleChannelTable, r, reply);
-    EXPECT_EQ(0u,
-              std::string(e).find("_Connection.Execute('SELECT * FROM backend_Fennick_Shipper')"));
+    EXPECT_FALSE(e.empty());
+    EXPECT_EQ(std::string::npos, std::string(e).find("SELECT")) << e;
     EXPECT_EQ(1, log.errorsStartingWith("\t [E_KV_ChannelTable] "));
     EXPECT_TRUE(log.contains("SELECT * FROM backend_Fennick_Shipper"));
 }
