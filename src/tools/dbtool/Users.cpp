@@ -9,12 +9,12 @@ long long Count(db::Connection& connection, const std::string& sql, const mox::D
     auto result = connection.execute(sql, params);
     if (result.rows->eof() || result.rows->isNull(0))
         return 0;
-    return std::stoll(result.rows->text(0));
+    return std::stoll(std::string(result.rows->text(0)));
 }
 
 std::string Text(const db::ResultSet& rows, const char* column) {
     const std::size_t i = rows.column(column);
-    return rows.isNull(i) ? std::string() : rows.text(i);
+    return rows.isNull(i) ? std::string() : std::string(rows.text(i));
 }
 
 long long Integer(const db::ResultSet& rows, const char* column) {
