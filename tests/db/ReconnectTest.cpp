@@ -113,7 +113,8 @@ protected:
             EXPECT_EQ("0", errorText);
             return "";
         } catch (const mox::Exception& e) {
-            EXPECT_EQ(errorText, e.message());
+            // The client sees the database's message only; the log keeps the statement.
+            EXPECT_EQ(errorText, mox::ClientErrorText(e));
             return e.message();
         }
     }

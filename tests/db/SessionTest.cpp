@@ -232,7 +232,9 @@ TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
         db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM nowhere", {}, [](const DbRow&) {}));
     auto errors = log.errors();
     ASSERT_EQ(2u, errors.size());  // the one attempt, then the tagged line
-    EXPECT_EQ("\t [Test] " + errorText, errors[1]);
+    EXPECT_EQ("\t [Test] " + errors[0], errors[1]);
+    // The error text a client gets names no statement.
+    EXPECT_EQ("SQL logic error: no such table: nowhere", errorText);
 }
 
 TEST_F(Session, ReadPatternStopVariant) {
