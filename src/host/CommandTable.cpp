@@ -38,8 +38,8 @@ void ReleasePrintLockNotice(CommandContext& ctx, const KV_PrintFreeLock_Notice& 
 }
 
 // One row per command: its id and its handler; the rest is the protocol's.
-// Rows with NotYetBuilt<Id>() belong to handlers still to come: until their
-// handler is bound here, such an id is treated like an id that is not a
+// A command of the protocol's list may stand here as NotYetBuilt<Id>() while
+// its handler is missing; it is then treated like an id that is not a
 // command (start and end warnings only, no message line, no reply).
 // clang-format off
 constexpr CommandRow kRows[] = {
