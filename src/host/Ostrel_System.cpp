@@ -69,9 +69,8 @@ bool Ostrel_System::startNetwork() {
                       [users](const ConnectionPtr& connection) {
                           users->LogoutConnection(connection->connectionNumber());
                       });
-    // A listening socket that fails to open has been logged and whistled by
-    // the network system; the service keeps running without clients, as it
-    // does when the address is not (yet) this machine's.
+    // A listening socket that fails to open is logged and tried again by the
+    // network system; the service runs meanwhile without clients.
     networkThread_->start(net_);
     return true;
 }

@@ -1,5 +1,9 @@
 #include "host/ServiceUnit.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +32,10 @@ std::string escapePercent(const std::string& text) {
     return out;
 }
 
-// A command-line word for ExecStart: quoted when it holds blanks or quotes.
-std::string execWord(const std::string& path) {
-    std::string escaped = escapePercent(path);
+// One word of a list setting (ExecStart, ReadWritePaths, Environment):
+// quoted when it holds blanks or quotes.
+std::string unitWord(const std::string& text) {
+    std::string escaped = escapePercent(text);
     if (escaped.find_first_of(" \t\"'\\") == std::string::npos)
         return escaped;
     std::string out = "\"";
@@ -53,6 +58,18 @@ std::string unitPath(const std::string& serviceName) {
     return UnitDirectory() + "/" + UnitName(serviceName) + ".service";
 }
 
+std::string groupName(gid_t gid) {
+    if (const group* g = getgrgid(gid))
+        return g->gr_name;
+    return std::to_string(gid);
+}
+
+std::string userName(uid_t uid) {
+    if (const passwd* p = getpwuid(uid))
+        return p->pw_name;
+    return std::to_string(uid);
+}
+
 }  // namespace
 
 std::string UnitName(const std::string& serviceName) {
@@ -69,63 +86,130 @@ std::string UnitDirectory() {
     return "/etc/systemd/system";
 }
 
-std::string UnitFileText(const std::string& serviceName, const std::string& executablePath,
-                         const std::string& workingDirectory) {
-    return "[Unit]\n"
-           "Description=" +
-           oneLine(serviceName) +
-           "\n"
-           "After=network-online.target\n"
-           "Wants=network-online.target\n"
-           "\n"
-           "[Service]\n"
-           "Type=simple\n"
-           "ExecStart=" +
-           execWord(executablePath) +
-           " -service\n"
-           "WorkingDirectory=" +
-           escapePercent(workingDirectory) +
-           "\n"
-           "Restart=on-failure\n"
-           // Every client holds a descriptor; the usual 1,024 would turn
-           // logins away long before the server is busy.
-           "LimitNOFILE=65536\n"
-           "\n"
-           "[Install]\n"
-           "WantedBy=multi-user.target\n";
+std::string UnitFileText(const ServiceUnit& unit) {
+    std::string text = "[Unit]\nDescription=" + oneLine(unit.serviceName) +
+                       "\n"
+                       "After=network-online.target\n"
+                       "Wants=network-online.target\n"
+                       "\n"
+                       "[Service]\n"
+                       "Type=simple\n"
+                       "ExecStart=" +
+                       unitWord(unit.executablePath) + " -service\n";
+    text += "WorkingDirectory=" + escapePercent(unit.workDirectory) + "\n";
+    if (unit.workDirectory != unit.executableDirectory)
+        text += "Environment=" + unitWord("KORVANE_WORKDIR=" + unit.workDirectory) + "\n";
+    text += "User=" + escapePercent(unit.user) + "\nGroup=" + escapePercent(unit.group) + "\n";
+    text +=
+        "NoNewPrivileges=yes\n"
+        "ProtectSystem=strict\n"
+        "ProtectHome=yes\n"
+        "PrivateTmp=yes\n"
+        "ReadWritePaths=" +
+        unitWord(unit.workDirectory);
+    // The page of text the client sends is written next to the executable;
+    // the operator makes that one file the service's when the executable's
+    // directory is not the work directory.
+    if (unit.workDirectory != unit.executableDirectory)
+        text += " " + unitWord("-" + unit.executableDirectory + "/PrintHtml.txt");
+    text +=
+        "\n"
+        "Restart=on-failure\n"
+        "RestartSec=5s\n"
+        // Exit status 2 is a settings mistake: starting again cannot mend it.
+        "RestartPreventExitStatus=2\n"
+        // Every client holds a descriptor; the usual 1,024 would turn
+        // logins away long before the server is busy.
+        "LimitNOFILE=65536\n"
+        "\n"
+        "[Install]\n"
+        "WantedBy=multi-user.target\n";
+    return text;
 }
 
-void InstallService(const std::string& serviceName) {
+bool ResolveServiceAccount(const std::string& serviceUser, const std::string& workDirectory,
+                           std::string& user, std::string& group, std::string& error) {
+    // The unit cannot start when its one writable path is missing.
+    struct stat info {};
+    const int statError = stat(workDirectory.c_str(), &info) != 0 ? errno : 0;
+    if (statError != 0 || !S_ISDIR(info.st_mode)) {
+        error = "the work directory " + workDirectory + " is missing (" +
+                (statError != 0 ? mox::getErrorString(statError) : std::string("not a directory")) +
+                "); create it, owned by the user the service runs as";
+        return false;
+    }
+    if (!serviceUser.empty()) {
+        const passwd* account = getpwnam(serviceUser.c_str());
+        if (!account) {
+            error = "there is no user \"" + serviceUser +
+                    "\" ([Setting] ServiceUser); create it first, e.g. useradd --system " +
+                    serviceUser;
+            return false;
+        }
+        user = account->pw_name;
+        group = groupName(account->pw_gid);
+        return true;
+    }
+    if (info.st_uid == 0) {
+        error = "the service would run as root, the owner of the work directory " + workDirectory +
+                "; give that directory to the service's own user (chown) or name the user in "
+                "[Setting] ServiceUser";
+        return false;
+    }
+    user = userName(info.st_uid);
+    group = groupName(info.st_gid);
+    return true;
+}
+
+int InstallService(const std::string& serviceName, const std::string& serviceUser) {
     const std::string path = unitPath(serviceName);
-    const std::string unit = UnitName(serviceName) + ".service";
+    const std::string unitFile = UnitName(serviceName) + ".service";
+    ServiceUnit unit{serviceName,
+                     CMOXUtility::GetExecutablePath(),
+                     GetModuleDirectory(),
+                     CMOXUtility::GetWorkPath(),
+                     {},
+                     {}};
+    std::string error;
+    if (!ResolveServiceAccount(serviceUser, unit.workDirectory, unit.user, unit.group, error)) {
+        std::fprintf(stderr, "Could not install the service \"%s\": %s\n", serviceName.c_str(),
+                     error.c_str());
+        return 1;
+    }
     std::ofstream file(path, std::ios::trunc);
     if (file) {
-        file << UnitFileText(serviceName, CMOXUtility::GetExecutablePath(), GetModuleDirectory());
+        file << UnitFileText(unit);
         file.close();
     }
     if (!file) {
-        std::printf("Could not write the unit file %s: %s\n", path.c_str(),
-                    mox::getErrorString(errno).c_str());
-        return;
+        std::fprintf(stderr, "Could not write the unit file %s: %s\n", path.c_str(),
+                     mox::getErrorString(errno).c_str());
+        return 1;
     }
-    std::printf("Installed the service \"%s\" as %s.\n", serviceName.c_str(), path.c_str());
+    std::printf("Installed the service \"%s\" as %s, running as %s:%s in %s.\n",
+                serviceName.c_str(), path.c_str(), unit.user.c_str(), unit.group.c_str(),
+                unit.workDirectory.c_str());
     std::printf("Enable and start it with: systemctl daemon-reload && systemctl enable --now %s\n",
-                unit.c_str());
+                unitFile.c_str());
+    return 0;
 }
 
-void UninstallService(const std::string& serviceName) {
+int UninstallService(const std::string& serviceName) {
     const std::string path = unitPath(serviceName);
-    const std::string unit = UnitName(serviceName) + ".service";
+    const std::string unitFile = UnitName(serviceName) + ".service";
     std::error_code ec;
     if (std::filesystem::remove(path, ec)) {
         std::printf("Removed the service \"%s\" (%s).\n", serviceName.c_str(), path.c_str());
         std::printf(
             "If it is still enabled or running, also run: systemctl disable --now %s && "
             "systemctl daemon-reload\n",
-            unit.c_str());
-    } else if (ec) {
-        std::printf("Could not remove the unit file %s: %s\n", path.c_str(), ec.message().c_str());
-    } else {
-        std::printf("There is no unit file %s; nothing removed.\n", path.c_str());
+            unitFile.c_str());
+        return 0;
     }
+    if (ec)
+        std::fprintf(stderr, "Could not remove the unit file %s: %s\n", path.c_str(),
+                     ec.message().c_str());
+    else
+        std::fprintf(stderr, "There is no unit file %s; nothing removed.\n", path.c_str());
+    return 1;
 }

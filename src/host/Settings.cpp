@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
 #include <mutex>
 
 #include "mox/Utility.h"
@@ -181,4 +182,40 @@ std::string HostName() {
     if (gethostname(name, sizeof name - 1) != 0)
         return "localhost";
     return name;
+}
+
+std::vector<IniLineProblem> UnreadableIniLines(const std::string& iniPath) {
+    configureReader();
+    std::vector<IniLineProblem> problems;
+    std::ifstream in(iniPath, std::ios::binary);
+    std::string line;
+    // The reader tells only its first bad line; asked line by line, it judges
+    // every line by its own rules. Lines do not depend on each other, since
+    // continuation lines are off.
+    for (int number = 1; std::getline(in, line); ++number) {
+        const int bad = ini_parse_string(
+            line.c_str(), [](void*, const char*, const char*, const char*) { return 1; }, nullptr);
+        if (bad == 0)
+            continue;
+        const std::size_t first = line.find_first_not_of(" \t\r\f\v");
+        const bool header = first != std::string::npos && line[first] == '[';
+        problems.push_back(
+            {number, header ? "a section header without \"]\"; the keys below it count to the "
+                              "section before"
+                            : "no \"=\" in the line"});
+    }
+    return problems;
+}
+
+std::vector<std::string> RefusedSettings(const ServerSettings& settings,
+                                         const std::string& iniPath) {
+    std::vector<std::string> refused;
+    if ((settings.listenPort & 0xFFFF) == 0) {
+        // The key is there: a missing one gives the default port.
+        const std::string written = ReadIniStringFrom(iniPath, "Korvane Server", "Port", "");
+        refused.push_back("[Korvane Server] Port=" + written +
+                          " is not a TCP port (it reads as 0; only the low 16 bits count); "
+                          "the server does not start");
+    }
+    return refused;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/CommandContext.h"
 #include "mox/String.h"
@@ -21,6 +22,9 @@
 #define KORVANE_SETTINGS(X)                                                                        \
     X(serverName, "Setting", "ServerName", Text, "Korvane Server",                                  \
       "system name: the name of the systemd unit written by -install and removed by -uninstall")    \
+    X(serviceUser, "Setting", "ServiceUser", Text, "",                                              \
+      "account the systemd unit runs as; none: the owner of the work directory, never root "         \
+      "unless this says root")                                                                      \
     X(listenIp, "Korvane Server", "IP", Text, "",                                                   \
       "address to listen on; missing or empty means the host name")                                 \
     X(listenPort, "Korvane Server", "Port", Integer, 8081,                                          \
@@ -125,3 +129,18 @@ std::string GetModuleDirectory();
 std::string DataLinkPathFor(const std::string& value, const std::string& workDirectory);
 
 std::string HostName();
+
+// A line of the INI file that the reader cannot take and skips: a section
+// header without "]" (the keys below it then count to the section before)
+// or a line without "=". Line numbers start at 1.
+struct IniLineProblem {
+    int line;
+    const char* reason;
+};
+std::vector<IniLineProblem> UnreadableIniLines(const std::string& iniPath);
+
+// Settings the server cannot run with, one error line each naming the key
+// and the value as written: a Port whose low 16 bits are 0 (Port=abc reads
+// as 0). Empty when the server may start.
+std::vector<std::string> RefusedSettings(const ServerSettings& settings,
+                                         const std::string& iniPath);

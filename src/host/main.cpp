@@ -2,11 +2,15 @@
 // selects the mode: "-install [name]" and "-uninstall [name]" write and remove
 // the systemd unit; "-service" runs under systemd (in the foreground; SIGTERM
 // stops it); anything else, or nothing, runs in the console (Ctrl+C stops it).
-// The process always exits with 0.
+// Exit status: 0 after a clean stop or a done -install/-uninstall; 1 when
+// -install/-uninstall could not do their work or another server holds the
+// work directory; 2 for a setting the server cannot run with.
 
+#include <cstdio>
 #include <string>
 
 #include "host/FileLimit.h"
+#include "host/InstanceLock.h"
 #include "host/Ostrel_System.h"
 #include "host/ServerOptions.h"
 #include "host/ServiceUnit.h"
@@ -18,10 +22,39 @@
 
 namespace {
 
-void runServer(const ServerSettings& settings, bool asService) {
+constexpr int kExitNotDone = 1;
+constexpr int kExitBadSettings = 2;
+
+// Problems that the private-profile rules pass over silently, said once at
+// start so that a typo does not go unseen.
+void warnUnreadableIniLines(const std::string& iniPath) {
+    for (const IniLineProblem& problem : UnreadableIniLines(iniPath))
+        mox::Log::warning("%s line %d cannot be read and is skipped: %s", iniPath.c_str(),
+                          problem.line, problem.reason);
+}
+
+int runServer(const ServerSettings& settings, bool asService) {
+    // Before the log is opened: a server turned away must not write into the
+    // log of the one that runs.
+    InstanceLock lock;
+    std::string refusal;
+    if (!lock.Take(CMOXUtility::GetWorkPath(), refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return kExitNotDone;
+    }
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
     mox::Log::openDirectory(LogOptionsFrom(settings, CMOXUtility::GetWorkPath()));
+    warnUnreadableIniLines(GetIniPath());
+    const std::vector<std::string> refused = RefusedSettings(settings, GetIniPath());
+    for (const std::string& line : refused) {
+        mox::Log::error("%s", line.c_str());
+        mox::Log::whistle(false);
+    }
+    if (!refused.empty()) {
+        mox::Log::flush();
+        return kExitBadSettings;
+    }
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
@@ -29,6 +62,7 @@ void runServer(const ServerSettings& settings, bool asService) {
     mox::ServiceSystem::run([&settings] { return std::make_shared<Ostrel_System>(settings); });
     mox::Log::warning("%s stopped", mox::ServiceSystem::systemName().c_str());
     mox::Log::flush();
+    return 0;
 }
 
 }  // namespace
@@ -42,12 +76,9 @@ int main(int argc, char** argv) {
 
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string serviceName = argc > 2 ? argv[2] : systemName;
-    if (mode == "-install") {
-        InstallService(serviceName);
-    } else if (mode == "-uninstall") {
-        UninstallService(serviceName);
-    } else {
-        runServer(settings, mode == "-service");
-    }
-    return 0;
+    if (mode == "-install")
+        return InstallService(serviceName, settings.serviceUser);
+    if (mode == "-uninstall")
+        return UninstallService(serviceName);
+    return runServer(settings, mode == "-service");
 }

@@ -108,15 +108,13 @@ bool Ostrel_NetSystem::init() {
     limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
     limits.maxInFlight = options_.maxInFlightPerConnection;
     limits.peerSecret = options_.peerSecret;
+    limits.listenRetry = std::chrono::milliseconds(options_.listenRetryMilliseconds);
 
     serverSocket_ =
         std::make_unique<Ostrel_ServerSocket>(*io_, *this, options_.address, options_.port, limits);
-    if (!serverSocket_->open()) {
-        // exit() does not follow a failed init.
-        serverSocket_.reset();
-        return false;
-    }
-    listeningPort_.store(serverSocket_->localPort());
+    // A socket that cannot listen yet keeps trying on this thread; the
+    // system runs meanwhile, so that it starts serving the moment it can.
+    serverSocket_->open();
     return true;
 }
 

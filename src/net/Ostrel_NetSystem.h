@@ -43,8 +43,10 @@ public:
     static constexpr std::size_t kDefaultMaxBufferedBytes = 256u * 1024u * 1024u;
     static constexpr uint32_t kDefaultFrameTimeoutSeconds = 30;
     static constexpr uint32_t kDefaultMaxInFlightPerConnection = 64;
+    // A listening socket that cannot open is tried again this often.
+    static constexpr uint32_t kListenRetryMilliseconds = 5000;
 
-    // The host fills everything but the last two from the settings.
+    // The host fills everything but the last three from the settings.
     struct Options {
         std::string address;  // Korvane Server/IP, resolved
         uint16_t port = 0;    // Korvane Server/Port; 0: any free port
@@ -65,6 +67,7 @@ public:
         std::string peerSecret;
         std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
+        uint32_t listenRetryMilliseconds = kListenRetryMilliseconds;
     };
 
     explicit Ostrel_NetSystem(Options options);
@@ -103,8 +106,12 @@ public:
     // Network thread. The oldest entry, or an empty one.
     ReplyEntry PopReply();
 
-    // Safe from any thread. The port listened on; 0 until init succeeded.
+    // Safe from any thread. The port listened on; 0 until listening works
+    // (it may not at first: the listening socket is tried again until it
+    // opens) and after exit.
     uint16_t listeningPort() const { return listeningPort_.load(); }
+    // Network thread: the listening socket opened on port.
+    void ListeningOn(uint16_t port) { listeningPort_.store(port); }
     int32_t receiveBound() const { return receiveBound_; }
     // Safe from any thread.
     std::size_t receiveCount() const { return receiveCount_.load(); }

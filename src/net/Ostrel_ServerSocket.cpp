@@ -18,6 +18,14 @@ constexpr auto kFirstAcceptDelay = std::chrono::milliseconds(100);
 constexpr auto kLongestAcceptDelay = std::chrono::milliseconds(1000);
 constexpr auto kAcceptLogInterval = std::chrono::seconds(1);
 constexpr auto kSweepInterval = std::chrono::seconds(1);
+constexpr auto kListenFailureLogInterval = std::chrono::minutes(1);
+
+// An IPv6 address in brackets, so that the port after it stays readable.
+std::string endpointText(const asio::ip::tcp::endpoint& endpoint) {
+    const std::string address = endpoint.address().to_string();
+    return (endpoint.address().is_v6() ? "[" + address + "]" : address) + ":" +
+           std::to_string(endpoint.port());
+}
 
 }  // namespace
 
@@ -29,6 +37,7 @@ Ostrel_ServerSocket::Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem&
       port_(port),
       limits_(limits),
       acceptor_(io),
+      listenRetry_(io),
       acceptRetry_(io),
       sweep_(io),
       budget_(limits.maxBufferedBytes) {
@@ -49,44 +58,84 @@ Ostrel_ServerSocket::~Ostrel_ServerSocket() {
 bool Ostrel_ServerSocket::open() {
     mox::Log::message("启动中央控制服务器网络端口(%s:%d)", address_.c_str(), port_);
     std::error_code error;
+    if (!listenOnce(error)) {
+        listenFailed(error);
+        return false;
+    }
+    return true;
+}
+
+bool Ostrel_ServerSocket::listenOnce(std::error_code& error) {
+    // Resolved anew each time: the host name may point elsewhere by now.
     asio::ip::tcp::resolver resolver(io_);
     auto endpoints = resolver.resolve(address_, std::to_string(port_),
                                       asio::ip::resolver_base::numeric_service, error);
+    if (error)
+        return false;
     bool ok = false;
-    if (!error) {
-        for (const auto& entry : endpoints) {
-            std::error_code step;
-            acceptor_.open(entry.endpoint().protocol(), step);
-            if (!step)
-                acceptor_.set_option(asio::socket_base::reuse_address(true), step);
-            if (!step)
-                acceptor_.bind(entry.endpoint(), step);
-            if (!step)
-                acceptor_.listen(kListenBacklog, step);
-            if (!step) {
-                ok = true;
-                break;
-            }
-            error = step;
-            acceptor_.close(step);
+    for (const auto& entry : endpoints) {
+        std::error_code step;
+        acceptor_.open(entry.endpoint().protocol(), step);
+        if (!step)
+            acceptor_.set_option(asio::socket_base::reuse_address(true), step);
+        if (!step)
+            acceptor_.bind(entry.endpoint(), step);
+        if (!step)
+            acceptor_.listen(kListenBacklog, step);
+        if (!step) {
+            ok = true;
+            break;
         }
+        error = step;
+        acceptor_.close(step);
     }
-    if (ok) {
-        localPort_ = acceptor_.local_endpoint(error).port();
-    } else {
-        mox::Log::error("listen on %s:%d failed: %s", address_.c_str(), port_,
+    if (!ok)
+        return false;
+    const asio::ip::tcp::endpoint bound = acceptor_.local_endpoint(error);
+    localPort_ = bound.port();
+    if (listenFailures_ == 0)
+        mox::Log::message("listening on %s", endpointText(bound).c_str());
+    else
+        mox::Log::message("listening on %s after %llu failed attempts", endpointText(bound).c_str(),
+                          static_cast<unsigned long long>(listenFailures_));
+    mox::Log::whistle(true);
+    net_.ListeningOn(localPort_);
+    acceptNext();
+    sweepOverdueFrames();
+    return true;
+}
+
+void Ostrel_ServerSocket::listenFailed(const std::error_code& error) {
+    ++listenFailures_;
+    const auto now = std::chrono::steady_clock::now();
+    if (listenFailures_ == 1) {
+        mox::Log::error("listen on %s:%d failed: %s; trying again every %g s", address_.c_str(),
+                        port_, error.message().c_str(),
+                        static_cast<double>(limits_.listenRetry.count()) / 1000.0);
+        mox::Log::whistle(false);
+        listenFailureLogged_ = now;
+    } else if (now - listenFailureLogged_ >= kListenFailureLogInterval) {
+        mox::Log::error("listen on %s:%d still failing after %llu attempts: %s", address_.c_str(),
+                        port_, static_cast<unsigned long long>(listenFailures_),
                         error.message().c_str());
+        mox::Log::whistle(false);
+        listenFailureLogged_ = now;
     }
-    mox::Log::whistle(ok);
-    if (ok) {
-        acceptNext();
-        sweepOverdueFrames();
-    }
-    return ok;
+    listenRetry_.expires_after(limits_.listenRetry);
+    listenRetry_.async_wait([this](const std::error_code& waitError) {
+        // A wait that had already finished when close() came still runs.
+        if (waitError || closed_)
+            return;
+        std::error_code again;
+        if (!listenOnce(again))
+            listenFailed(again);
+    });
 }
 
 void Ostrel_ServerSocket::close() {
     std::error_code ignored;
+    closed_ = true;
+    listenRetry_.cancel();
     acceptRetry_.cancel();
     sweep_.cancel();
     for (auto& line : budgetWaiters_) line.clear();

@@ -38,16 +38,23 @@ public:
         uint32_t maxInFlight = 64;
         // Shared with the peer servers; empty refuses every registration.
         std::string peerSecret;
+        // A listening socket that cannot open is tried again this often.
+        std::chrono::milliseconds listenRetry{5000};
     };
 
     Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem& net, std::string address,
                         uint16_t port, Limits limits);
     ~Ostrel_ServerSocket();
 
-    // Start message, listen with backlog 50, whistle with the outcome; on
-    // success the accept loop runs.
+    // Start message, then listen with backlog 50 and whistle with the
+    // outcome; on success the accept loop runs. A listen that fails (port
+    // busy, address not yet on the machine) is tried again every
+    // Limits::listenRetry until it works or close(): the first failure is an
+    // error line, then one a minute while it lasts, and the line that names
+    // the address and port bound says when it worked. True when listening.
     bool open();
-    // The bound port (the configured one, or the one the system chose for 0).
+    // The bound port (the configured one, or the one the system chose for
+    // 0); 0 while not listening.
     uint16_t localPort() const { return localPort_; }
     // Closes the listening socket and every connection without queueing
     // their loss (used at shutdown).
@@ -75,6 +82,8 @@ public:
     std::size_t connectionCount() const { return registry_.size(); }
 
 private:
+    bool listenOnce(std::error_code& error);
+    void listenFailed(const std::error_code& error);
     void acceptNext();
     void acceptFailed(const std::error_code& error);
     // After a back-off: every client waiting in the backlog, then the loop.
@@ -94,6 +103,10 @@ private:
     uint16_t localPort_ = 0;
     Limits limits_;
     asio::ip::tcp::acceptor acceptor_;
+    bool closed_ = false;
+    asio::steady_timer listenRetry_;
+    uint64_t listenFailures_ = 0;  // attempts failed since the start
+    std::chrono::steady_clock::time_point listenFailureLogged_{};
     asio::steady_timer acceptRetry_;
     // Failed accepts (out of descriptors, mostly) back off and are counted;
     // a line with the count is written at most once a second and when

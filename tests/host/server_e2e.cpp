@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "ServerFixture.h"
+#include "ServerProcess.h"
+#include "cli/ClientSession.h"
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,87 +22,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using korvane::test::ServerProcess;
+using korvane::test::SomeServiceAccount;
 
 namespace {
-
-class ServerProcess : public ::testing::Test {
-protected:
-    fs::path dir;
-    fs::path binary;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/korvane_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        binary = dir / "korvane-server";
-        fs::copy_file(fs::path(KORVANE_BINARY_DIR) / "src/host/korvane-server", binary);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void writeIni(const std::string& content) {
-        std::ofstream(dir / "korvane-server.ini") << content;
-    }
-
-    // Starts the binary with args; its standard output comes through out.
-    pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                FILE*& out) {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            dup2(fds[1], 2);
-            close(fds[0]);
-            close(fds[1]);
-            if (chdir(dir.c_str()) != 0)
-                _exit(127);
-            unsetenv("KORVANE_WORKDIR");
-            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fdopen(fds[0], "r");
-        return pid;
-    }
-
-    // Reads lines until one contains needle; all lines read so far go to seen.
-    static bool waitForLine(FILE* out, const std::string& needle, std::string& seen) {
-        char line[4096];
-        while (fgets(line, sizeof line, out)) {
-            seen += line;
-            if (std::string(line).find(needle) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    static std::string readAll(FILE* out) {
-        std::string all;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, out)) all.append(buf, n);
-        return all;
-    }
-
-    static int exitCode(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    // Runs to the end; returns the exit code, output in output.
-    int run(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            std::string& output) {
-        FILE* out = nullptr;
-        pid_t pid = start(args, env, out);
-        output = readAll(out);
-        fclose(out);
-        return exitCode(pid);
-    }
-};
 
 TEST_F(ServerProcess, StopsCleanlyOnTermAndIntWithAndWithoutIni) {
     struct Case {
@@ -137,35 +66,160 @@ TEST_F(ServerProcess, InstallAndUninstallWriteAndRemoveTheUnitFile) {
     fs::path units = dir / "units";
     fs::create_directory(units);
     std::vector<std::string> env{"KORVANE_SYSTEMD_DIR=" + units.string()};
+    const std::string account = SomeServiceAccount();
+    ASSERT_FALSE(account.empty());
+    writeIni("[Setting]\nServiceUser=" + account + "\n");
     std::string output;
 
-    EXPECT_EQ(run({"-install", "Other"}, env, output), 0);
+    EXPECT_EQ(run({"-install", "Other"}, env, output), 0) << output;
     std::ifstream in(units / "Other.service");
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("ExecStart=" + binary.string() + " -service\n"), std::string::npos)
-        << text.str();
-    EXPECT_NE(text.str().find("WorkingDirectory=" + dir.string() + "\n"), std::string::npos);
+    for (const std::string& line :
+         {"ExecStart=" + binary.string() + " -service", "WorkingDirectory=" + dir.string(),
+          "ReadWritePaths=" + dir.string(), "User=" + account, std::string("ProtectSystem=strict")})
+        EXPECT_NE(text.str().find("\n" + line + "\n"), std::string::npos) << line << text.str();
     EXPECT_NE(output.find("systemctl enable --now Other.service"), std::string::npos) << output;
+    if (std::system("systemd-analyze --version >/dev/null 2>&1") == 0) {
+        std::string verify;
+        EXPECT_EQ(runCommand("systemd-analyze verify '" + (units / "Other.service").string() + "'",
+                             verify),
+                  0)
+            << verify;
+        EXPECT_EQ(verify.find("Other.service"), std::string::npos) << verify;
+    }
 
-    EXPECT_EQ(run({"-uninstall", "Other"}, env, output), 0);
+    EXPECT_EQ(run({"-uninstall", "Other"}, env, output), 0) << output;
     EXPECT_FALSE(fs::exists(units / "Other.service"));
     EXPECT_NE(output.find("Removed"), std::string::npos) << output;
 
     // Without a name: the system name from the INI file, blanks made unit-safe.
-    writeIni("[Setting]\nServerName=Night Shift\n");
-    EXPECT_EQ(run({"-install"}, env, output), 0);
+    writeIni("[Setting]\nServerName=Night Shift\nServiceUser=" + account + "\n");
+    EXPECT_EQ(run({"-install"}, env, output), 0) << output;
     EXPECT_TRUE(fs::exists(units / "Night-Shift.service")) << output;
-    EXPECT_EQ(run({"-uninstall"}, env, output), 0);
+    EXPECT_EQ(run({"-uninstall"}, env, output), 0) << output;
     EXPECT_FALSE(fs::exists(units / "Night-Shift.service"));
+}
 
-    // Failures are reported, and still exit 0.
-    EXPECT_EQ(run({"-uninstall", "Other"}, env, output), 0);
-    EXPECT_NE(output.find("nothing removed"), std::string::npos) << output;
-    EXPECT_EQ(
-        run({"-install", "Other"}, {"KORVANE_SYSTEMD_DIR=" + (dir / "missing").string()}, output),
-        0);
-    EXPECT_NE(output.find("Could not write"), std::string::npos) << output;
+TEST_F(ServerProcess, InstallAndUninstallThatCannotDoTheirWorkExitWithOne) {
+    const std::string account = SomeServiceAccount();
+    ASSERT_FALSE(account.empty());
+    std::ofstream(dir / "plain-file") << "not a directory\n";
+    struct Case {
+        const char* ini;
+        std::vector<std::string> args;
+        std::string systemdDir;
+        const char* said;
+    } cases[] = {
+        {"", {"-uninstall", "Other"}, (dir / "units").string(), "nothing removed"},
+        {"", {"-install", "Other"}, (dir / "missing").string(), "Could not write the unit file"},
+        {"", {"-install", "Other"}, (dir / "plain-file").string(), "Could not write the unit file"},
+        {"[Setting]\nServiceUser=no-such-korvane-user\n",
+         {"-install", "Other"},
+         (dir / "units").string(),
+         "there is no user \"no-such-korvane-user\""},
+    };
+    fs::create_directory(dir / "units");
+    for (const Case& c : cases) {
+        writeIni(*c.ini ? c.ini : "[Setting]\nServiceUser=" + account + "\n");
+        std::string output;
+        EXPECT_EQ(run(c.args, {"KORVANE_SYSTEMD_DIR=" + c.systemdDir}, output), 1) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "units"));
+    if (geteuid() == 0) {
+        // A work directory of root's, and no ServiceUser: the unit would run as root.
+        writeIni("");
+        std::string output;
+        EXPECT_EQ(
+            run({"-install", "Other"}, {"KORVANE_SYSTEMD_DIR=" + (dir / "units").string()}, output),
+            1);
+        EXPECT_NE(output.find("would run as root"), std::string::npos) << output;
+        EXPECT_TRUE(fs::is_empty(dir / "units"));
+    }
+}
+
+TEST_F(ServerProcess, PortThatReadsAsZeroIsRefusedWithExitTwo) {
+    writeIni("[Korvane Server]\nIP=127.0.0.1\nPort=abc\n");
+    std::string output;
+    EXPECT_EQ(run({}, {}, output), 2) << output;
+    EXPECT_NE(output.find("[Korvane Server] Port=abc is not a TCP port"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("启动中央控制服务器网络端口"), std::string::npos) << output;
+}
+
+// Everything in the daily log files of dir.
+std::string LogFiles(const fs::path& dir) {
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(dir / "log")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        all += text.str();
+    }
+    return all;
+}
+
+TEST_F(ServerProcess, SecondServerOnTheSameWorkDirectoryIsRefusedAtOnce) {
+    korvane::test::ServerFixture first;
+    ASSERT_TRUE(first.started()) << first.startError();
+    const std::vector<std::string> env{"KORVANE_WORKDIR=" + first.dir().string()};
+    std::string output;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-service"}}) {
+        EXPECT_EQ(runProgram(first.dir() / "korvane-server", args, env, output), 1) << output;
+        EXPECT_NE(output.find("another server (pid " + std::to_string(first.pid()) +
+                              ") is running in the work directory " + first.dir().string()),
+                  std::string::npos)
+            << output;
+    }
+    // The first one serves on, and its log holds nothing of the other.
+    korvane::ClientSession session(first.connect());
+    auto reply = session.call(3, {{"client_version", "x"}}, 10000);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)["current_version"], "2.4.1");
+    EXPECT_EQ(first.stop(), 0);
+    const std::string log = LogFiles(first.dir());
+    EXPECT_EQ(first.countInOutput("starting in the console"), 1u);
+    std::size_t starts = 0;
+    for (std::size_t at = log.find("starting "); at != std::string::npos;
+         at = log.find("starting ", at + 1))
+        ++starts;
+    EXPECT_EQ(starts, 1u) << log;
+}
+
+TEST_F(ServerProcess, ServerThatDiedLeavesTheWorkDirectoryFree) {
+    korvane::test::ServerFixture first;
+    ASSERT_TRUE(first.started()) << first.startError();
+    kill(first.pid(), SIGKILL);
+    EXPECT_EQ(first.stop(), 128 + SIGKILL);
+    FILE* out = nullptr;
+    const pid_t pid = startProgram(first.dir() / "korvane-server", {},
+                                   {"KORVANE_WORKDIR=" + first.dir().string()}, out);
+    std::string seen;
+    const bool started = waitForLine(out, "starting in the console", seen);
+    EXPECT_TRUE(started) << seen;
+    kill(pid, started ? SIGTERM : SIGKILL);
+    seen += readAll(out);
+    fclose(out);
+    EXPECT_EQ(exitCode(pid), 0) << seen;
+}
+
+TEST_F(ServerProcess, BoundAddressAndUnreadableIniLinesAreLogged) {
+    korvane::test::ServerOptions options;
+    // The fixture writes three lines before these.
+    options.extraIni = "[Log\nKeepDays=30\nNoEqualsHere\n[Database]\n";
+    korvane::test::ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    const std::string ini = (server.dir() / "korvane-server.ini").string();
+    EXPECT_NE(server.waitForOutput("listening on 127.0.0.1:" + std::to_string(server.port())),
+              std::string::npos)
+        << server.output();
+    EXPECT_EQ(server.countInOutput(ini + " line 4 cannot be read and is skipped: a section header"),
+              1u)
+        << server.output();
+    EXPECT_EQ(server.countInOutput(ini + " line 6 cannot be read and is skipped: no \"=\""), 1u)
+        << server.output();
+    EXPECT_EQ(server.countInOutput("cannot be read"), 2u) << server.output();
 }
 
 }  // namespace

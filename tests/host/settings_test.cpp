@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <ini.h>
 #include <unistd.h>
 
 #include "host/ServerOptions.h"
@@ -195,6 +196,68 @@ TEST_F(IniLookup, MissingFileGivesDefaults) {
     EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
               "Korvane Server");
     EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
+}
+
+TEST_F(IniLookup, EveryUnreadableLineIsToldWithItsNumber) {
+    write(
+        "; comment\n"
+        "[Setting\n"
+        "ServerName=A\n"
+        "\n"
+        "[Korvane Server]\n"
+        "Port 8081\n"
+        "  # indented comment\n"
+        "IP=127.0.0.1\r\n"
+        "[Log] trailing text\n"
+        "   [Database\n");
+    const std::vector<IniLineProblem> problems = UnreadableIniLines(path);
+    struct Case {
+        int line;
+        const char* reasonStart;
+    } expected[] = {
+        {2, "a section header without \"]\""},
+        {6, "no \"=\""},
+        {10, "a section header without \"]\""},
+    };
+    ASSERT_EQ(problems.size(), std::size(expected));
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].line, expected[i].line);
+        EXPECT_EQ(std::string(problems[i].reason).rfind(expected[i].reasonStart, 0), 0u)
+            << problems[i].reason;
+    }
+    // The reader itself names the first of them.
+    EXPECT_EQ(
+        ini_parse(
+            path.c_str(), [](void*, const char*, const char*, const char*) { return 1; }, nullptr),
+        problems.front().line);
+    write("[Setting]\nServerName=A\n");
+    EXPECT_TRUE(UnreadableIniLines(path).empty());
+    EXPECT_TRUE(UnreadableIniLines("/nonexistent/x.ini").empty());
+}
+
+TEST_F(IniLookup, APortThatReadsAsZeroIsRefusedWithTheValueWritten) {
+    struct Case {
+        const char* ini;
+        const char* refusal;  // nullptr: none
+    } cases[] = {
+        {"[Korvane Server]\nPort=abc\n", "[Korvane Server] Port=abc is not a TCP port"},
+        {"[Korvane Server]\nPort=0\n", "[Korvane Server] Port=0 is not a TCP port"},
+        {"[Korvane Server]\nPort=65536\n", "[Korvane Server] Port=65536 is not a TCP port"},
+        {"[Korvane Server]\nPort=\n", "[Korvane Server] Port= is not a TCP port"},
+        {"[Korvane Server]\nPort=65537\n", nullptr},
+        {"[Korvane Server]\nPort=8082x\n", nullptr},
+        {"[Korvane Server]\nIP=127.0.0.1\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        write(c.ini);
+        const std::vector<std::string> refused = RefusedSettings(ReadSettings(path), path);
+        if (!c.refusal) {
+            EXPECT_TRUE(refused.empty()) << c.ini;
+            continue;
+        }
+        ASSERT_EQ(refused.size(), 1u) << c.ini;
+        EXPECT_EQ(refused[0].rfind(c.refusal, 0), 0u) << refused[0];
+    }
 }
 
 // The settings table of README.md, one string per row as written there.

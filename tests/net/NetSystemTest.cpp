@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <asio.hpp>
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -579,23 +581,90 @@ TEST_F(NetSystemTest, FrameLimitSettingMustBePositive) {
     EXPECT_EQ(warningsContaining("MaxFrameBytes -1 is not a positive number"), 1u);
 }
 
-TEST_F(NetSystemTest, AddressNotOfThisMachineFailsToListen) {
-    std::vector<std::string> messages;
-    mox::Log::setObserver([&](mox::Log::Level level, const std::string& text) {
-        if (level == mox::Log::Level::Message)
-            messages.push_back(text);
-    });
+// Every line the log takes while the test runs, with its level.
+class LogLines {
+public:
+    LogLines() {
+        mox::Log::setObserver([this](mox::Log::Level level, const std::string& text) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(level, text);
+        });
+    }
+    ~LogLines() { mox::Log::setObserver({}); }
+    std::size_t count(mox::Log::Level level, const std::string& part) {
+        std::lock_guard lock(mutex_);
+        return std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) {
+            return line.first == level && line.second.find(part) != std::string::npos;
+        });
+    }
+    std::string first(mox::Log::Level level) {
+        std::lock_guard lock(mutex_);
+        for (const auto& line : lines_)
+            if (line.first == level)
+                return line.second;
+        return {};
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<mox::Log::Level, std::string>> lines_;
+};
+
+TEST_F(NetSystemTest, AddressNotOfThisMachineKeepsTryingToListen) {
+    LogLines log;
     const unsigned whistlesBefore = mox::Log::whistleCount();
     Ostrel_NetSystem::Options options = TestOptions();
     options.address = "203.0.113.7";  // documentation range, never local
     options.port = 0;
-    options.receiveBound = 500;
+    options.listenRetryMilliseconds = 20;
     auto net = std::make_shared<Ostrel_NetSystem>(options);
     mox::Thread thread;
-    EXPECT_FALSE(thread.start(net));
-    EXPECT_GT(mox::Log::whistleCount(), whistlesBefore);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), "启动中央控制服务器网络端口(203.0.113.7:0)");
+    // The system runs without a listening socket and keeps trying.
+    ASSERT_TRUE(thread.start(net));
+    EXPECT_EQ(log.first(mox::Log::Level::Message), "启动中央控制服务器网络端口(203.0.113.7:0)");
+    EXPECT_TRUE(WaitUntil([&] { return mox::Log::whistleCount() > whistlesBefore; }));
+    EXPECT_EQ(net->listeningPort(), 0);
+    thread.stop();
+    // Retried many times over, but told once: the next line is a minute away.
+    EXPECT_EQ(log.count(mox::Log::Level::Error, "listen on 203.0.113.7:0 failed: "), 1u);
+    EXPECT_EQ(log.count(mox::Log::Level::Error, "still failing"), 0u);
+}
+
+TEST_F(NetSystemTest, BusyPortIsListenedOnOnceItIsFree) {
+    // Another process's listener on the port the server wants.
+    auto blocker = std::make_unique<asio::io_context>();
+    auto holder = std::make_unique<asio::ip::tcp::acceptor>(
+        *blocker, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const uint16_t port = holder->local_endpoint().port();
+
+    LogLines log;
+    Ostrel_NetSystem::Options options = TestOptions();
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.listenRetryMilliseconds = 20;
+    net_ = std::make_shared<Ostrel_NetSystem>(options);
+    ASSERT_TRUE(thread_.start(net_));
+    const std::string failed = "listen on 127.0.0.1:" + std::to_string(port) + " failed: ";
+    ASSERT_TRUE(WaitUntil([&] { return log.count(mox::Log::Level::Error, failed) == 1; }));
+    EXPECT_EQ(net_->listeningPort(), 0);
+
+    holder.reset();
+    ASSERT_TRUE(WaitUntil([&] { return net_->listeningPort() == port; }));
+    EXPECT_EQ(log.count(mox::Log::Level::Message,
+                        "listening on 127.0.0.1:" + std::to_string(port) + " after "),
+              1u);
+    EXPECT_EQ(log.count(mox::Log::Level::Error, failed), 1u);
+    TestClient client(port);
+    ASSERT_TRUE(client.connected());
+    auto entry = RoundTrip(client);
+    EXPECT_TRUE(entry);
+}
+
+TEST_F(NetSystemTest, ListeningLineNamesTheBoundAddressAndPort) {
+    LogLines log;
+    Start();
+    EXPECT_EQ(
+        log.count(mox::Log::Level::Message, "listening on 127.0.0.1:" + std::to_string(port_)), 1u);
 }
 
 TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {

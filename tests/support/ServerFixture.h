@@ -37,6 +37,10 @@ struct ServerOptions {
     std::vector<std::pair<std::string, std::string>> files;
 };
 
+// A port nobody listens on right now. The kernel hands out ephemeral ports
+// in turn, so the next bind of the server is very unlikely to collide.
+uint16_t FreePort();
+
 // The path of a built binary of this build tree ("src/host/korvane-server").
 std::filesystem::path BuiltBinary(const std::string& relativePath);
 
