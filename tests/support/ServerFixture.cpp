@@ -210,22 +210,23 @@ bool ServerFixture::launch(const fs::path& binary) {
     ::close(fds[1]);
     reader_ = std::thread([this, fd = fds[0]] { readOutput(fd); });
 
-    const std::string listening =
-        "启动中央控制服务器网络端口(127.0.0.1:" + std::to_string(port_) + ")";
-    if (waitForOutput(listening) == std::string::npos) {
+    const std::string address = "127.0.0.1:" + std::to_string(port_);
+    const std::size_t startLine = waitForOutput("启动中央控制服务器网络端口(" + address + ")");
+    if (startLine == std::string::npos) {
         startError_ = "no listen line; output:\n" + output();
         return false;
     }
-    // The listen line comes before listen() itself; the first connect
-    // retries until the socket accepts.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        KorvaneClient probe;
-        if (probe.connect("127.0.0.1", port_, 1000))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The next line with the address says whether the listen worked
+    // ("listening on …") or failed ("listen on … failed", the port taken
+    // meanwhile: the caller starts again on another).
+    const std::size_t outcome = waitForOutput(address, startLine);
+    const std::string listened = "listening on " + address;
+    if (outcome == std::string::npos || outcome < listened.size() ||
+        output().compare(outcome - listened.size(), listened.size(), listened) != 0) {
+        startError_ = "server does not listen; output:\n" + output();
+        return false;
     }
-    startError_ = "server does not accept connections; output:\n" + output();
-    return false;
+    return true;
 }
 
 ServerFixture::~ServerFixture() {
