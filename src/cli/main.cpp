@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,37 +11,57 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ClientSession.h"
+#include "cli/LoginReport.h"
+#include "cli/RequestInput.h"
 #include "mox/PasswordInput.h"
+#include "protocol/CommandMessages.h"
 
 namespace {
 
-enum ExitCode { kDone = 0, kNoConnection = 1, kUsageOrRefused = 2 };
+// Scripts tell the outcomes apart by these; docs/client.md lists them.
+enum ExitCode {
+    kDone = 0,
+    kNoConnection = 1,
+    kUsage = 2,
+    kNoReply = 3,
+    kLoginRefused = 4,
+};
 
 constexpr const char* kDescription =
     R"(Sends commands to a Korvane server and prints the replies as JSON.
 
-  send ID [JSON]   one request; its fields by name as a JSON object (missing
-                   fields keep their defaults). Prints the reply as JSON, or
-                   null when none arrives within the time-out.
-  session          reads JSON lines {"id": N, "request": {...}} from standard
-                   input, sends each in order over one connection and prints
-                   one line {"id": N, "reply": {...}} (or "reply": null) each.
-  describe [ID]    the request and reply fields of a command, names and types
-                   in wire order; without ID, the list of commands.
+  send ID [REQUEST]  one request; its fields by name as a JSON object (missing
+                     fields keep their defaults), "-" to read that object from
+                     standard input or "@FILE" from a file. Prints the reply as
+                     JSON, or null when none arrives within the time-out.
+  session [INPUT]    reads JSON lines {"id": N, "request": {...}} from standard
+                     input ("-", the default) or from "@FILE", sends each in
+                     order over one connection and prints one line
+                     {"id": N, "reply": {...}} (or "reply": null) each.
+  describe [ID]      a command's log text and its request and reply fields,
+                     names and types in wire order; without ID, the list of
+                     commands.
 
---login ACCOUNT logs in first (command 2, with this machine's local time).
-The password is read from the environment variable KORVANE_PASSWORD, or asked
-at the terminal without echo; it is never taken from the command line. Once
+--login ACCOUNT logs in first (command 2, with this machine's local time) and
+says on standard error who is logged in or why the server refused. The
+password is read from the environment variable KORVANE_PASSWORD, or asked at
+the terminal without echo; it is never taken from the command line. Once
 logged in, a request's user_id is filled with the logged-in user's id unless
 the JSON sets it.
 
-Exit codes: 0 done, 1 no connection, 2 usage error or login refused.
+Exit codes: 0 done; 1 no connection, or the connection was lost; 2 usage
+error (also an id that is not a command, a request that is not understood);
+3 no reply within the time-out; 4 login refused.
 
 Example:
   KORVANE_PASSWORD=secret korvane-cli --login admin send 3 '{"client_version": "2.4.1"}')";
 
 std::string Dump(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string NotACommand(int32_t id) {
+    return std::to_string(id) + " is not a command (korvane-cli describe lists them)";
 }
 
 struct Options {
@@ -66,65 +87,97 @@ std::optional<int> Open(const Options& options, std::optional<korvane::ClientSes
         mox::ReadPassword("KORVANE_PASSWORD", "Password for " + options.login + ": ");
     if (!password) {
         std::cerr << "korvane-cli: no password: set KORVANE_PASSWORD or run at a terminal\n";
-        return kUsageOrRefused;
+        return kUsage;
     }
     auto reply = session->login(options.login, *password, options.timeoutMs);
     if (!reply) {
-        std::cerr << "korvane-cli: no answer to the login\n";
-        return session->connectionLost() ? kNoConnection : kUsageOrRefused;
+        if (session->connectionLost()) {
+            std::cerr << "korvane-cli: connection lost during the login\n";
+            return kNoConnection;
+        }
+        std::cerr << "korvane-cli: no answer to the login within " << options.timeoutMs << " ms\n";
+        return kNoReply;
     }
-    const std::string error = reply->value("error_text", std::string("?"));
-    if (!error.empty()) {
-        std::cerr << "korvane-cli: login refused: " << error << "\n";
-        return kUsageOrRefused;
-    }
+    std::cerr << "korvane-cli: " << korvane::cli::LoginReport(options.login, *reply) << "\n";
+    if (!korvane::cli::LoginAccepted(*reply))
+        return kLoginRefused;
     return std::nullopt;
 }
 
-int Send(const Options& options, int32_t id, const std::string& jsonText) {
+int Send(const Options& options, int32_t id, const std::string& argument) {
+    if (!wire::FindCommand(id)) {
+        std::cerr << "korvane-cli: " << NotACommand(id) << "\n";
+        return kUsage;
+    }
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
     try {
-        if (!jsonText.empty())
-            request = nlohmann::ordered_json::parse(jsonText);
+        std::string error;
+        const std::optional<std::string> text = korvane::cli::ReadRequestText(argument, error);
+        if (!text)
+            throw std::invalid_argument(error);
+        if (!text->empty())
+            request = nlohmann::ordered_json::parse(*text);
         (void)korvane::RequestBytesFromJson(id, request);  // usage errors before connecting
     } catch (const std::exception& e) {
         std::cerr << "korvane-cli: " << e.what() << "\n";
-        return kUsageOrRefused;
+        return kUsage;
     }
     std::optional<korvane::ClientSession> session;
     if (auto code = Open(options, session))
         return *code;
     auto reply = session->call(id, request, options.timeoutMs);
     std::cout << (reply ? Dump(*reply) : "null") << std::endl;
-    return session->connectionLost() && !reply ? kNoConnection : kDone;
+    if (reply || !korvane::CommandHasReply(id))
+        return kDone;
+    if (session->connectionLost()) {
+        std::cerr << "korvane-cli: connection lost\n";
+        return kNoConnection;
+    }
+    std::cerr << "korvane-cli: no reply within " << options.timeoutMs << " ms\n";
+    return kNoReply;
 }
 
-int Session(const Options& options) {
+int Session(const Options& options, const std::string& input) {
+    if (!korvane::cli::NamesStream(input)) {
+        std::cerr << "korvane-cli: session reads from - or @FILE, not " << input << "\n";
+        return kUsage;
+    }
+    std::ifstream file;
+    std::string error;
+    std::istream* in = korvane::cli::OpenRequestStream(input, file, error);
+    if (!in) {
+        std::cerr << "korvane-cli: " << error << "\n";
+        return kUsage;
+    }
     std::optional<korvane::ClientSession> session;
     if (auto code = Open(options, session))
         return *code;
     std::string line;
-    int code = kDone;
-    while (std::getline(std::cin, line)) {
+    bool refusedLine = false;
+    bool missedReply = false;
+    while (std::getline(*in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
         nlohmann::ordered_json out;
         try {
-            const nlohmann::ordered_json in = nlohmann::ordered_json::parse(line);
-            if (!in.is_object() || !in.contains("id") || !in["id"].is_number_integer())
+            const nlohmann::ordered_json entry = nlohmann::ordered_json::parse(line);
+            if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer())
                 throw std::invalid_argument(R"(expected {"id": N, "request": {...}})");
-            const auto id = in["id"].get<int32_t>();
+            const auto id = entry["id"].get<int32_t>();
             out["id"] = id;
-            auto reply = session->call(id, in.value("request", nlohmann::ordered_json::object()),
+            if (!wire::FindCommand(id))
+                throw std::invalid_argument(NotACommand(id));
+            auto reply = session->call(id, entry.value("request", nlohmann::ordered_json::object()),
                                        options.timeoutMs);
             out["reply"] = reply ? *reply : nlohmann::ordered_json(nullptr);
+            missedReply = missedReply || (!reply && korvane::CommandHasReply(id));
         } catch (const std::exception& e) {
             // One line per request, so a script can pair answers with lines.
             if (!out.contains("id"))
                 out["id"] = nullptr;
             out["reply"] = nullptr;
             out["error"] = e.what();
-            code = kUsageOrRefused;
+            refusedLine = true;
         }
         std::cout << Dump(out) << std::endl;
         if (session->connectionLost()) {
@@ -132,7 +185,11 @@ int Session(const Options& options) {
             return kNoConnection;
         }
     }
-    return code;
+    if (missedReply) {
+        std::cerr << "korvane-cli: a reply did not arrive within " << options.timeoutMs << " ms\n";
+        return kNoReply;
+    }
+    return refusedLine ? kUsage : kDone;
 }
 
 }  // namespace
@@ -150,36 +207,39 @@ int main(int argc, char** argv) {
     app.add_option("--login", options.login, "log in as this account first");
 
     int32_t sendId = 0;
-    std::string sendJson;
+    std::string sendRequest;
     CLI::App* send = app.add_subcommand("send", "send one request, print its reply");
     send->add_option("ID", sendId, "command id")->required();
-    send->add_option("JSON", sendJson, "request fields as a JSON object");
+    send->add_option("REQUEST", sendRequest,
+                     "request fields as a JSON object, - for standard input, @FILE for a file");
 
+    std::string sessionInput = "-";
     CLI::App* session = app.add_subcommand("session", "JSON lines in, JSON lines out");
+    session->add_option("INPUT", sessionInput, "- for standard input (default), @FILE for a file");
 
     std::optional<int32_t> describeId;
-    CLI::App* describe = app.add_subcommand("describe", "fields of a command");
+    CLI::App* describe = app.add_subcommand("describe", "log text and fields of a command");
     describe->add_option("ID", describeId, "command id");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
-        return code == 0 ? kDone : kUsageOrRefused;
+        return code == 0 ? kDone : kUsage;
     }
 
     if (*describe) {
         const std::string text = korvane::DescribeCommands(describeId);
         if (text.empty()) {
-            std::cerr << "korvane-cli: " << *describeId << " is not a command\n";
-            return kUsageOrRefused;
+            std::cerr << "korvane-cli: " << NotACommand(*describeId) << "\n";
+            return kUsage;
         }
         std::cout << text;
         return kDone;
     }
     if (*send)
-        return Send(options, sendId, sendJson);
+        return Send(options, sendId, sendRequest);
     if (*session)
-        return Session(options);
-    return kUsageOrRefused;
+        return Session(options, sessionInput);
+    return kUsage;
 }
