@@ -105,7 +105,8 @@ std::optional<int> Open(const Options& options, std::optional<korvane::ClientSes
 }
 
 int Send(const Options& options, int32_t id, const std::string& argument) {
-    if (!wire::FindCommand(id)) {
+    const wire::CommandInfo* command = wire::FindCommand(id);
+    if (!command) {
         std::cerr << "korvane-cli: " << NotACommand(id) << "\n";
         return kUsage;
     }
@@ -133,7 +134,10 @@ int Send(const Options& options, int32_t id, const std::string& argument) {
         std::cerr << "korvane-cli: connection lost\n";
         return kNoConnection;
     }
-    std::cerr << "korvane-cli: no reply within " << options.timeoutMs << " ms\n";
+    std::cerr << "korvane-cli: no reply within " << options.timeoutMs << " ms";
+    if (options.login.empty() && (command->flags & wire::kBeforeLogin) == 0)
+        std::cerr << "; the server answers command " << id << " only after a login (--login)";
+    std::cerr << "\n";
     return kNoReply;
 }
 

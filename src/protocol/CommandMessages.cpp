@@ -8,7 +8,7 @@ const std::vector<CommandInfo>& AllCommands() {
         ForEachCommand([&](auto c) {
             using C = decltype(c);
             out.push_back({C::kId, C::kLogText, MessageTypeOf<typename C::Request>(),
-                           MessageTypeOf<typename C::Reply>()});
+                           MessageTypeOf<typename C::Reply>(), C::kFlags});
         });
         return out;
     }();

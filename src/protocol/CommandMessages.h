@@ -175,6 +175,7 @@ struct CommandInfo {
     std::string_view log_text;
     const MessageType* request = nullptr;  // nullptr: the command carries none (56)
     const MessageType* reply = nullptr;    // nullptr: no reply is sent (35)
+    unsigned flags = kCommon;              // CommandFlags
 };
 
 // Every command in ascending id order.
