@@ -60,6 +60,7 @@ struct CommandCall {
         int32_t uid = 0;
         int32_t authority = 0;
         int32_t repertory = 0;
+        mox::String_T account;
     };
     std::optional<Login> login;
 };
@@ -159,7 +160,7 @@ void RunLogin(const CommandRow& row, CommandCall& call) {
     if (LogAndDecode(row, call, req)) {
         int32_t repertory = 0;
         Fn(call.ctx, req, reply, repertory, call.errorText);
-        call.login = CommandCall::Login{reply.user_id, reply.authority, repertory};
+        call.login = CommandCall::Login{reply.user_id, reply.authority, repertory, req.account};
     }
     FinishReply(call, reply);
 }

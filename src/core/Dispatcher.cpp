@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -29,7 +30,8 @@ Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFrom
       refs_(refs),
       paths_(std::move(paths)),
       pushReply_(std::move(pushReply)),
-      texts_(texts) {
+      texts_(texts),
+      stats_(table) {
     assert(std::is_sorted(table_.begin(), table_.end(),
                           [](const auto& a, const auto& b) { return a.id < b.id; }));
 }
@@ -48,6 +50,12 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
     const bool loggedIn = connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber);
     const bool admitted =
         row && row->built() && ((row->flags & core::kBeforeLogin) != 0 || loggedIn);
+    if (!admitted) {
+        if (row && row->built())
+            stats_.RecordRefused();
+        else
+            stats_.RecordNotCommand();
+    }
     // A connection without a login may send refused requests as fast as it
     // likes; their two lines are written once a second, with a count.
     uint64_t heldBack = 0;
@@ -58,6 +66,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
                       mox::LogThrottle::HeldBackSuffix(heldBack).c_str());
 
     if (admitted) {
+        const auto started = std::chrono::steady_clock::now();
         CommandContext ctx{db_,
                            users_,
                            refs_,
@@ -76,7 +85,8 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
         // connection, so no record can outlive its own.
         if (call.login && call.errorText.empty() && connection->isOpen()) {
             users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
-                                   connectionNumber);
+                                   connectionNumber, call.login->account,
+                                   connection->peerAddress());
             connection->MarkLoggedIn();
             mox::Log::message("用户uid %d 登录", call.login->uid);
         }
@@ -86,6 +96,9 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
             reply->packager = std::move(call.reply);
             pushReply_(ReplyEntry{connection, std::move(reply)});
         }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        stats_.RecordRun(static_cast<std::size_t>(row - table_.data()), took.count(),
+                         call.hasReply);
     }
 
     mox::Log::warning("结束查询：%s \n", mox::Time::now().convertToString(false).c_str());

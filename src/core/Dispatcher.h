@@ -12,6 +12,7 @@
 
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
+#include "core/CommandStats.h"
 #include "mox/LogThrottle.h"
 #include "net/ClientConnection.h"
 #include "net/QueueEntry.h"
@@ -52,6 +53,9 @@ public:
     // whose lines were held back and that no later line has told.
     void ReportHeldBack();
 
+    // Service thread: what has been run so far, per command.
+    const core::CommandStats& stats() const { return stats_; }
+
 private:
     std::span<const core::CommandRow> table_;
     Ostrel_QueryFromDB& db_;
@@ -62,4 +66,5 @@ private:
     PushReply pushReply_;
     ShipmentTextSender* texts_;
     mox::LogThrottle refusedBeforeLogin_;
+    core::CommandStats stats_;
 };

@@ -1,5 +1,7 @@
 #include "core/LoggedInUsers.h"
 
+#include <ctime>
+
 #include "mox/Log.h"
 #include "mox/Time.h"
 
@@ -25,10 +27,24 @@ LoggedInUsers::LoggedInUsers(NowText nowText)
     : nowText_(nowText ? std::move(nowText) : NowText(&LocalDateTimeText)) {}
 
 void LoggedInUsers::AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
-                                    uint32_t connectionNumber) {
+                                    uint32_t connectionNumber, mox::String_T account,
+                                    std::string peerAddress) {
     checkThread("LoggedInUsers::AddLoggedInUser");
     std::lock_guard lock(mutex_);
-    users_.push_back(LoggedInUser{uid, authority, repertory, {}, connectionNumber});
+    users_.push_back(LoggedInUser{uid,
+                                  authority,
+                                  repertory,
+                                  {},
+                                  connectionNumber,
+                                  std::move(account),
+                                  std::move(peerAddress),
+                                  static_cast<std::int64_t>(std::time(nullptr))});
+}
+
+std::vector<LoggedInUser> LoggedInUsers::Copy() {
+    checkThread("LoggedInUsers::Copy");
+    std::lock_guard lock(mutex_);
+    return {users_.begin(), users_.end()};
 }
 
 void LoggedInUsers::RemoveLoggedInUser(int32_t uid) {

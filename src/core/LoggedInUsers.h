@@ -12,6 +12,8 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "mox/String.h"
 #include "mox/Utility.h"
@@ -22,6 +24,10 @@ struct LoggedInUser {
     int32_t repertory = 0;
     mox::String_T printLock;  // send number held for printing; empty: none
     uint32_t connectionNumber = 0;
+    // For the operator's status page only; no rule reads them.
+    mox::String_T account;
+    std::string peerAddress;      // the client's address and port at login
+    std::int64_t loggedInAt = 0;  // seconds since the epoch
 };
 
 // Admission rules of the permission walk.
@@ -41,8 +47,11 @@ public:
     // thread may call (tests).
     void BindThread(uint32_t threadId) { thread_.store(threadId); }
 
+    // account and peerAddress are shown on the status page; the time of
+    // the login is taken here.
     void AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
-                         uint32_t connectionNumber);
+                         uint32_t connectionNumber, mox::String_T account = {},
+                         std::string peerAddress = {});
     void RemoveLoggedInUser(int32_t uid);
     bool ReleasePrintLock(int32_t uid);
     // ReleasePrintLock on behalf of a request: the uid counts only when that
@@ -64,6 +73,9 @@ public:
     // connection with this uid).
     bool WithUser(int32_t uid, uint32_t connectionNumber,
                   const std::function<void(LoggedInUser&)>& fn = {});
+
+    // A copy of every record, in login order (the status page).
+    std::vector<LoggedInUser> Copy();
 
     // Runs fn under the list lock with the whole list (print-lock commands).
     void WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn);

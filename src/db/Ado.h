@@ -93,6 +93,9 @@ public:
     bool open(const String_T& connectionText);
     void close();
     bool isInvalid();
+    // Whether the connection was usable when last seen, without asking the
+    // server (isInvalid may run a probe statement).
+    bool knownOpen() const { return !invalid_ && connection_ != nullptr; }
     // Runs sql with params bound to its "?" placeholders. rs receives the row
     // set (a closed one for statements without rows). Returns rows affected.
     int execute(const String_T& sql, AdoRecordset& rs, const DbParams& params = {});

@@ -126,8 +126,18 @@ bool Ostrel_QueryFromDB::reopenIfDue() {
     return reopen();
 }
 
+bool Ostrel_QueryFromDB::openCounted() {
+    if (!open(connectionText_)) {
+        ++stats_.failedOpens;
+        return false;
+    }
+    if (stats_.opens++ > 0)
+        ++stats_.reconnects;
+    return true;
+}
+
 bool Ostrel_QueryFromDB::reopen() {
-    bool opened = open(connectionText_);
+    bool opened = openCounted();
     // Counted from the end of the attempt, which may have waited for a
     // connect time-out.
     lastDemandReopen_ = clock_();
@@ -139,7 +149,7 @@ void Ostrel_QueryFromDB::tick() {
     uint32_t now = clock_();
     if (isInvalid()) {
         if (static_cast<uint32_t>(now - lastReconnectTick_) >= reattemptInterval_) {
-            open(connectionText_);
+            openCounted();
             lastReconnectTick_ = clock_();
         }
         if (!startupDone_) {

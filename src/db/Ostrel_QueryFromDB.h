@@ -98,7 +98,17 @@ public:
 
     const mox::String_T& connectionText() const { return connectionText_; }
 
+    // What the status page shows of the connection; service thread.
+    struct Stats {
+        uint64_t opens = 0;        // successful opens, the first included
+        uint64_t reconnects = 0;   // successful opens after the first
+        uint64_t failedOpens = 0;  // attempts that could not connect
+    };
+    const Stats& stats() const { return stats_; }
+
 private:
+    // Every open of the session goes through here, so that it is counted.
+    bool openCounted();
     // The connection test of the read pattern; false when it must stop.
     bool connectionUsable(mox::String_T& errorText, OnInvalid onInvalid);
     static void closeQuietly(mox::AdoRecordset& rs);
@@ -112,4 +122,5 @@ private:
     Clock clock_;
     bool reopenedOnDemand_ = false;
     uint32_t lastDemandReopen_ = 0;
+    Stats stats_;
 };

@@ -5,10 +5,14 @@
 #include "core/ReferenceCaches.h"
 #include "host/CommandTable.h"
 #include "host/ServerOptions.h"
+#include "host/StatusFeed.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
 #include "notify/MnsTextSender.h"
+#include "status/StatusServer.h"
 #include "stock/StockSnapshot.h"
+
+#include <ctime>
 
 Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
     : settings_(std::move(settings)),
@@ -16,7 +20,8 @@ Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock 
       paths_(ServerPaths::InDirectory(GetModuleDirectory())),
       worker_(std::make_unique<RequestWorker>(clock_)),
       users_(std::make_unique<LoggedInUsers>()),
-      refs_(std::make_unique<core::ReferenceCaches>()) {
+      refs_(std::make_unique<core::ReferenceCaches>()),
+      startedAt_(static_cast<int64_t>(std::time(nullptr))) {
     worker_->SetSnapshot([this] { SaveRepertoryQuery(); });
 }
 
@@ -36,7 +41,34 @@ bool Ostrel_System::init() {
     attachYield(yield_);
     users_->BindThread(threadId());
     networkThread_ = mox::Thread::createInstance();
-    return startNetwork();
+    const bool started = startNetwork();
+    startStatusPage();
+    return started;
+}
+
+void Ostrel_System::startStatusPage() {
+    const status::StatusServer::Options options = StatusOptionsFrom(settings_);
+    if (options.port == 0)
+        return;
+    const Ostrel_NetSystem* net = net_.get();
+    const notify::MnsTextSender* texts = texts_.get();
+    status_ = std::make_unique<status::StatusServer>(
+        options, [net, texts] { return ReadLiveCounters(net, texts); });
+    publishStatus(true);
+    if (!status_->Start())
+        status_.reset();
+}
+
+void Ostrel_System::publishStatus(bool now) {
+    if (!status_)
+        return;
+    const auto tickTime = std::chrono::steady_clock::now();
+    if (!now && tickTime - statusPublished_ < std::chrono::seconds(1))
+        return;
+    statusPublished_ = tickTime;
+    status_->Publish(
+        MakeStatusSnapshot({*users_, dispatcher_.get(), host::CommandTable(), *database_,
+                            startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_}));
 }
 
 bool Ostrel_System::startNetwork() {
@@ -77,6 +109,7 @@ bool Ostrel_System::startNetwork() {
 
 void Ostrel_System::exit() {
     assertInSystemThread("Ostrel_System::exit");
+    status_.reset();
     if (networkThread_)
         networkThread_->stop();
     networkThread_.reset();
@@ -98,9 +131,11 @@ void Ostrel_System::onTick(uint32_t elapsedMilliseconds) {
     worker_->Step();
     if (dispatcher_)
         dispatcher_->ReportHeldBack();
+    publishStatus(false);
 }
 
 void Ostrel_System::SaveRepertoryQuery() {
     CommandContext ctx{*database_, *users_, *refs_, paths_, 0, nullptr};
-    stock::SaveRepertoryQuery(ctx, clock_);
+    lastStockSnapshotOk_ = stock::SaveRepertoryQuery(ctx, clock_);
+    lastStockSnapshotAt_ = static_cast<int64_t>(std::time(nullptr));
 }

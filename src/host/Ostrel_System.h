@@ -18,6 +18,8 @@
 // Thread contract: constructed on any thread; init(), onTick() and exit() run
 // on the service thread (the thread that calls run/load/start).
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "core/CommandContext.h"
@@ -35,6 +37,9 @@ class MnsTextSender;
 }
 namespace core {
 class ReferenceCaches;
+}
+namespace status {
+class StatusServer;
 }
 
 class Ostrel_System : public mox::ServiceSystem {
@@ -56,6 +61,11 @@ protected:
 
 private:
     bool startNetwork();
+    // The status page, when Status/Port is not 0; a page that cannot listen
+    // is logged and the service runs on without it.
+    void startStatusPage();
+    // At most once a second: the service thread's facts for the status page.
+    void publishStatus(bool now);
     // The daily stock snapshot, read with the worker's clock.
     void SaveRepertoryQuery();
 
@@ -74,4 +84,11 @@ private:
     mox::SharedPtr<mox::Yield> yield_;
     mox::SharedPtr<Ostrel_NetSystem> net_;
     mox::SharedPtr<mox::Thread> networkThread_;
+    // Stopped first: it reads the network system's and the text sender's
+    // counters.
+    std::unique_ptr<status::StatusServer> status_;
+    int64_t startedAt_ = 0;
+    std::chrono::steady_clock::time_point statusPublished_{};
+    int64_t lastStockSnapshotAt_ = 0;
+    bool lastStockSnapshotOk_ = false;
 };

@@ -59,3 +59,10 @@ mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
         options.maxFileBytes = static_cast<uint64_t>(settings.logMaxFileMegabytes) * 1024 * 1024;
     return options;
 }
+
+status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings) {
+    status::StatusServer::Options options;
+    options.address = settings.statusAddress;
+    options.port = static_cast<uint16_t>(settings.statusPort & 0xFFFF);
+    return options;
+}

@@ -11,6 +11,7 @@
 #include "mox/DailyLogFile.h"
 #include "net/Ostrel_NetSystem.h"
 #include "notify/MnsMessage.h"
+#include "status/StatusServer.h"
 
 // IP missing or empty means the host name; only the low 16 bits of Port
 // count; a MaxFrameBytes that is not positive gives the framework's limit,
@@ -25,3 +26,5 @@ notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);
 // MaxFileMegabytes of 0 or less turns that limit off.
 mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
                                     const std::string& workDirectory);
+// Only the low 16 bits of Port count; a port of 0 means no status page.
+status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings);

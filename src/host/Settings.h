@@ -68,6 +68,10 @@
     X(logMaxFileMegabytes, "Log", "MaxFileMegabytes", Integer, 1024,                                \
       "largest size of one day's log file in MiB; past it a line says so and the rest of the day "    \
       "goes to standard output only; 0 or less: no limit")                                          \
+    X(statusAddress, "Status", "Address", Text, "127.0.0.1",                                       \
+      "address the read-only status page (/ and /metrics) listens on") \
+    X(statusPort, "Status", "Port", Integer, 0,                                                     \
+      "TCP port of the status page; 0 turns it off; only the low 16 bits are used")                  \
     X(stockCorrections, "StockCorrections", "<item name>", Corrections, "",                         \
       "whole number added to the item's units added and on hand in the stock overview (command "    \
       "14); one line per item name; none when the section is missing or empty")

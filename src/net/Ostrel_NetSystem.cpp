@@ -138,6 +138,7 @@ void Ostrel_NetSystem::exit() {
         received.swap(receiveQueue_);
         replies.swap(replyQueue_);
         receiveCount_.store(0);
+        stats_.replyQueueDepth.store(0, std::memory_order_relaxed);
     }
     mox::System::exit();
 }
@@ -156,6 +157,7 @@ bool Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
     // the append below.
     const int64_t count = receiveCount_.load(std::memory_order_relaxed);
     if (count >= receiveBound_ && !isExemptFromBound(request->headType)) {
+        NetStats::Add(stats_.requestsDropped);
         WarnRepeated(connection ? connection->connectionNumber() : 0,
                      "requests dropped at the receive bound", "[AS]CMD:%x被丢弃",
                      static_cast<unsigned>(request->headType));
@@ -243,6 +245,8 @@ void Ostrel_NetSystem::PushReply(ReplyEntry entry) {
     {
         std::lock_guard lock(queueLock_);
         replyQueue_.push_back(std::move(entry));
+        stats_.replyQueueDepth.store(static_cast<uint32_t>(replyQueue_.size()),
+                                     std::memory_order_relaxed);
     }
     // One wake-up covers every reply queued until the drain has begun.
     if (!drainPosted_.exchange(true)) {
@@ -260,6 +264,8 @@ ReplyEntry Ostrel_NetSystem::PopReply() {
         return {};
     ReplyEntry entry = std::move(replyQueue_.front());
     replyQueue_.pop_front();
+    stats_.replyQueueDepth.store(static_cast<uint32_t>(replyQueue_.size()),
+                                 std::memory_order_relaxed);
     return entry;
 }
 
@@ -269,6 +275,7 @@ void Ostrel_NetSystem::DrainReplies() {
     {
         std::lock_guard lock(queueLock_);
         replies.swap(replyQueue_);
+        stats_.replyQueueDepth.store(0, std::memory_order_relaxed);
     }
     for (auto& entry : replies) {
         auto* socket = dynamic_cast<Ostrel_ClientSocket*>(entry.connection.get());
@@ -279,5 +286,7 @@ void Ostrel_NetSystem::DrainReplies() {
             socket->RequestFinished(entry.requestBytes);
         else if (socket->isOpen())
             socket->sendReply(*entry.envelope);
+        else
+            NetStats::Add(stats_.repliesDropped);
     }
 }

@@ -21,6 +21,7 @@
 
 #include "mox/LogThrottle.h"
 #include "mox/System.h"
+#include "net/NetStats.h"
 #include "net/QueueEntry.h"
 #include "protocol/Frame.h"
 
@@ -115,6 +116,9 @@ public:
     int32_t receiveBound() const { return receiveBound_; }
     // Safe from any thread.
     std::size_t receiveCount() const { return receiveCount_.load(); }
+    // Safe from any thread: the counters of connections, drops and replies.
+    const NetStats& stats() const { return stats_; }
+    NetStats& stats() { return stats_; }
 
     // The frame limit for a value of Korvane Server/MaxFrameBytes: the value
     // itself when positive, otherwise the default, with a warning.
@@ -169,4 +173,5 @@ private:
     std::atomic<uint32_t> receiveCount_{0};  // written under queueLock_
     std::deque<ReplyEntry> replyQueue_;
     std::atomic<bool> drainPosted_{false};
+    NetStats stats_;
 };

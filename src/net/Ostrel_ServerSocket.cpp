@@ -143,6 +143,7 @@ void Ostrel_ServerSocket::close() {
         acceptor_.close(ignored);
     auto connections = std::move(registry_);
     registry_.clear();
+    net_.stats().open.store(0, std::memory_order_relaxed);
     for (auto& [key, connection] : connections) connection->close();
 }
 
@@ -257,6 +258,8 @@ void Ostrel_ServerSocket::CreateClientSocket(asio::ip::tcp::socket socket) {
     net_.assertInSystemThread("Ostrel_ServerSocket::CreateClientSocket");
     auto connection = std::make_shared<Ostrel_ClientSocket>(*this, std::move(socket));
     registry_.emplace(connection->connectionNumber(), connection);
+    NetStats::Add(net_.stats().accepted);
+    net_.stats().open.store(static_cast<uint32_t>(registry_.size()), std::memory_order_relaxed);
     connection->start();
 }
 
@@ -333,6 +336,8 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
     }
 
     registry_.erase(connection->connectionNumber());
+    NetStats::Add(net_.stats().lost);
+    net_.stats().open.store(static_cast<uint32_t>(registry_.size()), std::memory_order_relaxed);
     connection->close();
     // The service thread logs the connection's users out when it reaches
     // this entry, after the requests the connection sent before.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "mox/Markup.h"
 #include "mox/Utility.h"
 
 namespace notify {
@@ -116,27 +117,8 @@ std::string JsonEscape(const std::string& value) {
 }
 
 std::string XmlEscape(const std::string& value, bool inAttribute) {
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += inAttribute ? "&quot;" : "\"";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return mox::EscapeMarkup(value,
+                             inAttribute ? mox::MarkupQuotes::Double : mox::MarkupQuotes::Kept);
 }
 
 }  // namespace notify

@@ -42,6 +42,7 @@ void MnsTextSender::Stop() {
         stopping_ = true;
         unsent = queue_.size();
         queue_.clear();
+        dropped_.fetch_add(unsent, std::memory_order_relaxed);
     }
     wake_.notify_all();
     thread_.join();
@@ -49,7 +50,7 @@ void MnsTextSender::Stop() {
         mox::Log::warning("短信发送停止：%zu 条短信未发送", unsent);
 }
 
-std::size_t MnsTextSender::Queued() {
+std::size_t MnsTextSender::Queued() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
 }
@@ -65,6 +66,7 @@ void MnsTextSender::Send(ShipmentText text) {
             return;
         }
     }
+    dropped_.fetch_add(1, std::memory_order_relaxed);
     mox::Log::warning(
         stopped ? "短信发送已停止，丢弃发货号 %s 的短信" : "短信队列已满，丢弃发货号 %s 的短信",
         text.sendNumber.c_str());
@@ -86,6 +88,7 @@ void MnsTextSender::Run() {
         inFlight_ = true;
         lock.unlock();
         const long status = Post(text);
+        (status >= 200 && status < 300 ? sent_ : failed_).fetch_add(1, std::memory_order_relaxed);
         mox::Log::message(text.multiParcel ? "HttpPostFennickItem :HttpPost respond code = %d"
                                            : "HttpPostFennickTrade:HttpPost respond code = %d",
                           static_cast<int>(status));

@@ -9,6 +9,7 @@
 // practice); the queue below is protected by mutex_. The sender thread is
 // the only one that talks HTTP.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -38,7 +39,13 @@ public:
     // True once nothing is queued or in flight; false when timeout passed
     // first.
     bool WaitIdle(std::chrono::milliseconds timeout);
-    std::size_t Queued();
+    std::size_t Queued() const;
+
+    // Safe from any thread: texts MNS accepted (a 2xx status), texts that got
+    // any other status or none, texts dropped unsent (queue full, stopped).
+    uint64_t Sent() const { return sent_.load(std::memory_order_relaxed); }
+    uint64_t Failed() const { return failed_.load(std::memory_order_relaxed); }
+    uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -46,12 +53,15 @@ private:
     long Post(const ShipmentText& text);
 
     const MnsOptions options_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;  // work queued or stopping
     std::condition_variable idle_;  // queue empty and nothing in flight
     std::deque<ShipmentText> queue_;
     bool inFlight_ = false;
     bool stopping_ = false;
+    std::atomic<uint64_t> sent_{0};
+    std::atomic<uint64_t> failed_{0};
+    std::atomic<uint64_t> dropped_{0};
     std::thread thread_;  // last: starts after the members it uses
 };
 

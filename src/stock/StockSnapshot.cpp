@@ -14,11 +14,11 @@ constexpr const char* kTag = "\t [E_KV_REPERTORYQUERY] %s";
 
 }  // namespace
 
-void SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
+bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
     if (ctx.db.isInvalid()) {
         mox::Log::error("%s", core::kConnectionFailed);
         mox::Log::whistle(false);
-        return;
+        return false;
     }
     ReloadStockCaches(ctx);
     mox::String_T errorText;
@@ -26,12 +26,12 @@ void SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime(
     std::vector<SnapshotRow> previous;
     if (!ReadSnapshotCutOff(ctx, errorText, kTag, from) ||
         !ReadSnapshotRows(ctx, errorText, kTag, from, previous))
-        return;
+        return false;
     mox::String_T to = mox::formatDateTime(clock());
     NormalizeDayStart(to);
     std::vector<WarehouseFigures> figures;
     if (!ReadWarehouseFigures(ctx, errorText, kTag, from.value_or(""), to, previous, figures))
-        return;
+        return false;
     for (const WarehouseFigures& f : figures) {
         if (!core::Execute(
                 ctx, errorText, kTag,
@@ -40,8 +40,9 @@ void SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime(
                  core::Text(std::to_string(f.shangHai)), core::Text(std::to_string(f.suZhou)),
                  core::Text(std::to_string(f.huZhou)), core::Text(std::to_string(f.total)),
                  core::Text(f.itemName)}))
-            return;
+            return false;
     }
+    return true;
 }
 
 }  // namespace stock

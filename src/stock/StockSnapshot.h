@@ -15,6 +15,7 @@
 namespace stock {
 
 // clock: the local time now, read for the day and for each row's SaveTime.
-void SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock);
+// False when it stopped at a failure (rows already written stay).
+bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock);
 
 }  // namespace stock

@@ -62,6 +62,7 @@ public:
     explicit FakeConnection(uint32_t number) : number_(number) {}
     uint32_t connectionNumber() const override { return number_; }
     bool isOpen() const override { return open; }
+    std::string peerAddress() const override { return "127.0.0.1:4000"; }
     bool open = true;
 
 private:
@@ -191,6 +192,64 @@ TEST_F(DispatcherTest, RepliesCarryThePresetTheHandlerLeftAlone) {
     EXPECT_EQ(OnlyReply<KV_HandSentExpressNumber_Reply>(28).error_text, "0");
     // The handlers see the paths the dispatcher was given.
     EXPECT_EQ(g_calls.back(), "untouched, version file /opt/korvane/QueryCurrentVersion.xml");
+}
+
+TEST_F(DispatcherTest, LoginRecordsTheAccountAndTheClientsAddress) {
+    LogIn(client);
+    const std::vector<LoggedInUser> copy = users.Copy();
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].uid, 11);
+    EXPECT_EQ(copy[0].account, "admin");
+    EXPECT_EQ(copy[0].peerAddress, "127.0.0.1:4000");
+    EXPECT_GT(copy[0].loggedInAt, 0);
+}
+
+TEST_F(DispatcherTest, CountsEveryRequestByWhatBecameOfIt) {
+    Send(22, KV_SetStateThirdSent_Request{}, client);  // before the login: refused
+    Send(13, std::string(), client);                   // not a command
+    Send(9, std::string(), client);                    // not built
+    LogIn(client);
+    Send(22, KV_SetStateThirdSent_Request{}, client);
+    Send(22, KV_SetStateThirdSent_Request{}, client);
+    Send(3, KV_CheckVersion_Request{}, client);
+
+    const core::CommandStats& stats = dispatcher.stats();
+    EXPECT_EQ(stats.refused(), 1u);
+    EXPECT_EQ(stats.notCommands(), 2u);
+    struct Case {
+        int32_t id;
+        uint64_t requests;
+    } cases[] = {{2, 1}, {3, 1}, {9, 0}, {22, 2}, {28, 0}};
+    ASSERT_EQ(stats.commands().size(), std::size(kTestRows));
+    for (const Case& c : cases) {
+        const core::CommandCounts* found = nullptr;
+        for (const auto& counts : stats.commands())
+            if (counts.id == c.id)
+                found = &counts;
+        ASSERT_NE(found, nullptr) << c.id;
+        EXPECT_EQ(found->requests, c.requests) << c.id;
+        EXPECT_EQ(found->replies, c.requests) << c.id;
+        uint64_t inBuckets = 0;
+        for (uint64_t n : found->buckets) inBuckets += n;
+        EXPECT_EQ(inBuckets, c.requests) << c.id;
+    }
+}
+
+TEST(CommandStats, RunsOnABoundBelongToItsBucket) {
+    struct Case {
+        double seconds;
+        std::size_t bucket;
+    } cases[] = {
+        {0, 0},
+        {0.0001, 0},
+        {0.00010001, 1},
+        {0.001, 3},
+        {5.0, core::kLatencyBucketBounds.size() - 1},
+        {5.0001, core::kLatencyBucketBounds.size()},
+        {1e9, core::kLatencyBucketBounds.size()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::CommandStats::BucketOf(c.seconds), c.bucket) << c.seconds;
 }
 
 TEST(FindCommandRow, HalvesASortedTable) {

@@ -292,9 +292,15 @@ TEST(Reconnect, StoppedServerEndsWithConnectFailure_pg) {
     EXPECT_TRUE(db.isInvalid());
     EXPECT_FALSE(db.EnsureOpen());  // within the second of the last attempt
     EXPECT_FALSE(log.contains("_Connection.Open"));
+    EXPECT_FALSE(db.knownOpen());
+    EXPECT_EQ(1u, db.stats().failedOpens);
     now += 999;
     EXPECT_TRUE(db.EnsureOpen());
     EXPECT_EQ("1", firstValue(db, "SELECT 1 AS one", "one"));
+    // What the status page shows: two opens, the second a reconnect.
+    EXPECT_TRUE(db.knownOpen());
+    EXPECT_EQ(2u, db.stats().opens);
+    EXPECT_EQ(1u, db.stats().reconnects);
 }
 
 }  // namespace

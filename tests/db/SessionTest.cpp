@@ -192,7 +192,10 @@ TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
         now = s.now;
         db.tick();
         EXPECT_EQ(s.opensSoFar, opens()) << "at " << s.now;
+        EXPECT_EQ(static_cast<uint64_t>(s.opensSoFar), db.stats().failedOpens) << "at " << s.now;
     }
+    EXPECT_EQ(0u, db.stats().opens);
+    EXPECT_FALSE(db.knownOpen());
     int startLines = 0;
     for (const auto& l : log.lines()) {
         startLines += l.text == "服务器启动读取库存信息 --- 正在读取";
@@ -209,6 +212,11 @@ TEST_F(Session, HealthyTicksMoveTheReconnectTime) {
     now = 500000;
     db.tick();
     EXPECT_FALSE(db.isInvalid());
+    EXPECT_TRUE(db.knownOpen());
+    // The first open is no reconnect.
+    EXPECT_EQ(1u, db.stats().opens);
+    EXPECT_EQ(0u, db.stats().reconnects);
+    EXPECT_EQ(0u, db.stats().failedOpens);
 }
 
 TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {

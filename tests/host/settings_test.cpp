@@ -286,20 +286,23 @@ TEST(Settings, ReadmeTableIsTheListOfSettings) {
 
 TEST(Settings, ListTypesAndDefaultsAreThoseTheReaderUses) {
     struct Case {
+        const char* section;
         const char* key;
         const char* type;
         const char* defaultValue;
     } cases[] = {
-        {"ServerName", "text", "Korvane Server"},
-        {"IP", "text", ""},
-        {"Port", "integer", "8081"},
-        {"MaxFrameBytes", "integer", "16777216"},
-        {"Ostrel", "text", "Ostrel.udl"},
+        {"Setting", "ServerName", "text", "Korvane Server"},
+        {"Korvane Server", "IP", "text", ""},
+        {"Korvane Server", "Port", "integer", "8081"},
+        {"Korvane Server", "MaxFrameBytes", "integer", "16777216"},
+        {"Database", "Ostrel", "text", "Ostrel.udl"},
+        {"Status", "Address", "text", "127.0.0.1"},
+        {"Status", "Port", "integer", "0"},
     };
     for (const Case& c : cases) {
         const SettingInfo* found = nullptr;
         for (const SettingInfo& s : AllSettings())
-            if (std::string(s.key) == c.key)
+            if (std::string(s.section) == c.section && std::string(s.key) == c.key)
                 found = &s;
         ASSERT_NE(found, nullptr) << c.key;
         EXPECT_STREQ(found->type, c.type) << c.key;

@@ -172,6 +172,11 @@ TEST(MnsTextSender, SendReturnsBeforeTheServiceAnswersAndAFullQueueDrops) {
     mns.release();
     ASSERT_TRUE(sender.WaitIdle(std::chrono::seconds(20)));
     EXPECT_EQ(2u, mns.received().size());
+    // The counts of the status page.
+    EXPECT_EQ(2u, sender.Sent());
+    EXPECT_EQ(0u, sender.Failed());
+    EXPECT_EQ(1u, sender.Dropped());
+    EXPECT_EQ(0u, sender.Queued());
 }
 
 TEST(MnsTextSender, StopFinishesTheMessageInFlightAndCountsTheRest) {
@@ -188,6 +193,8 @@ TEST(MnsTextSender, StopFinishesTheMessageInFlightAndCountsTheRest) {
     EXPECT_TRUE(log.contains("HttpPostFennickTrade:HttpPost respond code = 201"));
     EXPECT_TRUE(log.contains("2 条短信未发送"));
     EXPECT_EQ(1u, mns.received().size());
+    EXPECT_EQ(1u, sender.Sent());
+    EXPECT_EQ(2u, sender.Dropped());
 }
 
 TEST(MnsTextSender, AnUnreachableServiceIsLoggedWithStatusZero) {
@@ -196,6 +203,8 @@ TEST(MnsTextSender, AnUnreachableServiceIsLoggedWithStatusZero) {
     sender.Send(Text(false));
     ASSERT_TRUE(sender.WaitIdle(std::chrono::seconds(20)));
     EXPECT_TRUE(log.contains("HttpPostFennickTrade:HttpPost respond code = 0"));
+    EXPECT_EQ(0u, sender.Sent());
+    EXPECT_EQ(1u, sender.Failed());
 }
 
 }  // namespace

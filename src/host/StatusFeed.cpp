@@ -1,0 +1,75 @@
+#include "host/StatusFeed.h"
+
+#include <ctime>
+
+#include "core/Dispatcher.h"
+#include "core/LoggedInUsers.h"
+#include "db/Dialect.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/ServiceSystem.h"
+#include "net/Ostrel_NetSystem.h"
+#include "notify/MnsTextSender.h"
+
+std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSources& sources) {
+    auto s = std::make_shared<status::StatusSnapshot>();
+    s->takenAt = static_cast<int64_t>(std::time(nullptr));
+    s->startedAt = sources.startedAt;
+    s->version = mox::ServiceSystem::version();
+
+    for (const LoggedInUser& user : sources.users.Copy()) {
+        s->users.push_back({user.account, user.uid, user.authority, user.repertory,
+                            user.peerAddress, user.loggedInAt, user.printLock});
+    }
+
+    s->bucketBounds.assign(core::kLatencyBucketBounds.begin(), core::kLatencyBucketBounds.end());
+    if (sources.dispatcher) {
+        const core::CommandStats& stats = sources.dispatcher->stats();
+        const auto& commands = stats.commands();
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const core::CommandCounts& c = commands[i];
+            status::CommandLatency row;
+            row.id = c.id;
+            row.name = i < sources.table.size() ? sources.table[i].logText : "";
+            row.requests = c.requests;
+            row.replies = c.replies;
+            row.buckets.assign(c.buckets.begin(), c.buckets.end());
+            row.secondsSum = c.secondsSum;
+            s->commands.push_back(std::move(row));
+        }
+        s->requestsRefused = stats.refused();
+        s->requestsNotCommands = stats.notCommands();
+    }
+
+    s->databaseUp = sources.db.knownOpen();
+    s->databaseProvider = sources.db.dialect().name();
+    s->databaseReconnects = sources.db.stats().reconnects;
+    s->databaseFailedOpens = sources.db.stats().failedOpens;
+
+    s->lastStockSnapshotAt = sources.lastStockSnapshotAt;
+    s->lastStockSnapshotOk = sources.lastStockSnapshotOk;
+    return s;
+}
+
+status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
+                                      const notify::MnsTextSender* texts) {
+    status::LiveCounters live;
+    if (net) {
+        const NetStats& n = net->stats();
+        constexpr auto relaxed = std::memory_order_relaxed;
+        live.connectionsAccepted = n.accepted.load(relaxed);
+        live.connectionsLost = n.lost.load(relaxed);
+        live.connectionsOpen = n.open.load(relaxed);
+        live.requestsDropped = n.requestsDropped.load(relaxed);
+        live.repliesDropped = n.repliesDropped.load(relaxed);
+        live.replyQueueDepth = n.replyQueueDepth.load(relaxed);
+        live.receiveQueueDepth = net->receiveCount();
+        live.receiveQueueBound = net->receiveBound();
+    }
+    if (texts) {
+        live.textsSent = texts->Sent();
+        live.textsFailed = texts->Failed();
+        live.textsDropped = texts->Dropped();
+        live.textsQueued = texts->Queued();
+    }
+    return live;
+}
