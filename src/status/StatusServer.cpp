@@ -12,8 +12,11 @@ namespace {
 
 // A person or a scraper asks for one page at a time; one worker is plenty
 // and keeps the endpoint from taking more than its share of the machine.
+// Each connection gets one answer and is closed, so that a browser keeping
+// its connection open does not hold the worker from the next scrape; a
+// client that stalls holds it for the time-out at most.
 constexpr int kWorkers = 1;
-constexpr time_t kTimeoutSeconds = 5;
+constexpr time_t kTimeoutSeconds = 2;
 
 }  // namespace
 
@@ -26,7 +29,7 @@ StatusServer::StatusServer(Options options, Live live)
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_read_timeout(kTimeoutSeconds, 0);
     server.set_write_timeout(kTimeoutSeconds, 0);
-    server.set_keep_alive_max_count(10);
+    server.set_keep_alive_max_count(1);
     // Only GET carries no body worth reading.
     server.set_payload_max_length(4096);
     server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
