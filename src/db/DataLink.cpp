@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "mox/Exception.h"
+#include "mox/ErrorString.h"
 #include "mox/String.h"
 #include "mox/Utf16.h"
 #include "mox/Utility.h"
@@ -317,17 +317,26 @@ ConnectionSpec specFromConnectionText(const std::string& connectionText) {
     return specFromProperties(parseInitString(text), CMOXUtility::GetWorkPath());
 }
 
-std::string redact(std::string text, std::vector<std::string> secrets) {
-    // The longest first, so a secret that holds a shorter one goes whole.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+std::string redact(const std::string& text, const std::vector<std::string>& secrets) {
+    // Every byte of every occurrence in the text as given is hidden, and each
+    // run of hidden bytes shows as one "***". Searching the text as given,
+    // never the text with "***" put in, keeps a secret made of "*" from
+    // growing the text again with each copy of it in the list.
+    std::vector<bool> hidden(text.size(), false);
     for (const auto& secret : secrets) {
         if (secret.empty())
             continue;
-        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-            text.replace(at, secret.size(), "***");
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1))
+            std::fill_n(hidden.begin() + static_cast<std::ptrdiff_t>(at), secret.size(), true);
     }
-    return text;
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!hidden[i])
+            shown += text[i];
+        else if (i == 0 || !hidden[i - 1])
+            shown += "***";
+    }
+    return shown;
 }
 
 namespace {
@@ -369,9 +378,9 @@ std::string redactConnectionText(const std::string& connectionText) {
         // in it is what breaks the text), so nothing after one is shown.
         auto starts = passwordValueStarts(connectionText);
         if (!starts.empty())
-            return redact(connectionText.substr(0, starts.front()), std::move(secrets)) + "***";
+            return redact(connectionText.substr(0, starts.front()), secrets) + "***";
     }
-    return redact(connectionText, std::move(secrets));
+    return redact(connectionText, secrets);
 }
 
 std::vector<std::string> passwordsIn(std::string_view text) {

@@ -57,8 +57,9 @@ ConnectionSpec readDataLinkFile(const std::string& path);
 ConnectionSpec specFromConnectionText(const std::string& connectionText);
 // The text with the values of password keys replaced, for log lines.
 std::string redactConnectionText(const std::string& connectionText);
-// text with every secret replaced by "***".
-std::string redact(std::string text, std::vector<std::string> secrets);
+// text with every occurrence of a secret hidden: each run of hidden bytes
+// shows as "***".
+std::string redact(const std::string& text, const std::vector<std::string>& secrets);
 // The values of every password key ("Password", "PWD", without case) in
 // text, at whatever depth of nesting: inside a quoted Extended Properties
 // value, an ODBC string or a libpq one. A value may be listed in more than one

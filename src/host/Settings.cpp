@@ -4,9 +4,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include "mox/Utility.h"
 
@@ -56,12 +60,45 @@ void unquote(std::string& value) {
         value = value.substr(1, n - 2);
 }
 
-// The raw value, or nothing when the file, the section or the key is missing.
-bool lookup(const std::string& iniPath, const char* section, const char* key, std::string& out) {
+// Hands inih the text line by line exactly as fgets hands it a file, so a
+// text and a file of the same bytes read alike (a NUL byte included).
+struct TextCursor {
+    std::string_view rest;
+};
+
+char* readLine(char* line, int size, void* stream) {
+    auto* cursor = static_cast<TextCursor*>(stream);
+    if (cursor->rest.empty() || size <= 1)
+        return nullptr;
+    std::size_t n = std::min(cursor->rest.size(), static_cast<std::size_t>(size - 1));
+    if (const std::size_t newline = cursor->rest.substr(0, n).find('\n');
+        newline != std::string_view::npos)
+        n = newline + 1;
+    std::memcpy(line, cursor->rest.data(), n);
+    line[n] = '\0';
+    cursor->rest.remove_prefix(n);
+    return line;
+}
+
+void parseText(std::string_view iniText, ini_handler handler, void* user) {
     configureReader();
-    Lookup l{section, key, false, {}};
+    TextCursor cursor{iniText};
     // A parse error on some line still leaves the entries before and after it.
-    if (ini_parse(iniPath.c_str(), onEntry, &l) < 0 || !l.found)
+    ini_parse_stream(readLine, &cursor, handler, user);
+}
+
+// The whole file, read at once; a file that cannot be read reads as empty,
+// which gives every default just as a missing one.
+std::string fileText(const std::string& iniPath) {
+    std::ifstream in(iniPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The raw value, or nothing when the section or the key is missing.
+bool lookup(std::string_view iniText, const char* section, const char* key, std::string& out) {
+    Lookup l{section, key, false, {}};
+    parseText(iniText, onEntry, &l);
+    if (!l.found)
         return false;
     out = std::move(l.value);
     unquote(out);
@@ -123,22 +160,21 @@ const std::string& GetIniPath() {
     return path;
 }
 
-mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section, const char* key,
-                                const char* defaultValue) {
+mox::String_T ReadIniStringIn(std::string_view iniText, const char* section, const char* key,
+                              const char* defaultValue) {
     std::string value;
-    if (!lookup(iniPath, section, key, value))
+    if (!lookup(iniText, section, key, value))
         value = defaultValue;
     return mox::String_T::cutCodePoints(value, kMaxTextCodePoints);
 }
 
-StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
+StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section) {
     struct Entries {
         const char* section;
         StockCorrections entries;
     } e{section, {}};
-    configureReader();
-    ini_parse(
-        iniPath.c_str(),
+    parseText(
+        iniText,
         [](void* user, const char* s, const char* name, const char* value) {
             auto* e = static_cast<Entries*>(user);
             if (strcasecmp(s, e->section) != 0)
@@ -155,12 +191,25 @@ StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* s
     return e.entries;
 }
 
-int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
-                   int defaultValue) {
+int ReadIniIntIn(std::string_view iniText, const char* section, const char* key, int defaultValue) {
     std::string value;
-    if (!lookup(iniPath, section, key, value))
+    if (!lookup(iniText, section, key, value))
         return defaultValue;
     return mox::parseInt(value);
+}
+
+mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section, const char* key,
+                                const char* defaultValue) {
+    return ReadIniStringIn(fileText(iniPath), section, key, defaultValue);
+}
+
+StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
+    return ReadIniIntSectionIn(fileText(iniPath), section);
+}
+
+int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
+                   int defaultValue) {
+    return ReadIniIntIn(fileText(iniPath), section, key, defaultValue);
 }
 
 std::string GetModuleDirectory() {

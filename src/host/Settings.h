@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CommandContext.h"
@@ -122,6 +123,13 @@ mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section,
 StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section);
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
                    int defaultValue);
+// The same lookups over the bytes of an INI file already in memory: what the
+// ones above give for a file of that content (an empty text reads like a
+// missing file).
+mox::String_T ReadIniStringIn(std::string_view iniText, const char* section, const char* key,
+                              const char* defaultValue);
+StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section);
+int ReadIniIntIn(std::string_view iniText, const char* section, const char* key, int defaultValue);
 
 // Directory of the executable, no trailing "/".
 std::string GetModuleDirectory();

@@ -192,6 +192,28 @@ TEST(DataLink, NoPartOfAPasswordReachesTheLogAtAnyDepth) {
     }
 }
 
+TEST(DataLink, RedactionHidesEveryByteOfEveryOccurrenceOnce) {
+    std::string stars;
+    for (int i = 0; i < 30; ++i) stars += "pwd=*;";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> secrets;
+        std::string shown;
+    } cases[] = {
+        {"overlapping secrets", "xabcd!", {"xab", "abcd"}, "***!"},
+        {"adjacent occurrences", "a=pwpw;", {"pw"}, "a=***;"},
+        {"a secret inside the stars of another", "k=*;", {"*", "**", "*"}, "k=***;"},
+        // Thirty copies of "*" once grew the text threefold each.
+        {"the same secret many times", stars, std::vector<std::string>(30, "*"), ""},
+    };
+    cases[3].shown = stars;
+    for (std::size_t at = cases[3].shown.find('*'); at != std::string::npos;
+         at = cases[3].shown.find('*', at + 3))
+        cases[3].shown.replace(at, 1, "***");
+    for (const Case& c : cases) EXPECT_EQ(db::redact(c.text, c.secrets), c.shown) << c.what;
+}
+
 TEST(DataLink, AKeyWithoutEqualsIsNamedByItsPosition) {
     try {
         db::parseInitString("Provider=SQLite;Password=ab;cd;Data Source=x.db");

@@ -260,6 +260,39 @@ TEST_F(IniLookup, APortThatReadsAsZeroIsRefusedWithTheValueWritten) {
     }
 }
 
+// The lookups over a text in memory are those over a file of the same bytes,
+// whatever the bytes: a NUL inside a line, a line longer than any buffer, no
+// newline at the end, a BOM.
+TEST_F(IniLookup, TextReadsLikeAFileOfTheSameBytes) {
+    const std::string longLine = "[Database]\nOstrel=" + std::string(5000, 'x') + "\n";
+    const std::string contents[] = {
+        "",
+        "[Setting]\nServerName=Night",
+        std::string("[Setting]\nServerName=Ni\0ght\n[Database]\nReattemptTime=7\n", 55),
+        longLine + "[Korvane Server]\nPort=12\n",
+        "\xEF\xBB\xBF[Korvane Server]\r\nPort = 99\r\n[StockCorrections]\r\nA=1\r\nb=-2\r\n",
+    };
+    for (const std::string& content : contents) {
+        write(content);
+        SCOPED_TRACE(content.substr(0, 40));
+        EXPECT_EQ(ReadIniStringIn(content, "Setting", "ServerName", "d"),
+                  ReadIniStringFrom(path, "Setting", "ServerName", "d"));
+        EXPECT_EQ(ReadIniStringIn(content, "Database", "Ostrel", "d"),
+                  ReadIniStringFrom(path, "Database", "Ostrel", "d"));
+        EXPECT_EQ(ReadIniIntIn(content, "Korvane Server", "Port", 5),
+                  ReadIniIntFrom(path, "Korvane Server", "Port", 5));
+        EXPECT_EQ(ReadIniIntIn(content, "Database", "ReattemptTime", 5),
+                  ReadIniIntFrom(path, "Database", "ReattemptTime", 5));
+        EXPECT_EQ(ReadIniIntSectionIn(content, "StockCorrections"),
+                  ReadIniIntSectionFrom(path, "StockCorrections"));
+    }
+    EXPECT_EQ(ReadIniStringIn(contents[1], "Setting", "ServerName", "d"), "Night");
+    EXPECT_EQ(ReadIniStringIn(contents[2], "Setting", "ServerName", "d"), "Ni");
+    EXPECT_EQ(ReadIniIntIn(contents[2], "Database", "ReattemptTime", 5), 7);
+    EXPECT_EQ(ReadIniIntIn(contents[3], "Korvane Server", "Port", 5), 12);
+    EXPECT_EQ(ReadIniIntIn(contents[4], "Korvane Server", "Port", 5), 99);
+}
+
 // The settings table of README.md, one string per row as written there.
 std::vector<std::string> ReadmeSettingRows() {
     std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/README.md");

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "mox/ErrorString.h"
+
 namespace mox {
 
 class Exception : public std::runtime_error {
@@ -22,8 +24,5 @@ private:
     int code_;
     std::source_location where_;
 };
-
-// Text of a system error code (errno-style), as the framework reports it.
-std::string getErrorString(int code);
 
 }  // namespace mox

@@ -1,4 +1,4 @@
-#include "mox/Exception.h"
+#include "mox/ErrorString.h"
 
 #include <cstring>
 
