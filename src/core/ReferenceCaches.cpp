@@ -11,16 +11,23 @@ namespace {
 // Loaders run the read pattern with their own throw-away error text: a failed
 // load is logged and whistled by ReadRows, and the command carries on with
 // what was read.
-void LoadRows(Ostrel_QueryFromDB& db, const char* tagFormat, const char* sql,
+// A cache is built from nothing but its table's rows, so the same rows as at
+// the last complete load would build it again as it is: then it is kept.
+void LoadRows(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
+              const char* sql, const std::function<void()>& clear,
               const std::function<void(const DbRow&)>& onRow) {
     mox::String_T ignored;
-    db.ReadRows(ignored, tagFormat, sql, {}, onRow, Ostrel_QueryFromDB::OnInvalid::CarryOn);
+    db.ReadRowsIfChanged(ignored, tagFormat, sql, memo, clear, onRow,
+                         Ostrel_QueryFromDB::OnInvalid::CarryOn);
 }
 
-// Fills a mapping map from its two columns; existing entries stay.
-void LoadMapping(Ostrel_QueryFromDB& db, const char* tagFormat, const char* sql,
-                 const char* keyColumn, const char* valueColumn, ReferenceCaches::TextMap& map) {
-    LoadRows(db, tagFormat, sql, [&](const DbRow& row) {
+// Fills a mapping map from its two columns; existing entries stay, so the
+// same rows again would change nothing.
+void LoadMapping(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
+                 const char* sql, const char* keyColumn, const char* valueColumn,
+                 ReferenceCaches::TextMap& map) {
+    mox::String_T ignored;
+    db.ReadRowsIfChanged(ignored, tagFormat, sql, memo, {}, [&](const DbRow& row) {
         mox::String_T key, value;
         if (row.get(keyColumn, key) && row.get(valueColumn, value))
             map[key] = value;
@@ -44,95 +51,106 @@ mox::String_T FindKeyByValue(const ReferenceCaches::TextMap& map, std::string_vi
 
 void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Item);
-    items_.clear();
-    itemTypes_.clear();
     // Sent exactly as it always was, blanks included.
-    LoadRows(db, "\t [LoadItem] %s",
-             "SELECT * FROM user_malls_itemlist_tab  order by item_type desc   ",
-             [&](const DbRow& row) {
-                 ItemInfo item;
-                 bool hasName = row.get("item_name", item.item_name);
-                 bool hasBody = row.get("item_body", item.item_body);
-                 row.get("item_type", item.item_type);
-                 row.get("shipper", item.shipper);
-                 int price = 0;
-                 if (row.getInt("price", price))
-                     item.price = price;
-                 row.get("sku", item.sku);
-                 if (!hasName || !hasBody)
-                     return;
-                 itemTypes_.push_back(item.item_type);
-                 items_[item.item_name] = std::move(item);
-             });
+    LoadRows(
+        db, memo(Cache::Item), "\t [LoadItem] %s",
+        "SELECT * FROM user_malls_itemlist_tab  order by item_type desc   ",
+        [&] {
+            items_.clear();
+            itemTypes_.clear();
+        },
+        [&](const DbRow& row) {
+            ItemInfo item;
+            bool hasName = row.get("item_name", item.item_name);
+            bool hasBody = row.get("item_body", item.item_body);
+            row.get("item_type", item.item_type);
+            row.get("shipper", item.shipper);
+            int price = 0;
+            if (row.getInt("price", price))
+                item.price = price;
+            row.get("sku", item.sku);
+            if (!hasName || !hasBody)
+                return;
+            itemTypes_.push_back(item.item_type);
+            items_[item.item_name] = std::move(item);
+        });
 }
 
 void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Shipper);
-    shippers_.clear();
-    LoadRows(db, "\t [LoadShipper] %s", "SELECT * FROM backend_Fennick_Shipper",
-             [&](const DbRow& row) {
-                 mox::String_T shipper, body;
-                 if (row.get("shipper", shipper) && row.get("shipper_body", body))
-                     shippers_[shipper] = body;
-             });
+    LoadRows(
+        db, memo(Cache::Shipper), "\t [LoadShipper] %s", "SELECT * FROM backend_Fennick_Shipper",
+        [&] { shippers_.clear(); },
+        [&](const DbRow& row) {
+            mox::String_T shipper, body;
+            if (row.get("shipper", shipper) && row.get("shipper_body", body))
+                shippers_[shipper] = body;
+        });
 }
 
 void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Trade);
-    tradeMap_.clear();
-    trades_.clear();
-    LoadRows(db, "\t [LoadTradeInformation] %s", "SELECT * FROM user_malls_tradelist_tab",
-             [&](const DbRow& row) {
-                 TradeInfo trade;
-                 bool hasName = row.get("trade_name", trade.trade_name);
-                 bool hasBody = row.get("trade_body", trade.trade_body);
-                 row.get("trade_type", trade.trade_type);
-                 int valid = 0;
-                 if (row.getInt("Valid", valid))
-                     trade.valid = valid;
-                 row.get("item_1", trade.item_1);
-                 row.get("item_2", trade.item_2);
-                 row.get("item_3", trade.item_3);
-                 row.get("price", trade.price);
-                 row.get("item_1_num", trade.item_1_num);
-                 row.get("item_2_num", trade.item_2_num);
-                 row.get("item_3_num", trade.item_3_num);
-                 row.get("sku", trade.sku);
-                 if (hasName && hasBody)
-                     tradeMap_[trade.trade_name] = trade.trade_body;
-                 // Listed even without name or body: readers walk the list.
-                 trades_.push_back(std::move(trade));
-             });
+    LoadRows(
+        db, memo(Cache::Trade), "\t [LoadTradeInformation] %s",
+        "SELECT * FROM user_malls_tradelist_tab",
+        [&] {
+            tradeMap_.clear();
+            trades_.clear();
+        },
+        [&](const DbRow& row) {
+            TradeInfo trade;
+            bool hasName = row.get("trade_name", trade.trade_name);
+            bool hasBody = row.get("trade_body", trade.trade_body);
+            row.get("trade_type", trade.trade_type);
+            int valid = 0;
+            if (row.getInt("Valid", valid))
+                trade.valid = valid;
+            row.get("item_1", trade.item_1);
+            row.get("item_2", trade.item_2);
+            row.get("item_3", trade.item_3);
+            row.get("price", trade.price);
+            row.get("item_1_num", trade.item_1_num);
+            row.get("item_2_num", trade.item_2_num);
+            row.get("item_3_num", trade.item_3_num);
+            row.get("sku", trade.sku);
+            if (hasName && hasBody)
+                tradeMap_[trade.trade_name] = trade.trade_body;
+            // Listed even without name or body: readers walk the list.
+            trades_.push_back(std::move(trade));
+        });
 }
 
 void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Repertory);
-    repertories_.clear();
-    LoadRows(db, "\t [LoadRepertoryTable] %s", "SELECT * FROM backend_Fennick_Repertory",
-             [&](const DbRow& row) {
-                 RepertoryInfo info;
-                 row.get("RepertoryID", info.repertory_id);
-                 row.get("RepertoryName", info.repertory_name);
-                 row.get("ExpressAddress_1", info.express_address_1);
-                 row.get("ExpressAddress_2", info.express_address_2);
-                 row.get("ExpressAddress_3", info.express_address_3);
-                 row.get("ExpressPhone", info.express_phone);
-                 row.get("ExpressAddressInfo", info.express_address_info);
-                 // A NULL or non-numeric id is stored under 0.
-                 repertories_[mox::parseInt(info.repertory_id)] = std::move(info);
-             });
+    LoadRows(
+        db, memo(Cache::Repertory), "\t [LoadRepertoryTable] %s",
+        "SELECT * FROM backend_Fennick_Repertory", [&] { repertories_.clear(); },
+        [&](const DbRow& row) {
+            RepertoryInfo info;
+            row.get("RepertoryID", info.repertory_id);
+            row.get("RepertoryName", info.repertory_name);
+            row.get("ExpressAddress_1", info.express_address_1);
+            row.get("ExpressAddress_2", info.express_address_2);
+            row.get("ExpressAddress_3", info.express_address_3);
+            row.get("ExpressPhone", info.express_phone);
+            row.get("ExpressAddressInfo", info.express_address_info);
+            // A NULL or non-numeric id is stored under 0.
+            repertories_[mox::parseInt(info.repertory_id)] = std::move(info);
+        });
 }
 
 void ReferenceCaches::LoadTaobaoTradeMap(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Taobao);
-    LoadMapping(db, "\t [LoadTaobaoTradeMap] %s", "SELECT * FROM backend_Fennick_TaobaoMappingTab",
-                "Taobao_Body", "Item_Body", taobaoMap_);
+    LoadMapping(db, memo(Cache::Taobao), "\t [LoadTaobaoTradeMap] %s",
+                "SELECT * FROM backend_Fennick_TaobaoMappingTab", "Taobao_Body", "Item_Body",
+                taobaoMap_);
 }
 
 void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::HaiXin);
-    LoadMapping(db, "\t [LoadHaiXinTradeMap] %s", "SELECT * FROM backend_Fennick_HaiXinMappingTab",
-                "HaiXinTrade_Body", "Trade_Body", haiXinMap_);
+    LoadMapping(db, memo(Cache::HaiXin), "\t [LoadHaiXinTradeMap] %s",
+                "SELECT * FROM backend_Fennick_HaiXinMappingTab", "HaiXinTrade_Body", "Trade_Body",
+                haiXinMap_);
 }
 
 void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,

@@ -8,6 +8,8 @@
 // no locks.
 //
 // Loaders never raise. A failed load keeps what was read before the failure.
+// A load that reads exactly the rows of the last complete load keeps the
+// cache as it is: it would be built again the same.
 // Every loader except the two mapping loaders empties its containers first;
 // the mapping maps are only ever added to, so an entry whose key was renamed
 // in the table stays reachable under the old key until restart.
@@ -22,10 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/Records.h"
+#include "db/Ostrel_QueryFromDB.h"
 #include "mox/String.h"
-
-class Ostrel_QueryFromDB;
+#include "protocol/Records.h"
 
 namespace core {
 
@@ -84,8 +85,13 @@ public:
 
 private:
     void markLoaded(Cache cache) { loaded_.set(static_cast<std::size_t>(cache)); }
+    Ostrel_QueryFromDB::RowsMemo& memo(Cache cache) {
+        return memos_[static_cast<std::size_t>(cache)];
+    }
 
     std::bitset<static_cast<std::size_t>(Cache::kCount)> loaded_;  // a load was attempted
+    // The rows each cache was last built from completely.
+    Ostrel_QueryFromDB::RowsMemo memos_[static_cast<std::size_t>(Cache::kCount)];
     ItemMap items_;
     TextMap shippers_;
     TextMap tradeMap_;

@@ -97,6 +97,26 @@ void AdoRecordset::getFieldValue(std::size_t index, const char* column, String_T
         [index, &value](db::ResultSet& r) { value.assign(r.text(index)); });
 }
 
+bool AdoRecordset::fieldText(std::size_t index, const char* column, std::string_view& text) {
+    return onRows(
+        rows_, [column] { return std::string("AdoRecordset::getFieldValue('") + column + "')"; },
+        [index, &text](db::ResultSet& r) {
+            if (r.isNull(index))
+                return false;
+            text = r.text(index);
+            return true;
+        });
+}
+
+void AdoRecordset::contentInto(std::string& out) {
+    onRows(rows_, "AdoRecordset::contentInto()", [&out](db::ResultSet& r) { r.contentInto(out); });
+}
+
+bool AdoRecordset::hasContent(std::string_view content) {
+    return onRows(rows_, "AdoRecordset::hasContent()",
+                  [content](db::ResultSet& r) { return r.hasContent(content); });
+}
+
 void AdoRecordset::close() {
     if (rows_ && rows_->isOpen())
         rows_->close();

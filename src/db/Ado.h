@@ -54,6 +54,14 @@ public:
     std::size_t fieldIndex(const char* column);
     bool isNilFieldValue(std::size_t index, const char* column);
     void getFieldValue(std::size_t index, const char* column, String_T& value);
+    // The text itself, without a copy: false when the column is NULL. The
+    // view lasts until the record set moves or closes.
+    bool fieldText(std::size_t index, const char* column, std::string_view& text);
+
+    // The result as one text, and whether it is still the same one
+    // (db::ResultSet::contentInto, hasContent).
+    void contentInto(std::string& out);
+    bool hasContent(std::string_view content);
 
     // Used by AdoDatabase::execute.
     void reset(std::unique_ptr<db::ResultSet> rows);

@@ -48,6 +48,16 @@ public:
     // Filling, row after row, one call per column of each row.
     void appendText(std::string_view text);
     void appendNull();
+    // Room for a result of about this size, as the last run of the same
+    // statement had, so filling does not copy the texts again and again.
+    void reserve(std::size_t textBytes, std::size_t cells);
+    std::size_t textBytes() const { return data_.size(); }
+    // The whole result (column names, cells, texts) as one text, and whether
+    // this result is exactly the one such a text was made of: readers that
+    // rebuild something from every row skip that when nothing changed.
+    void contentInto(std::string& out) const;
+    bool hasContent(std::string_view content) const;
+    std::size_t cellCount() const { return cells_.size(); }
 
     bool isOpen() const { return open_; }
     bool eof() const;

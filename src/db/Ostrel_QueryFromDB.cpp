@@ -20,10 +20,11 @@ uint32_t steadyMilliseconds() {
 }  // namespace
 
 std::size_t DbRow::indexOf(const char* column) const {
-    if (next_ < known_.size() && known_[next_].name == column)
+    auto same = [column](const Known& k) { return k.name == column; };
+    if (next_ < known_.size() && same(known_[next_]))
         return known_[next_++].index;
     for (std::size_t i = 0; i < known_.size(); ++i) {
-        if (known_[i].name == column) {
+        if (same(known_[i])) {
             next_ = i + 1;
             return known_[i].index;
         }
@@ -34,26 +35,34 @@ std::size_t DbRow::indexOf(const char* column) const {
     return index;
 }
 
+std::optional<std::string_view> DbRow::cell(const char* column) const {
+    std::string_view text;
+    if (!rs_.fieldText(indexOf(column), column, text) || text.empty())
+        return std::nullopt;
+    return text;
+}
+
 bool DbRow::get(const char* column, mox::String_T& value) const {
-    if (!getUntrimmed(column, value))
+    auto text = cell(column);
+    if (!text)
         return false;
-    value.trim();
+    value.assign(mox::String_T::trimmed(*text));
     return true;
 }
 
 bool DbRow::getUntrimmed(const char* column, mox::String_T& value) const {
-    std::size_t index = indexOf(column);
-    if (rs_.isNilFieldValue(index, column))
+    auto text = cell(column);
+    if (!text)
         return false;
-    rs_.getFieldValue(index, column, value);
+    value.assign(*text);
     return true;
 }
 
 bool DbRow::getInt(const char* column, int& value) const {
-    mox::String_T text;
-    if (!get(column, text))
+    auto text = cell(column);
+    if (!text)
         return false;
-    value = mox::parseInt(text);
+    value = mox::parseInt(mox::String_T::trimmed(*text));
     return true;
 }
 
@@ -176,12 +185,46 @@ bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagForma
                                   const mox::String_T& sql, const mox::DbParams& params,
                                   const std::function<void(const DbRow&)>& onRow,
                                   OnInvalid onInvalid) {
-    if (!connectionUsable(errorText, onInvalid))
+    return readRows(errorText, tagFormat, sql, params, onRow, onInvalid, nullptr, nullptr);
+}
+
+bool Ostrel_QueryFromDB::ReadRowsIfChanged(mox::String_T& errorText, const char* tagFormat,
+                                           const mox::String_T& sql, RowsMemo& memo,
+                                           const std::function<void()>& onChanged,
+                                           const std::function<void(const DbRow&)>& onRow,
+                                           OnInvalid onInvalid) {
+    return readRows(errorText, tagFormat, sql, {}, onRow, onInvalid, &memo, &onChanged);
+}
+
+bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagFormat,
+                                  const mox::String_T& sql, const mox::DbParams& params,
+                                  const std::function<void(const DbRow&)>& onRow,
+                                  OnInvalid onInvalid, RowsMemo* memo,
+                                  const std::function<void()>* onChanged) {
+    // Whatever was built from the memo's rows is about to be rebuilt, or
+    // left as a failed read leaves it.
+    auto changing = [&] {
+        if (!memo)
+            return;
+        memo->valid = false;
+        if (*onChanged)
+            (*onChanged)();
+    };
+    if (!connectionUsable(errorText, onInvalid)) {
+        changing();
         return false;
+    }
     mox::AdoRecordset rs;
     bool ok = true;
+    bool changed = false;
     try {
         execute(errorText, sql, rs, params);
+        if (memo && memo->valid && rs.hasContent(memo->content)) {
+            closeQuietly(rs);
+            return true;
+        }
+        changed = true;
+        changing();
         if (onRow) {
             if (!rs.isEof())
                 rs.moveFirst();
@@ -191,6 +234,10 @@ bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagForma
                 rs.moveNext();
             }
         }
+        if (memo) {
+            rs.contentInto(memo->content);
+            memo->valid = true;
+        }
     } catch (const mox::Exception& e) {
         mox::Log::error(tagFormat, e.what());
         mox::Log::whistle(false);
@@ -198,6 +245,8 @@ bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagForma
         // caller must still not report success.
         if (e.message() == kConnectFailed)
             errorText = kConnectFailed;
+        if (!changed)
+            changing();
         ok = false;
     }
     closeQuietly(rs);

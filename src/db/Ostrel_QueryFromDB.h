@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Ado.h"
@@ -33,6 +35,8 @@ public:
 
 private:
     std::size_t indexOf(const char* column) const;
+    // The cell's text, or nullopt when it is NULL or empty.
+    std::optional<std::string_view> cell(const char* column) const;
 
     mox::AdoRecordset& rs_;
     struct Known {
@@ -92,6 +96,21 @@ public:
     bool ReadRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
                   const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow,
                   OnInvalid onInvalid = OnInvalid::CarryOn);
+    // What a reader that rebuilds something from all the rows of a statement
+    // keeps of the rows it last built from.
+    struct RowsMemo {
+        std::string content;
+        bool valid = false;
+    };
+    // ReadRows for such a reader: when the rows are exactly those of the
+    // last complete read recorded in memo, nothing is called and the result
+    // is true; otherwise onChanged runs first (also when the read fails),
+    // then onRow for every row.
+    bool ReadRowsIfChanged(mox::String_T& errorText, const char* tagFormat,
+                           const mox::String_T& sql, RowsMemo& memo,
+                           const std::function<void()>& onChanged,
+                           const std::function<void(const DbRow&)>& onRow,
+                           OnInvalid onInvalid = OnInvalid::CarryOn);
     // The same for statements without rows (insert, update, delete).
     bool Run(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
              const mox::DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn);
@@ -109,6 +128,9 @@ public:
 private:
     // Every open of the session goes through here, so that it is counted.
     bool openCounted();
+    bool readRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
+                  const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow,
+                  OnInvalid onInvalid, RowsMemo* memo, const std::function<void()>* onChanged);
     // The connection test of the read pattern; false when it must stop.
     bool connectionUsable(mox::String_T& errorText, OnInvalid onInvalid);
     static void closeQuietly(mox::AdoRecordset& rs);

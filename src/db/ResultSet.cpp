@@ -1,6 +1,7 @@
 #include <strings.h>
 
 #include <charconv>
+#include <cstring>
 
 #include "db/Driver.h"
 
@@ -16,6 +17,47 @@ ResultSet::ResultSet(std::vector<std::string> columns)
 void ResultSet::appendText(std::string_view text) {
     cells_.push_back({data_.size(), text.size()});
     data_.append(text);
+}
+
+void ResultSet::reserve(std::size_t textBytes, std::size_t cells) {
+    data_.reserve(textBytes);
+    cells_.reserve(cells);
+}
+
+namespace {
+// Column names end with a NUL, which no name holds.
+std::size_t namesLength(const std::vector<std::string>& columns) {
+    std::size_t length = 0;
+    for (const auto& c : columns) length += c.size() + 1;
+    return length;
+}
+}  // namespace
+
+void ResultSet::contentInto(std::string& out) const {
+    const auto cellBytes = cells_.size() * sizeof(Cell);
+    out.clear();
+    out.reserve(namesLength(columns_) + cellBytes + data_.size());
+    for (const auto& c : columns_) {
+        out += c;
+        out += '\0';
+    }
+    out.append(reinterpret_cast<const char*>(cells_.data()), cellBytes);
+    out += data_;
+}
+
+bool ResultSet::hasContent(std::string_view content) const {
+    const auto cellBytes = cells_.size() * sizeof(Cell);
+    const auto names = namesLength(columns_);
+    if (content.size() != names + cellBytes + data_.size())
+        return false;
+    std::size_t at = 0;
+    for (const auto& c : columns_) {
+        if (content.compare(at, c.size(), c) != 0 || content[at + c.size()] != '\0')
+            return false;
+        at += c.size() + 1;
+    }
+    return std::memcmp(content.data() + at, cells_.data(), cellBytes) == 0 &&
+           content.substr(at + cellBytes) == data_;
 }
 
 void ResultSet::appendNull() {

@@ -31,7 +31,8 @@ public:
     ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
         if (!db_)
             throw DriverError{"Connection is closed. ", {}};
-        sqlite3_stmt* stmt = prepared(sql);
+        Prepared& entry = prepared(sql);
+        sqlite3_stmt* stmt = entry.stmt;
         // Ready for the next use whatever happens below.
         std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> rewind(stmt, [](sqlite3_stmt* s) {
             sqlite3_reset(s);
@@ -53,11 +54,14 @@ public:
         std::vector<std::string> names;
         for (int c = 0; c < columns; ++c) names.emplace_back(sqlite3_column_name(stmt, c));
         auto rows = std::make_unique<ResultSet>(std::move(names));
+        rows->reserve(entry.lastTextBytes, entry.lastCells);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             for (int c = 0; c < columns; ++c) append(*rows, stmt, c);
         if (rc != SQLITE_DONE)
             throw sqliteError(db_, rc);
+        entry.lastTextBytes = rows->textBytes();
+        entry.lastCells = rows->cellCount();
         result.rows = std::move(rows);
         return result;
     }
@@ -84,7 +88,13 @@ public:
     const Dialect& dialect() const override { return dialectFor(Flavor::SQLite); }
 
 private:
-    sqlite3_stmt* prepared(const std::string& sql) {
+    struct Prepared {
+        sqlite3_stmt* stmt;
+        std::size_t lastTextBytes = 0;
+        std::size_t lastCells = 0;
+    };
+
+    Prepared& prepared(const std::string& sql) {
         if (auto it = prepared_.find(sql); it != prepared_.end())
             return it->second;
         sqlite3_stmt* raw = nullptr;
@@ -100,12 +110,13 @@ private:
             throw DriverError{"One statement per execute. ", {}};
         if (prepared_.size() >= kMaxPreparedStatements)
             dropPrepared();
-        prepared_.emplace(sql, stmt.get());
-        return stmt.release();
+        Prepared& entry = prepared_.emplace(sql, Prepared{stmt.get()}).first->second;
+        stmt.release();
+        return entry;
     }
 
     void dropPrepared() {
-        for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+        for (auto& [sql, entry] : prepared_) sqlite3_finalize(entry.stmt);
         prepared_.clear();
     }
 
@@ -156,7 +167,7 @@ private:
     }
 
     sqlite3* db_;
-    std::unordered_map<std::string, sqlite3_stmt*> prepared_;
+    std::unordered_map<std::string, Prepared> prepared_;
 };
 
 }  // namespace

@@ -153,6 +153,38 @@ TEST_F(Caches, MappingMapsAreNeverEmptied) {
     EXPECT_EQ("海信0", refs.GetHaiXinBodyByTradeBody("Meal 1"));
 }
 
+// A load that reads the rows of the last complete load keeps the cache; any
+// change in the rows, and any failed load in between, builds it again.
+TEST_F(Caches, SameRowsKeepTheCacheAndEveryChangeOrFailureRebuildsIt) {
+    t.sql("INSERT INTO backend_Fennick_Shipper (shipper, shipper_body) VALUES ('sf', '顺丰')");
+    refs.LoadShipper(db());
+    ASSERT_EQ("顺丰", refs.GetShipperBodyByName("sf"));
+    const auto* kept = &*refs.shippers().begin();
+    refs.LoadShipper(db());
+    EXPECT_EQ(kept, &*refs.shippers().begin());  // not rebuilt
+
+    // The same length, one byte different; then NULL in place of a text.
+    t.sql("UPDATE backend_Fennick_Shipper SET shipper_body = '中通'");
+    refs.LoadShipper(db());
+    EXPECT_EQ("中通", refs.GetShipperBodyByName("sf"));
+    t.sql("UPDATE backend_Fennick_Shipper SET shipper_body = NULL");
+    refs.LoadShipper(db());
+    EXPECT_TRUE(refs.shippers().empty());
+
+    // Back to the rows of an earlier load after a failed one: rebuilt, not
+    // left as the failure left it.
+    t.sql("UPDATE backend_Fennick_Shipper SET shipper_body = '顺丰'");
+    refs.LoadShipper(db());
+    t.sql("ALTER TABLE backend_Fennick_Shipper RENAME TO shipper_away");
+    mox::Log::setObserver([](mox::Log::Level, const std::string&) {});
+    refs.LoadShipper(db());
+    mox::Log::setObserver({});
+    EXPECT_TRUE(refs.shippers().empty());
+    t.sql("ALTER TABLE shipper_away RENAME TO backend_Fennick_Shipper");
+    refs.LoadShipper(db());
+    EXPECT_EQ("顺丰", refs.GetShipperBodyByName("sf"));
+}
+
 TEST_F(Caches, FailedLoadsAreLoggedAndKeepWhatTheyHad) {
     t.sql(R"(
         INSERT INTO backend_Fennick_Shipper (shipper, shipper_body) VALUES ('sf', '顺丰');

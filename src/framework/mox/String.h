@@ -25,6 +25,8 @@ public:
     int compare(std::string_view other) const { return std::string_view(*this).compare(other); }
     // Removes white space at both ends, in place.
     String_T& trim();
+    // text without its leading and trailing blanks, the rule trim() applies.
+    static std::string_view trimmed(std::string_view text);
     // Byte offset of ch at or after start; negative when absent.
     int find(char ch, int start = 0) const;
     // count bytes from start (count < 0: to the end); out-of-range parts are cut.
