@@ -88,7 +88,7 @@ void LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox:
 }
 
 bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse) {
-    if (ctx.db.isInvalid()) {
+    if (!ctx.db.EnsureOpen()) {
         mox::Log::error("数据库连接失败");
         mox::Log::whistle(false);
         return false;

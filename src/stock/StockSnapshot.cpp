@@ -15,7 +15,7 @@ constexpr const char* kTag = "\t [E_KV_REPERTORYQUERY] %s";
 }  // namespace
 
 bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
-    if (ctx.db.isInvalid()) {
+    if (!ctx.db.EnsureOpen()) {
         mox::Log::error("%s", core::kConnectionFailed);
         mox::Log::whistle(false);
         return false;

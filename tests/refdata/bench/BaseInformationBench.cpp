@@ -3,7 +3,9 @@
 // into the reply and its encoding, as the service thread runs them (the tick
 // wait before a command is not part of it). Beside it, in the same run, the
 // yardstick: the same five statements through the driver's C API alone,
-// prepared once, every cell of every row touched, nothing kept.
+// prepared once, every cell of every row touched, nothing kept. The caches
+// are kept while their rows stay the same; the AfterAChange run changes one
+// item before every command, so they are built again each time.
 //
 //   refdata_base_information_bench       on SQLite
 //   refdata_base_information_bench_pg    on PostgreSQL (under scripts/with-postgres)
@@ -73,7 +75,9 @@ std::string CatalogueSql() {
     return sql + "COMMIT;";
 }
 
-void BM_BaseInformation(benchmark::State& state) {
+// changeFirst: one item's price changes before every command, so the caches
+// are built again each time instead of kept.
+void RunBaseInformation(benchmark::State& state, bool changeFirst) {
     reftest::RefTestDb t;
     if (!t.available()) {
         state.SkipWithError("database not available (PostgreSQL: run under scripts/with-postgres)");
@@ -82,6 +86,13 @@ void BM_BaseInformation(benchmark::State& state) {
     t.sql(CatalogueSql());
     std::size_t bytes = 0;
     for (auto _ : state) {
+        if (changeFirst) {
+            state.PauseTiming();
+            t.sql(
+                "UPDATE user_malls_itemlist_tab SET price = price + 1 WHERE item_name = "
+                "'item-00000'");
+            state.ResumeTiming();
+        }
         KV_BaseInformation_Reply reply;
         mox::String_T errorText = "0";
         refdata::HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
@@ -96,7 +107,16 @@ void BM_BaseInformation(benchmark::State& state) {
     }
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
+
+void BM_BaseInformation(benchmark::State& state) {
+    RunBaseInformation(state, false);
+}
 BENCHMARK(BM_BaseInformation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_BaseInformationAfterAChange(benchmark::State& state) {
+    RunBaseInformation(state, true);
+}
+BENCHMARK(BM_BaseInformationAfterAChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #ifdef KORVANE_BENCH_PG
 std::size_t BareRound(PGconn* conn) {
