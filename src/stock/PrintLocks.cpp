@@ -1,6 +1,7 @@
 #include "stock/PrintLocks.h"
 
 #include <list>
+#include <optional>
 #include <span>
 
 #include "core/LoggedInUsers.h"
@@ -36,6 +37,11 @@ LoggedInUser* Requester(CommandContext& ctx, std::list<LoggedInUser>& users, int
 void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T> sendNumbers,
                  mox::String_T& errorText) {
     ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+        // A bulk request computes the stock of all its orders' items at once.
+        std::optional<StockPrefetch> prefetch;
+        if (sendNumbers.size() > 1)
+            if (const LoggedInUser* user = Requester(ctx, users, uid))
+                prefetch = PrefetchStock(ctx, sendNumbers, user->repertory);
         for (const mox::String_T& sendNumber : sendNumbers) {
             if (HeldByAnyone(users, sendNumber)) {
                 errorText = kHeldText;
@@ -45,7 +51,8 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
             LoggedInUser* user = Requester(ctx, users, uid);
             if (!user)
                 continue;
-            if (!CheckRepertoryAble(ctx, sendNumber, user->repertory)) {
+            if (!CheckRepertoryAble(ctx, sendNumber, user->repertory,
+                                    prefetch ? &*prefetch : nullptr)) {
                 mox::Log::message("发货号：%s 无法被uid为 %d 的用户锁定，因为库存不足",
                                   sendNumber.c_str(), uid);
                 errorText = kOutOfStockText;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
@@ -23,6 +25,20 @@ bool Contains(const std::vector<mox::String_T>& names, const mox::String_T& name
 }
 
 enum class Read { Found, Missing, Failed };
+
+// The check's answer when a read found no row: a failed read lets the order
+// through, a missing row does not. Nothing when the row was found.
+std::optional<bool> AnswerWithoutRow(Read read) {
+    switch (read) {
+        case Read::Failed:
+            return true;
+        case Read::Missing:
+            return false;
+        case Read::Found:
+            break;
+    }
+    return std::nullopt;
+}
 
 // Type and item slots of the first row a statement returns; logOrder writes
 // the order's lines ("Type : %s", "item_name_1 : %s" ...).
@@ -53,17 +69,54 @@ Read ReadFirstRow(CommandContext& ctx, const char* sql, const mox::String_T& sen
     return found ? Read::Found : Read::Missing;
 }
 
+// The names of the items the order ships: its own slots, or for a reissue
+// order those of its reissue record. An answer instead when a row is missing
+// or could not be read.
+std::optional<bool> ShippedItems(CommandContext& ctx, const mox::String_T& sendNumber,
+                                 bool logOrder, std::vector<mox::String_T>& names) {
+    FirstRow order;
+    if (auto answer =
+            AnswerWithoutRow(ReadFirstRow(ctx,
+                                          "SELECT Type, item_name_1, item_name_2, item_name_3 FROM "
+                                          "backend_Fennick_Logistics WHERE SendNumber = ?",
+                                          sendNumber, logOrder, order)))
+        return answer;
+    ItemSlots items = order.items;
+    if (ctx.refs.GetTradeBodyByName(order.type) == kReissueBody) {
+        FirstRow reissue;
+        if (auto answer =
+                AnswerWithoutRow(ReadFirstRow(ctx,
+                                              "SELECT item_name_1, item_name_2, item_name_3 FROM "
+                                              "backend_Fennick_Reissue WHERE NewSendNumber = ?",
+                                              sendNumber, false, reissue)))
+            return answer;
+        items = reissue.items;
+    }
+    for (const auto& name : items)
+        if (!name.empty())
+            names.push_back(name);
+    return std::nullopt;
+}
+
+bool ConnectionUsable(CommandContext& ctx) {
+    if (ctx.db.EnsureOpen())
+        return true;
+    mox::Log::error("数据库连接失败");
+    mox::Log::whistle(false);
+    return false;
+}
+
 }  // namespace
 
-void LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
+bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
                   StockMap& stock) {
     mox::String_T errorText;
     std::optional<mox::String_T> cutOff;
     if (!ReadSnapshotCutOff(ctx, errorText, kStockTag, cutOff))
-        return;
+        return false;
     std::vector<SnapshotRow> snapshot;
     if (!ReadSnapshotRows(ctx, errorText, kStockTag, cutOff, snapshot))
-        return;
+        return false;
 
     MovementScope scope{{warehouse}, {}, cutOff.value_or(""), ""};
     for (const auto& name : items)
@@ -72,7 +125,7 @@ void LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox:
     std::sort(scope.items.begin(), scope.items.end());
     Movements movements;
     if (!scope.items.empty() && !ReadMovements(ctx, errorText, kStockTag, scope, movements))
-        return;
+        return false;
     for (const auto& name : scope.items) {
         const int32_t now = StockNow(movements[{name, warehouse}], InSetMeal(ctx, name));
         stock[name] = now;
@@ -80,58 +133,57 @@ void LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox:
                           now);
     }
     if (warehouse < 1 || warehouse > 3)
-        return;
+        return true;
     for (const SnapshotRow& row : snapshot)
         if (Contains(items, row.itemName))
             stock[row.itemName] =
                 static_cast<int32_t>(int64_t{stock[row.itemName]} + row.of(warehouse));
+    return true;
 }
 
-bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse) {
-    if (!ctx.db.EnsureOpen()) {
-        mox::Log::error("数据库连接失败");
-        mox::Log::whistle(false);
-        return false;
+StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> sendNumbers,
+                            int32_t warehouse) {
+    StockPrefetch prefetch;
+    prefetch.warehouse = warehouse;
+    if (!ConnectionUsable(ctx))
+        return prefetch;
+    ReloadStockCaches(ctx);
+    std::vector<mox::String_T> items;
+    for (const mox::String_T& sendNumber : sendNumbers) {
+        std::vector<mox::String_T> names;
+        if (!ShippedItems(ctx, sendNumber, false, names))
+            for (auto& name : names)
+                if (!Contains(items, name))
+                    items.push_back(std::move(name));
     }
+    // A failed read leaves the checks to compute their own figures.
+    if (LoadStockMap(ctx, warehouse, items, prefetch.stock))
+        prefetch.items = std::move(items);
+    else
+        prefetch.stock.clear();
+    return prefetch;
+}
+
+bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse,
+                        const StockPrefetch* prefetch) {
+    if (!ConnectionUsable(ctx))
+        return false;
     ReloadStockCaches(ctx);
 
-    FirstRow order;
-    switch (ReadFirstRow(ctx,
-                         "SELECT Type, item_name_1, item_name_2, item_name_3 FROM "
-                         "backend_Fennick_Logistics WHERE SendNumber = ?",
-                         sendNumber, true, order)) {
-        case Read::Failed:
-            return true;
-        case Read::Missing:
-            return false;
-        case Read::Found:
-            break;
-    }
-    ItemSlots items = order.items;
-    if (ctx.refs.GetTradeBodyByName(order.type) == kReissueBody) {
-        FirstRow reissue;
-        switch (ReadFirstRow(ctx,
-                             "SELECT item_name_1, item_name_2, item_name_3 FROM "
-                             "backend_Fennick_Reissue WHERE NewSendNumber = ?",
-                             sendNumber, false, reissue)) {
-            case Read::Failed:
-                return true;
-            case Read::Missing:
-                return false;
-            case Read::Found:
-                break;
-        }
-        items = reissue.items;
-    }
-
     std::vector<mox::String_T> names;
-    for (const auto& name : items)
-        if (!name.empty())
-            names.push_back(name);
-    StockMap stock;
-    LoadStockMap(ctx, warehouse, names, stock);
+    if (auto answer = ShippedItems(ctx, sendNumber, true, names))
+        return *answer;
+    const bool prefetched = prefetch && prefetch->warehouse == warehouse &&
+                            std::all_of(names.begin(), names.end(), [&](const mox::String_T& name) {
+                                return Contains(prefetch->items, name);
+                            });
+    StockMap computed;
+    if (!prefetched)
+        LoadStockMap(ctx, warehouse, names, computed);
+    const StockMap& stock = prefetched ? prefetch->stock : computed;
     for (const auto& name : names) {
-        if (stock[name] <= 0) {
+        auto it = stock.find(name);
+        if (it == stock.end() || it->second <= 0) {
             mox::Log::message("item_name: %s 不足！ -- 补发", name.c_str());
             return false;
         }

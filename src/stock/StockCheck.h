@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "core/CommandContext.h"
@@ -24,14 +25,26 @@ using StockMap = std::map<mox::String_T, int32_t, std::less<>>;
 // The stock of the named items in warehouse W: the movements of the "real"
 // ones among them, then, for warehouses 1 to 3, every snapshot row of the
 // newest snapshot day added. A failing statement is logged and leaves what
-// was filled before it.
-void LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
+// was filled before it; the result says whether every statement worked.
+bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
                   StockMap& stock);
 
 // True when every item to ship has stock above 0 in the warehouse. A failure
 // while reading the order counts as available, so that a database hiccup
 // never blocks printing; a connection that is unusable from the start fails
 // the check.
-bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse);
+//
+// The checks of one command may share figures computed beforehand for all
+// their orders: nothing is written between them, so each would compute the
+// same. A check whose items are not all in the prefetch computes its own.
+struct StockPrefetch {
+    int32_t warehouse = 0;
+    std::vector<mox::String_T> items;  // the items whose stock is in stock
+    StockMap stock;
+};
+StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> sendNumbers,
+                            int32_t warehouse);
+bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse,
+                        const StockPrefetch* prefetch = nullptr);
 
 }  // namespace stock

@@ -111,12 +111,26 @@ TEST_F(StockCheck, TestsTheItemsTheOrderShips) {
         {stocktest::kReissue, 3, false, "item_name: I-BAG 不足！ -- 补发"},
         {stocktest::kNoSuchOrder, 1, false, nullptr},
     };
-    for (const Case& c : cases) {
-        reftest::LogLines log;
-        EXPECT_EQ(c.able, stock::CheckRepertoryAble(t.ctx(), c.sendNumber, c.warehouse))
-            << c.sendNumber << " in " << c.warehouse;
-        if (c.line) {
-            EXPECT_TRUE(log.contains(c.line)) << c.sendNumber << " in " << c.warehouse;
+    // Each check on its own, then with the figures a bulk request computes
+    // beforehand for all the orders: the same answers and the same lines.
+    const std::vector<mox::String_T> all = {stocktest::kInStock, stocktest::kBagOnly,
+                                            stocktest::kVirtual, stocktest::kReissue,
+                                            stocktest::kNoSuchOrder};
+    for (bool prefetched : {false, true}) {
+        for (const Case& c : cases) {
+            const stock::StockPrefetch prefetch =
+                prefetched ? stock::PrefetchStock(t.ctx(), all, c.warehouse)
+                           : stock::StockPrefetch{};
+            reftest::LogLines log;
+            EXPECT_EQ(c.able, stock::CheckRepertoryAble(t.ctx(), c.sendNumber, c.warehouse,
+                                                        prefetched ? &prefetch : nullptr))
+                << c.sendNumber << " in " << c.warehouse << (prefetched ? ", prefetched" : "");
+            if (c.line) {
+                EXPECT_TRUE(log.contains(c.line)) << c.sendNumber << " in " << c.warehouse;
+            }
+            if (prefetched) {  // the figures came from the prefetch
+                EXPECT_FALSE(log.contains("库存")) << c.sendNumber << " in " << c.warehouse;
+            }
         }
     }
 }

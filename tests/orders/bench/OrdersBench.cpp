@@ -277,6 +277,14 @@ void ListingBare(benchmark::State& state, bool waiting) {
         return;
     SeedOrders(t);
     Bare bare(t);
+    // The command reloads these caches before its listing: the bare run reads
+    // them too (16 also the set meals).
+    std::vector<int> reloads = {
+        bare.prepare("SELECT * FROM user_malls_itemlist_tab  order by item_type desc   "),
+        bare.prepare("SELECT * FROM backend_Fennick_Shipper"),
+        bare.prepare("SELECT * FROM backend_Fennick_TaobaoMappingTab")};
+    if (waiting)
+        reloads.push_back(bare.prepare("SELECT * FROM user_malls_tradelist_tab"));
     const int query = bare.prepare(
         waiting ? "SELECT * FROM backend_Fennick_Logistics WHERE State IN (0, 1) "
                   "ORDER BY State DESC, SendNumber DESC"
@@ -288,6 +296,8 @@ void ListingBare(benchmark::State& state, bool waiting) {
     std::size_t rows = 0;
     for (auto _ : state) {
         std::vector<std::string> cells;
+        for (int reload : reloads) bare.run(reload, {}, &cells);
+        cells.clear();
         rows = bare.run(query, values, &cells);
         benchmark::DoNotOptimize(cells);
     }

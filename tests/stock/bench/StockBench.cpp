@@ -166,8 +166,13 @@ void BM_PrintLockCheck(benchmark::State& state) {
         KV_PrintLockCheck_Reply reply;
         stock::PrintLockCheck(t->ctx(), KV_PrintLockCheck_Request{1, "", Waiting(k++)}, reply,
                               errorText);
-        if (!errorText.empty())
+        // A lock already held is refused, even to its holder, so every
+        // round starts with none: the loop comes back to the same numbers.
+        t->users.ReleasePrintLock(1);
+        if (!errorText.empty()) {
             state.SkipWithError(errorText.c_str());
+            break;
+        }
     }
 }
 
@@ -187,8 +192,10 @@ void BM_BulkPrintLock100(benchmark::State& state) {
         stock::BulkPrintLockCheck(t->ctx(), KV_BulkPrintLockCheck_Request{1, sendNumbers}, reply,
                                   errorText);
         t->users.ReleasePrintLock(1);
-        if (errorText != "0")
+        if (errorText != "0") {
             state.SkipWithError(errorText.c_str());
+            break;
+        }
     }
 }
 
