@@ -194,6 +194,13 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
                     : static_cast<int>(std::min<unsigned>(spec.statementTimeoutMs,
                                                           std::numeric_limits<int>::max())));
     sqlite3_extended_result_codes(handle, 0);
+    // Write-ahead logging: a commit syncs one file once instead of creating,
+    // syncing and deleting a rollback journal, and readers (the database
+    // tool, a backup) do not block the server. Every commit is still synced
+    // (synchronous FULL). A database that cannot switch (read-only, or on a
+    // file system without shared memory) keeps its journal mode.
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     return std::make_unique<SqliteConnection>(handle);
 }
 

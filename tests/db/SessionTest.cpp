@@ -139,6 +139,24 @@ TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
     EXPECT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a) VALUES (?)", {"x"}));
 }
 
+// Commits sync a write-ahead log rather than a rollback journal, and a
+// reader elsewhere does not wait for the server's open transaction.
+TEST_F(Session, SqliteFileIsInWriteAheadLoggingWithFullSync) {
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    mox::String_T errorText;
+    const std::pair<const char*, const char*> pragmas[] = {{"PRAGMA journal_mode", "wal"},
+                                                           {"PRAGMA synchronous", "2"}};
+    for (const auto& [pragma, expected] : pragmas) {
+        mox::AdoRecordset rs;
+        db.execute(errorText, pragma, rs);
+        ASSERT_FALSE(rs.isEof()) << pragma;
+        mox::String_T value;
+        rs.getFieldValue(std::size_t{0}, pragma, value);
+        EXPECT_EQ(expected, value) << pragma;
+        rs.close();
+    }
+}
+
 TEST_F(Session, SuccessLeavesTheErrorTextAlone) {
     Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
