@@ -68,7 +68,11 @@ std::string PartSelect(const GroupedPart& part, int slot, const MovementScope& s
     return sql;
 }
 
-// The movement batch's parts, one per table, over every item slot.
+// The movement batch's parts, one per table, over every item slot. Nearly
+// every order and Taobao row has its final state, so the state index picks
+// out almost nothing; "+State" keeps SQLite from walking it and lets it
+// take the date index, which holds only the days since the snapshot (the
+// other databases plan by their statistics and read it the same).
 const std::vector<GroupedPart>& MovementParts() {
     static const std::vector<GroupedPart> parts = {
         {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", "AddDate",
@@ -76,13 +80,13 @@ const std::vector<GroupedPart>& MovementParts() {
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "",
          "ExpendDate", "RepertoryID"},
         {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
-         "State = 2 AND shipper IN ('jiajia', 'haixin')", "FinallyPrintTime", "RepertoryID"},
+         "+State = 2 AND shipper IN ('jiajia', 'haixin')", "FinallyPrintTime", "RepertoryID"},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", "AddDate",
          "RepertoryID"},
-        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
+        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "+State = 2",
          "AddDate", "RepertoryID"},
         {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
-         "State = 50", "AddDate", "RepertoryID"},
+         "+State = 50", "AddDate", "RepertoryID"},
     };
     return parts;
 }
