@@ -20,11 +20,10 @@ uint32_t steadyMilliseconds() {
 }  // namespace
 
 std::size_t DbRow::indexOf(const char* column) const {
-    auto same = [column](const Known& k) { return k.name == column; };
-    if (next_ < known_.size() && same(known_[next_]))
+    if (next_ < known_.size() && known_[next_].name == column)
         return known_[next_++].index;
     for (std::size_t i = 0; i < known_.size(); ++i) {
-        if (same(known_[i])) {
+        if (known_[i].name == column) {
             next_ = i + 1;
             return known_[i].index;
         }
