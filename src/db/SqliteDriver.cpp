@@ -201,6 +201,10 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
     // file system without shared memory) keeps its journal mode.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(handle, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // The stock figures read the order and movement tables again for every
+    // check; SQLite's default cache of 2 MiB would read their pages from the
+    // file each time. Up to 64 MiB, taken only as pages are read.
+    sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     return std::make_unique<SqliteConnection>(handle);
 }
 
