@@ -26,8 +26,7 @@ void LoadRows(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const 
 void LoadMapping(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
                  const char* sql, const char* keyColumn, const char* valueColumn,
                  ReferenceCaches::TextMap& map) {
-    mox::String_T ignored;
-    db.ReadRowsIfChanged(ignored, tagFormat, sql, memo, {}, [&](const DbRow& row) {
+    LoadRows(db, memo, tagFormat, sql, {}, [&](const DbRow& row) {
         mox::String_T key, value;
         if (row.get(keyColumn, key) && row.get(valueColumn, value))
             map[key] = value;

@@ -84,19 +84,6 @@ std::size_t AdoRecordset::fieldIndex(const char* column) {
         [column](db::ResultSet& r) { return r.column(column); });
 }
 
-bool AdoRecordset::isNilFieldValue(std::size_t index, const char* column) {
-    return onRows(
-        rows_, [column] { return std::string("AdoRecordset::isNilFieldValue('") + column + "')"; },
-        [index](db::ResultSet& r) { return r.isNull(index) || r.text(index).empty(); });
-}
-
-void AdoRecordset::getFieldValue(std::size_t index, const char* column, String_T& value) {
-    onRows(
-        rows_,
-        [column] { return std::string("AdoRecordset::getFieldValue('") + column + "',String&)"; },
-        [index, &value](db::ResultSet& r) { value.assign(r.text(index)); });
-}
-
 bool AdoRecordset::fieldText(std::size_t index, const char* column, std::string_view& text) {
     return onRows(
         rows_, [column] { return std::string("AdoRecordset::getFieldValue('") + column + "')"; },

@@ -48,14 +48,12 @@ public:
     void getFieldValue(const char* column, String_T& value);
     void close();
 
-    // The same reads by column index, for callers that read many rows: the
-    // index is looked up once per result with fieldIndex. column names the
-    // column in a failure message.
+    // Reads by column index, for callers that read many rows: the index is
+    // looked up once per result with fieldIndex. fieldText gives the text
+    // itself, without a copy, and false when the column is NULL; the view
+    // lasts until the record set moves or closes. column names the column
+    // in a failure message.
     std::size_t fieldIndex(const char* column);
-    bool isNilFieldValue(std::size_t index, const char* column);
-    void getFieldValue(std::size_t index, const char* column, String_T& value);
-    // The text itself, without a copy: false when the column is NULL. The
-    // view lasts until the record set moves or closes.
     bool fieldText(std::size_t index, const char* column, std::string_view& text);
 
     // The result as one text, and whether it is still the same one

@@ -98,14 +98,6 @@ std::optional<bool> ShippedItems(CommandContext& ctx, const mox::String_T& sendN
     return std::nullopt;
 }
 
-bool ConnectionUsable(CommandContext& ctx) {
-    if (ctx.db.EnsureOpen())
-        return true;
-    mox::Log::error("数据库连接失败");
-    mox::Log::whistle(false);
-    return false;
-}
-
 }  // namespace
 
 bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
@@ -145,7 +137,8 @@ StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> 
                             int32_t warehouse) {
     StockPrefetch prefetch;
     prefetch.warehouse = warehouse;
-    if (!ConnectionUsable(ctx))
+    // A connection that cannot be used is reported by the checks themselves.
+    if (!ctx.db.EnsureOpen())
         return prefetch;
     ReloadStockCaches(ctx);
     std::vector<mox::String_T> items;
@@ -166,7 +159,8 @@ StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> 
 
 bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse,
                         const StockPrefetch* prefetch) {
-    if (!ConnectionUsable(ctx))
+    mox::String_T ignored;
+    if (!core::ConnectionReady(ctx, ignored))
         return false;
     ReloadStockCaches(ctx);
 

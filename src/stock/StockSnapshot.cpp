@@ -15,13 +15,10 @@ constexpr const char* kTag = "\t [E_KV_REPERTORYQUERY] %s";
 }  // namespace
 
 bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
-    if (!ctx.db.EnsureOpen()) {
-        mox::Log::error("%s", core::kConnectionFailed);
-        mox::Log::whistle(false);
-        return false;
-    }
-    ReloadStockCaches(ctx);
     mox::String_T errorText;
+    if (!core::ConnectionReady(ctx, errorText))
+        return false;
+    ReloadStockCaches(ctx);
     std::optional<mox::String_T> from;
     std::vector<SnapshotRow> previous;
     if (!ReadSnapshotCutOff(ctx, errorText, kTag, from) ||

@@ -144,14 +144,18 @@ TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
 TEST_F(Session, SqliteFileIsInWriteAheadLoggingWithFullSync) {
     Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText;
-    const std::pair<const char*, const char*> pragmas[] = {{"PRAGMA journal_mode", "wal"},
-                                                           {"PRAGMA synchronous", "2"}};
-    for (const auto& [pragma, expected] : pragmas) {
+    const struct {
+        const char* pragma;
+        const char* column;
+        const char* expected;
+    } pragmas[] = {{"PRAGMA journal_mode", "journal_mode", "wal"},
+                   {"PRAGMA synchronous", "synchronous", "2"}};
+    for (const auto& [pragma, column, expected] : pragmas) {
         mox::AdoRecordset rs;
         db.execute(errorText, pragma, rs);
         ASSERT_FALSE(rs.isEof()) << pragma;
         mox::String_T value;
-        rs.getFieldValue(std::size_t{0}, pragma, value);
+        rs.getFieldValue(column, value);
         EXPECT_EQ(expected, value) << pragma;
         rs.close();
     }
