@@ -22,6 +22,7 @@ class LoggedInUsers;
 class ShipmentTextSender;
 namespace core {
 class ReferenceCaches;
+struct SerialLocks;
 }
 
 // The files handlers read and write, found once by the host at start-up.
@@ -57,4 +58,7 @@ struct CommandContext {
     }
     // Address and port of that connection's client, for the log; may be empty.
     std::string peerAddress = {};
+    // The server's serial locks, shared by every lane; none in tests that
+    // run one command at a time.
+    core::SerialLocks* locks = nullptr;
 };
