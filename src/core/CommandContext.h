@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SerialLocks.h"
 #include "mox/String.h"
 
 class Ostrel_QueryFromDB;
@@ -22,7 +23,6 @@ class LoggedInUsers;
 class ShipmentTextSender;
 namespace core {
 class ReferenceCaches;
-struct SerialLocks;
 }
 
 // The files handlers read and write, found once by the host at start-up.
@@ -58,7 +58,12 @@ struct CommandContext {
     }
     // Address and port of that connection's client, for the log; may be empty.
     std::string peerAddress = {};
-    // The server's serial locks, shared by every lane; none in tests that
-    // run one command at a time.
+    // The server's serial locks, shared by every lane; null in tests, which
+    // then share one set of their own.
     core::SerialLocks* locks = nullptr;
+
+    core::SerialLocks& serialLocks() const {
+        static core::SerialLocks shared;
+        return locks ? *locks : shared;
+    }
 };
