@@ -103,18 +103,75 @@ TEST_F(Ship, SeveralParcelsTellHowManyAreOnTheirWay) {
 }
 
 TEST_F(Ship, NoLiveParcelStillSendsAnEmptyMessage) {
-    t.add({.sendNumber = "2026-03-05-000", .orderId = "O1", .state = 40});
-    KV_HandleState_Request r = Shipped("2026-03-05-009", "O1");
-    r.state = 5;  // not 2: the rows take it, and the flag stays 0
+    t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
+    KV_HandleState_Request r = Shipped("2026-03-05-000", "O1");
+    r.state = 40;  // not 2: the rows take it, and the flag stays 0
     int32_t shipped = 1;
     EXPECT_EQ("0", Run(r, &shipped));
     EXPECT_EQ(0, shipped);
+    EXPECT_EQ((Rows{{"40"}}), t.orders({"State"}));
     const ShipmentText& text = Last();
     EXPECT_TRUE(text.multiParcel);
     EXPECT_EQ(" 0 / 0 ", text.itemPart);
     EXPECT_EQ("", text.receiver);
     EXPECT_EQ("", text.item);
     EXPECT_EQ("杯子，杯盖", text.itemDetail);  // the row found by shipper and order id
+}
+
+TEST_F(Ship, AShipmentThatMarksNoRowIsRefusedAndKeepsTheLock) {
+    t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
+    struct Case {
+        const char* sendNumber;
+        const char* shipperBody;
+    } cases[] = {
+        {"2026-03-05-009", "海信"},      // no row of that send number
+        {"2026-03-05-000", "顺丰"},      // the send number under another shipper
+        {"2026-03-05-000", "无此渠道"},  // a shipper body nobody has
+    };
+    for (const Case& c : cases) {
+        t.users.WithUser(1, reftest::kConnection, [](LoggedInUser& u) { u.printLock = "L"; });
+        int32_t shipped = 1;
+        EXPECT_EQ("查不到订单号！", Run(Shipped(c.sendNumber, "O1", c.shipperBody), &shipped))
+            << c.sendNumber << " " << c.shipperBody;
+        EXPECT_EQ(0, shipped);
+        EXPECT_TRUE(t.texts.sent.empty());
+        t.users.WithUser(1, reftest::kConnection,
+                         [](LoggedInUser& u) { EXPECT_EQ("L", u.printLock); });
+    }
+    EXPECT_EQ((Rows{{"1", ""}}), t.orders({"State", "ExpressNum"}));
+}
+
+TEST_F(Ship, ARowShippedBeforeKeepsItsFirstShippingMark) {
+    const std::string today = ordertest::Today();
+    struct Case {
+        int state;
+        const char* printTime;
+        bool kept;  // false: stamped now
+    } cases[] = {
+        {2, "2026-03-04 09:00:00", true},
+        {2, nullptr, false},  // shipped without a mark: it gets one
+        {1, "2026-03-04 09:00:00", false},
+        {30, "2026-03-04 09:00:00", false},
+        {40, nullptr, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string sendNumber = "2026-03-05-00" + std::to_string(n++);
+        t.add({.sendNumber = sendNumber.c_str(), .state = c.state, .printTime = c.printTime});
+        ASSERT_EQ("0", Run(Shipped(sendNumber.c_str(), "O1")));
+        const Rows row = t.select(
+            "SELECT * FROM backend_Fennick_Logistics WHERE SendNumber = '" + sendNumber + "'",
+            {"State", "ExpressNum", "RealName", "FinallyPrintTime"});
+        ASSERT_EQ(1u, row.size());
+        // The other columns are written as for any shipment.
+        EXPECT_EQ("2", row[0][0]);
+        EXPECT_EQ("SF123", row[0][1]);
+        EXPECT_EQ("李四", row[0][2]);
+        if (c.kept)
+            EXPECT_EQ(c.printTime, row[0][3]);
+        else
+            EXPECT_EQ(today, row[0][3].substr(0, 10)) << c.state;
+    }
 }
 
 TEST_F(Ship, ItemDetailsOfOneParcelDecideOnTheNames) {
