@@ -1,7 +1,11 @@
 // Command 19 and the shipment notice against a real database.
 
+#include <ctime>
+
 #include "OrderTestDb.h"
 #include "orders/ShipOrder.h"
+#include "orders/StateChanges.h"
+#include "stock/StockSnapshot.h"
 
 namespace {
 
@@ -172,6 +176,44 @@ TEST_F(Ship, ARowShippedBeforeKeepsItsFirstShippingMark) {
         else
             EXPECT_EQ(today, row[0][3].substr(0, 10)) << c.state;
     }
+}
+
+TEST_F(Ship, TheNextSnapshotDoesNotSubtractAParcelShippedAgain) {
+    // A parcel shipped long ago is in today's snapshot: one cup left in
+    // warehouse 1.
+    const std::string today = ordertest::Today();
+    t.sql("UPDATE user_malls_itemlist_tab SET item_type = 'real' WHERE item_name = 'I-CUP'");
+    t.sql("INSERT INTO backend_Fennick_RepertorySave VALUES ('" + today +
+          " 02:00:00', '', 0, 1, 0, 1, 'I-CUP')");
+    t.add({.sendNumber = "2026-03-04-000",
+           .orderId = "O-SENT",
+           .state = 2,
+           .printTime = "2000-01-01 09:00:00",
+           .repertoryId = 1,
+           .item1 = "I-CUP",
+           .item2 = nullptr});
+    Run(Shipped("2026-03-04-000", "O-SENT"));
+    KV_ImportErpSend_Request erp{"", {"O-SENT"}, {"已发货"}, {"中通"}, {"ZT2"}, {"苏州"}};
+    KV_ImportErpSend_Reply erpReply;
+    mox::String_T errorText = "0";
+    orders::ImportErpSend(t.ctx(), erp, erpReply, errorText);
+    ASSERT_EQ("0", errorText);
+    EXPECT_EQ((Rows{{"ZT2", "1", "2000-01-01 09:00:00"}}),
+              t.orders({"ExpressNum", "RepertoryID", "FinallyPrintTime"}));
+
+    // Tomorrow's snapshot: today's plus today's movements.
+    const std::time_t next = std::time(nullptr) + 86400;
+    std::tm local{};
+    localtime_r(&next, &local);
+    const mox::LocalTime tomorrow{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 2, 0, 0,
+                                  local.tm_wday};
+    ASSERT_TRUE(stock::SaveRepertoryQuery(t.ctx(), [&] { return tomorrow; }));
+    EXPECT_EQ(
+        (Rows{{"0", "1", "0", "1"}}),
+        t.select("SELECT * FROM backend_Fennick_RepertorySave WHERE ItemName = 'I-CUP' "
+                 "AND SaveTime > '" +
+                     today + " 23:59:59'",
+                 {"RepertoryShangHai", "RepertorySuZhou", "RepertoryHuZhou", "RepertoryTotal"}));
 }
 
 TEST_F(Ship, ItemDetailsOfOneParcelDecideOnTheNames) {
