@@ -19,8 +19,8 @@ bool CanonicalDate(const mox::String_T& text, mox::String_T& canonical, mox::Str
 }
 
 bool AppendDateRange(std::string& sql, mox::DbParams& params, const char* column,
-                     const mox::String_T& start, const mox::String_T& end,
-                     mox::String_T& errorText) {
+                     const mox::String_T& start, const mox::String_T& end, mox::String_T& errorText,
+                     const char* lowerOperator) {
     if (start.empty() || end.empty())
         return true;
     mox::String_T from;
@@ -31,9 +31,19 @@ bool AppendDateRange(std::string& sql, mox::DbParams& params, const char* column
         errorText = BadDateText(end);
         return false;
     }
-    sql += std::string(" AND ") + column + " >= ? AND " + column + " < ?";
+    sql += std::string(" AND ") + column + " " + lowerOperator + " ? AND " + column + " < ?";
     params.push_back(std::string(from));
     params.push_back(std::string(*before));
+    return true;
+}
+
+bool DatesReadable(std::initializer_list<const mox::String_T*> texts, mox::String_T& errorText) {
+    for (const mox::String_T* text : texts) {
+        if (!text->empty() && !mox::canonicalDateTime(*text)) {
+            errorText = BadDateText(*text);
+            return false;
+        }
+    }
     return true;
 }
 

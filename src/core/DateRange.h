@@ -4,6 +4,7 @@
 // compare the same instants the same way; a text that is not a date is
 // refused with BadDateText before any statement runs.
 
+#include <initializer_list>
 #include <string>
 
 #include "db/Ado.h"
@@ -22,9 +23,15 @@ bool CanonicalDate(const mox::String_T& text, mox::String_T& canonical, mox::Str
 // end are non-empty: then " AND <column> >= ? AND <column> < ?" is appended
 // to sql, bound to the canonical start and to the 00:00:00 after the end
 // day, so the end day is included whole. False (errorText BadDateText,
-// nothing appended) when either text is not a date.
+// nothing appended) when either text is not a date. lowerOperator is ">="
+// or, for a start that is itself excluded, ">".
 bool AppendDateRange(std::string& sql, mox::DbParams& params, const char* column,
-                     const mox::String_T& start, const mox::String_T& end,
-                     mox::String_T& errorText);
+                     const mox::String_T& start, const mox::String_T& end, mox::String_T& errorText,
+                     const char* lowerOperator = ">=");
+
+// Whether every non-empty text of texts is a date, also where the range it
+// belongs to does not apply; false (errorText BadDateText of the first that
+// is not) otherwise.
+bool DatesReadable(std::initializer_list<const mox::String_T*> texts, mox::String_T& errorText);
 
 }  // namespace core

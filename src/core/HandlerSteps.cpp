@@ -32,9 +32,10 @@ bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
 }
 
 bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-             const mox::String_T& sql, const mox::DbParams& params) {
+             const mox::String_T& sql, const mox::DbParams& params, int* rowsChanged) {
     mox::Log::message("%s", sql.c_str());
-    return ctx.db.Run(errorText, tagFormat, sql, params, Ostrel_QueryFromDB::OnInvalid::CarryOn);
+    return ctx.db.Run(errorText, tagFormat, sql, params, Ostrel_QueryFromDB::OnInvalid::CarryOn,
+                      rowsChanged);
 }
 
 mox::String_T UnknownOperationText(int32_t operation) {

@@ -31,12 +31,13 @@ bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String
 
 // A statement of a handler: logged ("%s") just before it runs, then run with
 // the read pattern. A failure is logged with tagFormat and whistled, and
-// errorText holds the database message. False when it failed.
+// errorText holds the database message. False when it failed. Execute's
+// rowsChanged, when given, receives the number of rows the statement changed.
 bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
            const mox::String_T& sql, const mox::DbParams& params,
            const std::function<void(const DbRow&)>& onRow);
 bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-             const mox::String_T& sql, const mox::DbParams& params);
+             const mox::String_T& sql, const mox::DbParams& params, int* rowsChanged = nullptr);
 
 // The answer to an operation code the client never sends; nothing is written.
 mox::String_T UnknownOperationText(int32_t operation);

@@ -199,7 +199,7 @@ bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagForma
                                   const mox::String_T& sql, const mox::DbParams& params,
                                   const std::function<void(const DbRow&)>& onRow,
                                   OnInvalid onInvalid, RowsMemo* memo,
-                                  const std::function<void()>* onChanged) {
+                                  const std::function<void()>* onChanged, int* rowsChanged) {
     // Whatever was built from the memo's rows is about to be rebuilt, or
     // left as a failed read leaves it.
     auto changing = [&] {
@@ -217,7 +217,9 @@ bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagForma
     bool ok = true;
     bool changed = false;
     try {
-        execute(errorText, sql, rs, params);
+        const int affected = execute(errorText, sql, rs, params);
+        if (rowsChanged)
+            *rowsChanged = affected;
         if (memo && memo->valid && rs.hasContent(memo->content)) {
             closeQuietly(rs);
             return true;
@@ -254,10 +256,11 @@ bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagForma
 
 bool Ostrel_QueryFromDB::Run(mox::String_T& errorText, const char* tagFormat,
                              const mox::String_T& sql, const mox::DbParams& params,
-                             OnInvalid onInvalid) {
-    // Without a row handler ReadRows does not walk the closed row set that
+                             OnInvalid onInvalid, int* rowsChanged) {
+    // Without a row handler readRows does not walk the closed row set that
     // a statement without rows leaves.
-    return ReadRows(errorText, tagFormat, sql, params, {}, onInvalid);
+    return readRows(errorText, tagFormat, sql, params, {}, onInvalid, nullptr, nullptr,
+                    rowsChanged);
 }
 
 void Ostrel_QueryFromDB::closeQuietly(mox::AdoRecordset& rs) {

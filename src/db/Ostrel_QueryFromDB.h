@@ -111,9 +111,11 @@ public:
                            const std::function<void()>& onChanged,
                            const std::function<void(const DbRow&)>& onRow,
                            OnInvalid onInvalid = OnInvalid::CarryOn);
-    // The same for statements without rows (insert, update, delete).
+    // The same for statements without rows (insert, update, delete);
+    // rowsChanged, when given, receives the number of rows it changed.
     bool Run(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
-             const mox::DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn);
+             const mox::DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn,
+             int* rowsChanged = nullptr);
 
     const mox::String_T& connectionText() const { return connectionText_; }
 
@@ -130,7 +132,8 @@ private:
     bool openCounted();
     bool readRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
                   const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow,
-                  OnInvalid onInvalid, RowsMemo* memo, const std::function<void()>* onChanged);
+                  OnInvalid onInvalid, RowsMemo* memo, const std::function<void()>* onChanged,
+                  int* rowsChanged = nullptr);
     // The connection test of the read pattern; false when it must stop.
     bool connectionUsable(mox::String_T& errorText, OnInvalid onInvalid);
     static void closeQuietly(mox::AdoRecordset& rs);

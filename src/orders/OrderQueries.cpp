@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/DateRange.h"
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
 #include "orders/OrderRows.h"
@@ -14,8 +15,24 @@ namespace {
 using core::ReferenceCaches;
 using core::Text;
 
+// The date range of a listing: applied only when both dates are given, the
+// end day included whole.
+struct DateRange {
+    const char* column;
+    const char* lowerOperator;  // ">=" or ">"
+};
 constexpr DateRange kCreated{"CreateDate", ">="};
 constexpr DateRange kPrinted{"FinallyPrintTime", ">"};
+
+// A date that cannot be read is refused: leaving its bound out would list
+// rows the client did not ask for. Every non-empty date is checked, also
+// one whose range does not apply.
+bool AppendRange(const DateRange& range, const mox::String_T& from, const mox::String_T& to,
+                 std::string& sql, mox::DbParams& params, mox::String_T& errorText) {
+    return core::DatesReadable({&from, &to}, errorText) &&
+           core::AppendDateRange(sql, params, range.column, from, to, errorText,
+                                 range.lowerOperator);
+}
 
 // One listing of the family 16, 17, 18: what differs between them.
 struct Listing {
@@ -81,7 +98,8 @@ void RunListing(CommandContext& ctx, const Listing& listing, const KV_GoodsTable
     listing.reload(ctx);
     std::string sql = std::string(kSelectOrders) + listing.stateCondition;
     mox::DbParams params;
-    AppendListingRange(*listing.range, request.date_from, request.date_to, sql, params);
+    if (!AppendRange(*listing.range, request.date_from, request.date_to, sql, params, errorText))
+        return;
     if (!listing.filters(request, sql, params))
         return;
     sql += listing.ordering;
@@ -134,7 +152,8 @@ void ReadDropGoods(CommandContext& ctx, const KV_ReadDropGoods_Request& request,
         return;
     std::string sql = std::string(kSelectOrders) + " WHERE State = 40";
     mox::DbParams params;
-    AppendListingRange(kCreated, request.date_from, request.date_to, sql, params);
+    if (!AppendRange(kCreated, request.date_from, request.date_to, sql, params, errorText))
+        return;
     const ReferenceCaches& refs = ctx.refs;  // as last loaded
     // One entry per row in every list, an empty text for a NULL cell, so the
     // client can pair the lists by position.

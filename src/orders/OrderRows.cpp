@@ -40,18 +40,4 @@ WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCache
     return info;
 }
 
-void AppendListingRange(const DateRange& range, const mox::String_T& from, const mox::String_T& to,
-                        std::string& sql, mox::DbParams& params) {
-    if (from.empty() || to.empty())
-        return;
-    if (const auto lower = mox::canonicalDateTime(from)) {
-        sql += std::string(" AND ") + range.column + " " + range.lowerOperator + " ?";
-        params.push_back(std::string(*lower));
-    }
-    if (const auto end = mox::rangeEndAfterDay(to)) {
-        sql += std::string(" AND ") + range.column + " < ?";
-        params.push_back(std::string(*end));
-    }
-}
-
 }  // namespace orders

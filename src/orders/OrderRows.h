@@ -1,6 +1,6 @@
 #pragma once
 // What the order handlers share: the order table, its state codes, one order
-// row as the client shows it, and the date range of the listings.
+// row as the client shows it.
 //
 // Thread contract: service thread only, like the handlers.
 
@@ -26,6 +26,14 @@ enum State : int {
 
 inline constexpr const char* kSelectOrders = "SELECT * FROM backend_Fennick_Logistics";
 
+// The shipping mark of the statements that ship rows (19, 51), bound to the
+// current time. A row already shipped keeps the time of its first mark: the
+// stock figures count a shipment by that time, and a second mark would count
+// it again after the snapshot that holds it already.
+inline constexpr const char* kShippingMark =
+    "FinallyPrintTime = CASE WHEN State = 2 AND FinallyPrintTime IS NOT NULL "
+    "THEN FinallyPrintTime ELSE ? END";
+
 // The one text for lists of a request that are shorter than its first list.
 inline constexpr const char* kListsDiffer = "导入数据各列行数不一致";
 
@@ -43,17 +51,5 @@ enum class RowView { Waiting, Shipped };
 
 WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCaches& refs,
                                     RowView view);
-
-// The date range of a listing, applied only when both dates are given. The
-// end day is included whole: the upper bound is the start of the next day,
-// exclusive, whatever time of day the end carries. A bound whose text is not
-// a date is left out, so a mistyped date widens the listing instead of
-// failing it.
-struct DateRange {
-    const char* column;
-    const char* lowerOperator;  // ">=" or ">"
-};
-void AppendListingRange(const DateRange& range, const mox::String_T& from, const mox::String_T& to,
-                        std::string& sql, mox::DbParams& params);
 
 }  // namespace orders

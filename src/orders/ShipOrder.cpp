@@ -16,6 +16,7 @@ using core::Int;
 using core::Text;
 
 constexpr const char* kHandleTag = "\t [Handle 1 to 2] %s";
+constexpr const char* kNoSuchOrder = "查不到订单号！";
 constexpr const char* kSingleParcelTemplate = "SMS_71205108";
 constexpr const char* kMultiParcelTemplate = "SMS_71260141";
 constexpr const char* kSeparator = "，";
@@ -42,6 +43,10 @@ mox::String_T JoinItems(const mox::String_T (&texts)[3], const bool (&present)[3
 void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::String_T& sendNumber,
                     const mox::String_T& expressCompany, const mox::String_T& expressNumber,
                     const ItemsRow& itemsRow) {
+    // The message names the set meal's goods; right after a start nothing
+    // may have loaded them yet.
+    ctx.refs.LoadIfNeverLoaded(
+        ctx.db, {core::ReferenceCaches::Cache::Trade, core::ReferenceCaches::Cache::Item});
     std::vector<int> states;
     mox::String_T type, phone;
     if (!core::Query(ctx, errorText, kHandleTag,
@@ -124,16 +129,25 @@ void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
     // The warehouse cache as the login left it.
     const int32_t repertory = ctx.refs.GetRepertoryIdByName(request.warehouse_name);
     reply.shipped = 0;
+    int marked = 0;
     if (!core::Execute(
             ctx, errorText, kHandleTag,
-            "UPDATE backend_Fennick_Logistics SET State = ?, ExpressCompany = ?, ExpressNum = ?, "
-            "RepertoryID = ?, RealName = ?, Phone = ?, Address = ?, FinallyPrintTime = ? "
-            "WHERE shipper = ? AND SendNumber = ?",
+            std::string("UPDATE backend_Fennick_Logistics SET State = ?, "
+                        "ExpressCompany = ?, ExpressNum = ?, RepertoryID = ?, "
+                        "RealName = ?, Phone = ?, Address = ?, ") +
+                kShippingMark + " WHERE shipper = ? AND SendNumber = ?",
             {Int(request.state), Text(request.express_company), Text(request.express_number),
              Int(repertory), Text(request.consignee_name), Text(request.phone),
              Text(request.address), Text(mox::Time::now().convertToString(false)), Text(shipper),
-             Text(request.send_number)}))
+             Text(request.send_number)},
+            &marked))
         return;
+    // Nothing of that send number and shipper: a failure, not a shipment;
+    // the lock stays, so the parcel is still the user's to ship.
+    if (marked == 0) {
+        errorText = kNoSuchOrder;
+        return;
+    }
     if (request.state == kShipped)
         reply.shipped = 1;
     // Only the lock of the user who logged in over this connection.

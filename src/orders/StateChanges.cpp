@@ -138,7 +138,11 @@ void UpdateWaitforSendOrder(CommandContext& ctx,
                         Text(request.address), Text(request.consignee_name), Text(request.phone),
                         Text(request.send_number)}))
         return;
-    const core::ReferenceCaches& refs = ctx.refs;  // as last loaded
+    // As last loaded, but loaded: right after a start the rows would have
+    // no set-meal and shipper texts.
+    ctx.refs.LoadIfNeverLoaded(
+        ctx.db, {core::ReferenceCaches::Cache::Trade, core::ReferenceCaches::Cache::Shipper});
+    const core::ReferenceCaches& refs = ctx.refs;
     core::Query(ctx, errorText, kTag,
                 "SELECT * FROM backend_Fennick_Logistics WHERE State in (  1 )   ORDER BY "
                 "SendNumber  desc",
@@ -156,13 +160,20 @@ void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
         mox::Log::message("%s", kListsDiffer);
         return;
     }
+    const std::string sql =
+        std::string("UPDATE backend_Fennick_Logistics SET State = 2, ") + kShippingMark +
+        ", ExpressCompany = ?, ExpressNum = ?, RepertoryID = ? WHERE OrderId = ?";
     for (std::size_t i = 0; i < r.order_ids.size(); ++i) {
         if (r.status_texts[i] != "已发货")
             continue;
+        // Reissue orders are stored without an order id: an empty one would
+        // mark every one of them shipped with this line's tracking number.
+        if (mox::String_T::trimmed(r.order_ids[i]).empty()) {
+            mox::Log::warning(kEmptyErpOrderId, i + 1, r.express_numbers[i].c_str());
+            continue;
+        }
         if (!core::Execute(
-                ctx, errorText, "\t [Handle_ImportErpSend] %s",
-                "UPDATE backend_Fennick_Logistics SET State = 2, FinallyPrintTime = ?, "
-                "ExpressCompany = ?, ExpressNum = ?, RepertoryID = ? WHERE OrderId = ?",
+                ctx, errorText, "\t [Handle_ImportErpSend] %s", sql,
                 {Text(mox::Time::now().convertToString(false)), Text(r.express_companies[i]),
                  Text(r.express_numbers[i]),
                  Int(ctx.refs.GetRepertoryIdByName(r.warehouse_names[i])), Text(r.order_ids[i])}))

@@ -30,5 +30,9 @@ void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
 
 inline constexpr const char* kExpressNumberFailed = "查询格式错误！";
 inline constexpr const char* kNoSendNumberToUpdate = "待修改的发货号为空！";
+// The warning for a line of 51 whose order id is empty: its line number
+// (from 1) and tracking number.
+inline constexpr const char* kEmptyErpOrderId =
+    "导入erp已发货订单：第 %zu 行订单号为空，未导入（快递单号 %s）";
 
 }  // namespace orders

@@ -76,9 +76,8 @@ TEST_F(Queries, DateRangesIncludeTheEndDayUpToButNotTheNextMidnight) {
         Texts ids;
     } cases[] = {
         {"2026-03-05", "2026-03-06", {"B", "C"}},
-        {"2026/3/5", "2026/3/6", {"B", "C"}},           // the forms clients send
-        {"2026-03-05", "", {"A", "B", "C", "D"}},       // one bound alone does not filter
-        {"2026-03-05", "2026-13-01", {"B", "C", "D"}},  // an end that is not a date: no end
+        {"2026/3/5", "2026/3/6", {"B", "C"}},      // the forms clients send
+        {"2026-03-05", "", {"A", "B", "C", "D"}},  // one bound alone does not filter
         // The last day counts whole whatever time of day the end carries.
         {"2026-03-05 00:00:01", "2026-03-06 12:00:00", {"C"}},
     };
@@ -93,6 +92,38 @@ TEST_F(Queries, DateRangesIncludeTheEndDayUpToButNotTheNextMidnight) {
             EXPECT_EQ(c.ids, ids) << c.from << " .. " << c.to;
             t.sql("UPDATE backend_Fennick_Logistics SET State = 1");
         }
+    }
+}
+
+TEST_F(Queries, ADateThatIsNotOneIsRefusedWithoutRows) {
+    t.add({.orderId = "W1"});
+    t.add({.orderId = "S1", .state = 2, .printTime = "2026-03-05 11:00:00"});
+    t.add({.orderId = "T1", .state = 30});
+    t.add({.orderId = "D1", .state = 40});
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* error;  // nullptr: listed
+    } cases[] = {
+        {"2024-13-05", "2026-03-06", "日期格式错误[2024-13-05]"},  // the start too
+        {"2026-03-01", "2026-02-30", "日期格式错误[2026-02-30]"},
+        {"昨天", "", "日期格式错误[昨天]"},  // alone, where no range applies
+        {"", "2026-3-32", "日期格式错误[2026-3-32]"},
+        {"2026/3/1", "2026-03-06 12:00", nullptr},
+    };
+    using Listing = void (*)(CommandContext&, const KV_GoodsTable_Request&, KV_GoodsTable_Reply&,
+                             mox::String_T&);
+    for (const Case& c : cases) {
+        for (Listing fn : {orders::ReadWaitForSend, orders::ReadSent, orders::ReadThirdSent}) {
+            KV_GoodsTable_Reply reply;
+            EXPECT_EQ(c.error ? c.error : "0", List(fn, Dates(c.from, c.to), reply)) << c.from;
+            EXPECT_EQ(c.error ? 0u : 1u, reply.rows.size()) << c.from << " .. " << c.to;
+        }
+        KV_ReadDropGoods_Reply dropped;
+        mox::String_T errorText = "0";
+        orders::ReadDropGoods(t.ctx(), {1, c.from, c.to}, dropped, errorText);
+        EXPECT_EQ(c.error ? c.error : "0", errorText);
+        EXPECT_EQ(c.error ? 0u : 1u, dropped.order_ids.size()) << c.from << " .. " << c.to;
     }
 }
 

@@ -138,4 +138,206 @@ TEST(OrdersE2e, ADroppedOrderIsRestoredAndHandedToAThirdParty) {
     EXPECT_EQ("30", third["rows"][0]["state"]);
 }
 
+constexpr const char* kNoSuchOrder = "查不到订单号！";
+constexpr const char* kHeld = "该条数据正在被他人打印！！！";
+
+json Shipment(const std::string& sendNumber, const char* orderId, const char* shipperBody,
+              const char* expressNumber) {
+    return {{"state", 2},
+            {"shipper_body", shipperBody},
+            {"order_id", orderId},
+            {"express_company", "顺丰"},
+            {"express_number", expressNumber},
+            {"warehouse_name", korvane::test::kWarehouse1},
+            {"send_number", sendNumber},
+            {"consignee_name", "王五"},
+            {"phone", "13900000000"},
+            {"address", "东吴路1号"}};
+}
+
+json ErpShipment(const char* orderId, const char* expressNumber) {
+    return {{"order_ids", {orderId}},
+            {"status_texts", {"已发货"}},
+            {"express_companies", {"中通"}},
+            {"express_numbers", {expressNumber}},
+            {"warehouse_names", {korvane::test::kWarehouse1}}};
+}
+
+// One parcel of I-CUP shipped from warehouse 1 yesterday, before today's
+// snapshot, which therefore holds one cup there; another parcel of a cup
+// waits. Reissue order rows have no order id.
+ServerOptions WithStock(const FakeMns& mns) {
+    ServerOptions options = Seeded(mns);
+    const std::string today = korvane::test::LocalTimeText().substr(0, 10);
+    const std::string yesterday = korvane::test::LocalTimeText(-86400);
+    for (const std::string& sql : {
+             std::string("UPDATE user_malls_itemlist_tab SET item_type = 'real' WHERE "
+                         "item_name = 'I-CUP'"),
+             "INSERT INTO backend_Fennick_RepertorySave VALUES ('" + today +
+                 " 02:00:00', '', 0, 1, 0, 1, 'I-CUP')",
+             "INSERT INTO backend_Fennick_Logistics (SendNumber, OrderId, State, shipper, Type, "
+             "RepertoryID, FinallyPrintTime, item_name_1) VALUES ('2026-03-04-000', 'O-SENT', 2, "
+             "'haixin', 'M-SET', 1, '" +
+                 yesterday + "', 'I-CUP')",
+             std::string("INSERT INTO backend_Fennick_Logistics (SendNumber, OrderId, State, "
+                         "shipper, Type, Phone, CreateDate, item_name_1) VALUES "
+                         "('2026-03-05-000', 'O-WAIT', 1, 'haixin', 'M-SET', '13900000000', "
+                         "'2026-03-05 10:00:00', 'I-CUP')"),
+             std::string("INSERT INTO backend_Fennick_Logistics (SendNumber, OrderId, State, "
+                         "shipper, Type, item_name_1) VALUES ('2026-03-05-001', '', 1, 'haixin', "
+                         "'fnk_wuliaobufa', 'I-LID')"),
+         })
+        options.seedSql.push_back(sql);
+    return options;
+}
+
+TEST(OrdersE2e, AParcelShippedAgainLeavesTheStockAsItWas) {
+    FakeMns mns;
+    ServerFixture server(WithStock(mns));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);  // warehouse 1
+    // The stock in warehouse 1 as the check of a print lock (34, released by
+    // its notice 35) and command 15 see it.
+    auto stockSeen = [&](std::string& lock) {
+        lock = Call(admin, 34, {{"send_number", "2026-03-05-000"}})["error_text"];
+        admin.call(35, json::object(), korvane::test::kReplyMs);
+        json now = Call(admin, 15, json::object());
+        EXPECT_EQ("杯子", now["item_bodies"][0]);
+        return now["suzhou_stocks"][0].get<std::string>();
+    };
+    std::string lock;
+    ASSERT_EQ("1", stockSeen(lock));
+    ASSERT_EQ("", lock);
+
+    struct Case {
+        int command;
+        json request;
+    } cases[] = {
+        {19, Shipment("2026-03-04-000", "O-SENT", "海信", "SF2")},
+        {51, ErpShipment("O-SENT", "ZT2")},
+        {19, Shipment("2026-03-04-000", "O-SENT", "海信", "SF3")},
+    };
+    for (const Case& c : cases) {
+        json reply = Call(admin, c.command, c.request);
+        EXPECT_EQ("0", reply["error_text"]) << c.command;
+        EXPECT_EQ("1", stockSeen(lock)) << c.command;
+        EXPECT_EQ("", lock) << c.command;
+    }
+    json sent = Call(admin, 17, {{"send_number", "2026-03-04-000"}});
+    ASSERT_EQ(1u, sent["rows"].size());
+    EXPECT_EQ("SF3", sent["rows"][0]["express_num"]);
+    EXPECT_EQ(korvane::test::LocalTimeText(-86400).substr(0, 10),
+              sent["rows"][0]["finally_print_time"].get<std::string>().substr(0, 10));
+}
+
+TEST(OrdersE2e, AShipmentOfNoRowAndAnErpLineWithoutOrderIdChangeNothing) {
+    FakeMns mns;
+    ServerFixture server(WithStock(mns));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    ClientSession other = LoggedIn(server, korvane::test::kQuoted);
+    ASSERT_EQ("", Call(admin, 34, {{"send_number", "2026-03-05-000"}})["error_text"]);
+
+    struct Case {
+        const char* sendNumber;
+        const char* shipperBody;
+    } cases[] = {
+        {"2026-03-05-999", "海信"},  // no such send number
+        {"2026-03-05-000", "顺丰"},  // not of that shipper
+    };
+    for (const Case& c : cases) {
+        json reply = Call(admin, 19, Shipment(c.sendNumber, "O-WAIT", c.shipperBody, "SF9"));
+        EXPECT_EQ(0, reply["shipped"]) << c.sendNumber;
+        EXPECT_EQ(kNoSuchOrder, reply["error_text"]) << c.sendNumber;
+        // The print lock is still the admin's.
+        EXPECT_EQ(kHeld, Call(other, 34, {{"send_number", "2026-03-05-000"}})["error_text"]);
+    }
+
+    const std::size_t mark = server.output().size();
+    EXPECT_EQ("0", Call(admin, 51, ErpShipment("", "ZT9"))["error_text"]);
+    EXPECT_NE(std::string::npos,
+              server.waitForOutput("第 1 行订单号为空，未导入（快递单号 ZT9）", mark));
+    json waiting = Call(admin, 16, json::object());
+    ASSERT_EQ(2u, waiting["rows"].size());
+    for (const json& row : waiting["rows"]) {
+        EXPECT_EQ("1", row["state"]);
+        EXPECT_EQ("", row["express_num"]);
+    }
+
+    // The parcel itself ships; its message is the only one sent.
+    json shipped = Call(admin, 19, Shipment("2026-03-05-000", "O-WAIT", "海信", "SF1"));
+    EXPECT_EQ(1, shipped["shipped"]);
+    ASSERT_TRUE(mns.waitFor(1));
+    ASSERT_EQ(1u, mns.received().size());
+    EXPECT_NE(std::string::npos, mns.received()[0].body.find("SF1"));
+}
+
+TEST(OrdersE2e, AListingDateThatIsNotADateIsRefused) {
+    FakeMns mns;
+    ServerFixture server(WithStock(mns));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    struct Case {
+        int command;
+        const char* rows;  // the list that holds one entry per row
+        const char* from;
+        const char* to;
+        const char* error;
+    } cases[] = {
+        {16, "rows", "2024-13-05", "2030-01-01", "日期格式错误[2024-13-05]"},
+        {17, "rows", "2020-01-01", "2030-02-30", "日期格式错误[2030-02-30]"},
+        {18, "rows", "", "12/31", "日期格式错误[12/31]"},
+        {23, "order_ids", "下周", "2030-01-01", "日期格式错误[下周]"},
+        {16, "rows", "2020-01-01", "2030-01-01", "0"},
+        {17, "rows", "2020-01-01", "2030-01-01", "0"},
+    };
+    for (const Case& c : cases) {
+        json reply = Call(admin, c.command, {{"date_from", c.from}, {"date_to", c.to}});
+        EXPECT_EQ(c.error, reply["error_text"]) << c.command << " " << c.from << " " << c.to;
+        EXPECT_EQ(std::string(c.error) == "0", !reply[c.rows].empty()) << c.command;
+    }
+}
+
+TEST(OrdersE2e, RightAfterAStartTheShipmentTextsAndAddressListKnowTheSetMeals) {
+    struct Case {
+        const char* what;
+        int command;
+        json request;
+    } cases[] = {
+        {"ship", 19, Shipment("2026-03-05-000", "O-WAIT", "海信", "SF1")},
+        {"third party",
+         22,
+         {{"send_number", "2026-03-05-000"},
+          {"express_number", "ZT1"},
+          {"express_company", "中通"}}},
+    };
+    for (const Case& c : cases) {
+        FakeMns mns;
+        ServerFixture server(WithStock(mns));
+        ASSERT_TRUE(server.started()) << server.startError();
+        ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+        Call(admin, c.command, c.request);
+        ASSERT_TRUE(mns.waitFor(1)) << c.what;
+        const std::string& body = mns.received()[0].body;
+        EXPECT_NE(std::string::npos, body.find("杯子套装")) << c.what << ": " << body;
+        EXPECT_NE(std::string::npos, body.find("杯子，杯盖")) << c.what << ": " << body;
+    }
+
+    FakeMns mns;
+    ServerFixture server(WithStock(mns));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    json listed = Call(admin, 49,
+                       {{"send_number", "2026-03-05-000"},
+                        {"province", "江苏"},
+                        {"city", "苏州"},
+                        {"county", "吴中"},
+                        {"address", "东吴路2号"},
+                        {"consignee_name", "王五"},
+                        {"phone", "13900000000"}});
+    ASSERT_EQ(2u, listed["rows"].size());
+    EXPECT_EQ("杯子套装", listed["rows"][1]["type_body"]);
+    EXPECT_EQ("海信", listed["rows"][1]["shipper_body"]);
+}
+
 }  // namespace

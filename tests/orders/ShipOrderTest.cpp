@@ -1,7 +1,11 @@
 // Command 19 and the shipment notice against a real database.
 
+#include <ctime>
+
 #include "OrderTestDb.h"
 #include "orders/ShipOrder.h"
+#include "orders/StateChanges.h"
+#include "stock/StockSnapshot.h"
 
 namespace {
 
@@ -103,18 +107,113 @@ TEST_F(Ship, SeveralParcelsTellHowManyAreOnTheirWay) {
 }
 
 TEST_F(Ship, NoLiveParcelStillSendsAnEmptyMessage) {
-    t.add({.sendNumber = "2026-03-05-000", .orderId = "O1", .state = 40});
-    KV_HandleState_Request r = Shipped("2026-03-05-009", "O1");
-    r.state = 5;  // not 2: the rows take it, and the flag stays 0
+    t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
+    KV_HandleState_Request r = Shipped("2026-03-05-000", "O1");
+    r.state = 40;  // not 2: the rows take it, and the flag stays 0
     int32_t shipped = 1;
     EXPECT_EQ("0", Run(r, &shipped));
     EXPECT_EQ(0, shipped);
+    EXPECT_EQ((Rows{{"40"}}), t.orders({"State"}));
     const ShipmentText& text = Last();
     EXPECT_TRUE(text.multiParcel);
     EXPECT_EQ(" 0 / 0 ", text.itemPart);
     EXPECT_EQ("", text.receiver);
     EXPECT_EQ("", text.item);
     EXPECT_EQ("杯子，杯盖", text.itemDetail);  // the row found by shipper and order id
+}
+
+TEST_F(Ship, AShipmentThatMarksNoRowIsRefusedAndKeepsTheLock) {
+    t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
+    struct Case {
+        const char* sendNumber;
+        const char* shipperBody;
+    } cases[] = {
+        {"2026-03-05-009", "海信"},      // no row of that send number
+        {"2026-03-05-000", "顺丰"},      // the send number under another shipper
+        {"2026-03-05-000", "无此渠道"},  // a shipper body nobody has
+    };
+    for (const Case& c : cases) {
+        t.users.WithUser(1, reftest::kConnection, [](LoggedInUser& u) { u.printLock = "L"; });
+        int32_t shipped = 1;
+        EXPECT_EQ("查不到订单号！", Run(Shipped(c.sendNumber, "O1", c.shipperBody), &shipped))
+            << c.sendNumber << " " << c.shipperBody;
+        EXPECT_EQ(0, shipped);
+        EXPECT_TRUE(t.texts.sent.empty());
+        t.users.WithUser(1, reftest::kConnection,
+                         [](LoggedInUser& u) { EXPECT_EQ("L", u.printLock); });
+    }
+    EXPECT_EQ((Rows{{"1", ""}}), t.orders({"State", "ExpressNum"}));
+}
+
+TEST_F(Ship, ARowShippedBeforeKeepsItsFirstShippingMark) {
+    const std::string today = ordertest::Today();
+    struct Case {
+        int state;
+        const char* printTime;
+        bool kept;  // false: stamped now
+    } cases[] = {
+        {2, "2026-03-04 09:00:00", true},
+        {2, nullptr, false},  // shipped without a mark: it gets one
+        {1, "2026-03-04 09:00:00", false},
+        {30, "2026-03-04 09:00:00", false},
+        {40, nullptr, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string sendNumber = "2026-03-05-00" + std::to_string(n++);
+        t.add({.sendNumber = sendNumber.c_str(), .state = c.state, .printTime = c.printTime});
+        ASSERT_EQ("0", Run(Shipped(sendNumber.c_str(), "O1")));
+        const Rows row = t.select(
+            "SELECT * FROM backend_Fennick_Logistics WHERE SendNumber = '" + sendNumber + "'",
+            {"State", "ExpressNum", "RealName", "FinallyPrintTime"});
+        ASSERT_EQ(1u, row.size());
+        // The other columns are written as for any shipment.
+        EXPECT_EQ("2", row[0][0]);
+        EXPECT_EQ("SF123", row[0][1]);
+        EXPECT_EQ("李四", row[0][2]);
+        if (c.kept)
+            EXPECT_EQ(c.printTime, row[0][3]);
+        else
+            EXPECT_EQ(today, row[0][3].substr(0, 10)) << c.state;
+    }
+}
+
+TEST_F(Ship, TheNextSnapshotDoesNotSubtractAParcelShippedAgain) {
+    // A parcel shipped long ago is in today's snapshot: one cup left in
+    // warehouse 1.
+    const std::string today = ordertest::Today();
+    t.sql("UPDATE user_malls_itemlist_tab SET item_type = 'real' WHERE item_name = 'I-CUP'");
+    t.sql("INSERT INTO backend_Fennick_RepertorySave VALUES ('" + today +
+          " 02:00:00', '', 0, 1, 0, 1, 'I-CUP')");
+    t.add({.sendNumber = "2026-03-04-000",
+           .orderId = "O-SENT",
+           .state = 2,
+           .printTime = "2000-01-01 09:00:00",
+           .repertoryId = 1,
+           .item1 = "I-CUP",
+           .item2 = nullptr});
+    Run(Shipped("2026-03-04-000", "O-SENT"));
+    KV_ImportErpSend_Request erp{"", {"O-SENT"}, {"已发货"}, {"中通"}, {"ZT2"}, {"苏州"}};
+    KV_ImportErpSend_Reply erpReply;
+    mox::String_T errorText = "0";
+    orders::ImportErpSend(t.ctx(), erp, erpReply, errorText);
+    ASSERT_EQ("0", errorText);
+    EXPECT_EQ((Rows{{"ZT2", "1", "2000-01-01 09:00:00"}}),
+              t.orders({"ExpressNum", "RepertoryID", "FinallyPrintTime"}));
+
+    // Tomorrow's snapshot: today's plus today's movements.
+    const std::time_t next = std::time(nullptr) + 86400;
+    std::tm local{};
+    localtime_r(&next, &local);
+    const mox::LocalTime tomorrow{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 2, 0, 0,
+                                  local.tm_wday};
+    ASSERT_TRUE(stock::SaveRepertoryQuery(t.ctx(), [&] { return tomorrow; }));
+    EXPECT_EQ(
+        (Rows{{"0", "1", "0", "1"}}),
+        t.select("SELECT * FROM backend_Fennick_RepertorySave WHERE ItemName = 'I-CUP' "
+                 "AND SaveTime > '" +
+                     today + " 23:59:59'",
+                 {"RepertoryShangHai", "RepertorySuZhou", "RepertoryHuZhou", "RepertoryTotal"}));
 }
 
 TEST_F(Ship, ItemDetailsOfOneParcelDecideOnTheNames) {

@@ -189,4 +189,36 @@ TEST_F(StateChanges, ErpShipmentsMarkEveryRowOfTheOrderShipped) {
     EXPECT_EQ((Rows{{"1"}, {"1"}, {"1"}}), t.orders({"State"}));
 }
 
+TEST_F(StateChanges, ErpShipmentsSkipEmptyOrderIdsAndKeepTheFirstShippingMark) {
+    // Reissue orders are stored without an order id.
+    t.add({.sendNumber = "2026-03-05-000", .orderId = ""});
+    t.add({.sendNumber = "2026-03-05-001", .orderId = ""});
+    t.add({.sendNumber = "2026-03-05-002",
+           .orderId = "S1",
+           .state = 2,
+           .printTime = "2026-03-04 09:00:00",
+           .repertoryId = 2});
+    t.add({.sendNumber = "2026-03-05-003", .orderId = "W1"});
+    KV_ImportErpSend_Request r{"",
+                               {"", " ", "S1", "W1"},
+                               {"已发货", "已发货", "已发货", "已发货"},
+                               {"顺丰", "顺丰", "中通", "圆通"},
+                               {"SF1", "SF2", "ZT1", "YT1"},
+                               {"苏州", "苏州", "苏州", "苏州"}};
+    KV_ImportErpSend_Reply reply;
+    reftest::LogLines log;
+    EXPECT_EQ("0", Call(orders::ImportErpSend, r, reply));
+    const Rows rows = t.orders({"State", "ExpressNum", "RepertoryID", "FinallyPrintTime"});
+    ASSERT_EQ(4u, rows.size());
+    EXPECT_EQ((std::vector<std::string>{"1", "", "", ""}), rows[0]);
+    EXPECT_EQ((std::vector<std::string>{"1", "", "", ""}), rows[1]);
+    // Shipped again: the new carrier and warehouse, the first mark.
+    EXPECT_EQ((std::vector<std::string>{"2", "ZT1", "1", "2026-03-04 09:00:00"}), rows[2]);
+    EXPECT_EQ("2", rows[3][0]);
+    EXPECT_EQ(ordertest::Today(), rows[3][3].substr(0, 10));
+    for (const char* line : {"导入erp已发货订单：第 1 行订单号为空，未导入（快递单号 SF1）",
+                             "导入erp已发货订单：第 2 行订单号为空，未导入（快递单号 SF2）"})
+        EXPECT_TRUE(log.contains(line)) << line;
+}
+
 }  // namespace
