@@ -242,6 +242,51 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
     EXPECT_EQ(values(db, stored, "PasswordHash", {"old"}).size(), 1u);
 }
 
+// The warehouse commands on the database of udl, from an empty warehouse
+// table.
+void checkWarehouseCommands(const std::string& udl, const std::string& initString) {
+    const std::string on = " --udl " + udl;
+    ASSERT_EQ(0, dbtool("init" + on).status);
+    mox::AdoDatabase db(mox::currentThreadId());
+    ASSERT_TRUE(db.open(initString));
+    mox::AdoRecordset rs;
+    db.execute("DELETE FROM backend_Fennick_Repertory", rs);
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"init names the snapshot warehouses", "init" + on, 0,
+         "warehouse 2 has no name yet: korvane-dbtool warehouse set"},
+        {"add", "warehouse set" + on + " --id 2 --name 上海仓 --express-phone 021-1", 0,
+         "warehouse 2 added (上海仓)"},
+        {"rename keeps the phone", "warehouse set" + on + " --id 2 --name 上海 --express-info 二楼",
+         0, "warehouse 2 changed (上海)"},
+        {"an id without stock figures", "warehouse set" + on + " --id 9 --name 临时仓", 0,
+         "no column in the daily stock snapshot"},
+        {"id 0 is no warehouse", "warehouse set" + on + " --id 0 --name X", 2, "from 1 on"},
+        {"an empty name", "warehouse set" + on + " --id 4 --name ''", 2, "must not be empty"},
+        {"list", "warehouse list" + on, 0, "\n2\t上海\t\t\t\t021-1\t二楼\n9\t临时仓\t"},
+        {"init again: 2 is named", "init" + on, 0, "warehouse 3 has no name yet"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = dbtool(c.arguments);
+        EXPECT_EQ(run.status == 0 ? 0 : WEXITSTATUS(run.status), c.status) << c.what << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.what << ": " << run.output;
+    }
+    EXPECT_EQ(dbtool("init" + on).output.find("warehouse 2 has no name"), std::string::npos);
+}
+
+TEST(DbTool, WarehouseCommandsOnSqlite) {
+    TempDir dir;
+    dbtest::writeFile(dir.file("Ostrel.udl"),
+                      dbtest::utf16leDataLink("Provider=SQLite;Data Source=korvane.db"));
+    checkWarehouseCommands(dir.file("Ostrel.udl"),
+                           "Provider=SQLite;Data Source=" + dir.file("korvane.db"));
+}
+
 TEST(DbTool, UserCommandsOnSqlite) {
     TempDir dir;
     dbtest::writeFile(dir.file("Ostrel.udl"),
@@ -292,6 +337,7 @@ TEST(DbTool, InitDemoOnPostgres_pg) {
     dbtest::writeFile(dir.file("pg.udl"), dbtest::utf16leDataLink(init));
     checkDemoDatabase(dir.file("pg.udl"), init);
     checkUserCommands(dir.file("pg.udl"), init);
+    checkWarehouseCommands(dir.file("pg.udl"), init);
     admin.execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", rs);
 }
 

@@ -78,6 +78,7 @@ int init(const InitOptions& options, std::ostream& out, std::ostream& err) {
         out << "schema applied (" << dialect.name() << ")\n";
         if (options.demo && !addDemoData(connection, out))
             out << "demo data not added: the user table already has rows\n";
+        reportSnapshotWarehouses(connection, options.dataLinkFile, out);
         return 0;
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // korvane-dbtool: creates the tables of the database a data-link file names,
 // on request the demo data that makes a new installation usable, and keeps
-// the login accounts.
+// the login accounts and the warehouses.
 
 #include <functional>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Users.h"
+#include "Warehouses.h"
 #include "db/Driver.h"
 
 namespace dbtool {
@@ -49,6 +50,19 @@ int userPasswd(const UserOptions& options, const PasswordSource& password, std::
                std::ostream& err);
 int userList(const UserOptions& options, std::ostream& out, std::ostream& err);
 int userRemove(const UserOptions& options, std::ostream& out, std::ostream& err);
+
+struct WarehouseOptions {
+    std::string dataLinkFile;
+    WarehouseChange change;
+};
+
+// The warehouse commands; 0 done, 1 the database failed, 2 a bad argument.
+int warehouseSet(const WarehouseOptions& options, std::ostream& out, std::ostream& err);
+int warehouseList(const WarehouseOptions& options, std::ostream& out, std::ostream& err);
+// Which warehouse ids the stock figures know, and the command that names
+// those still without a name.
+void reportSnapshotWarehouses(db::Connection& connection, const std::string& dataLinkFile,
+                              std::ostream& out);
 
 // Opens the database of a data-link file and runs work on it, reporting
 // every failure to err without the secrets of the file. Returns work's

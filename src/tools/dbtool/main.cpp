@@ -28,7 +28,8 @@ std::optional<std::string> ReadNewPassword(const std::string& account) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"korvane-dbtool: database set-up and login accounts for Korvane Server"};
+    CLI::App app{
+        "korvane-dbtool: database set-up, login accounts and warehouses for Korvane Server"};
     app.require_subcommand(1);
     dbtool::InitOptions options;
     auto* init =
@@ -53,6 +54,25 @@ int main(int argc, char** argv) {
     add->add_option("--uid", users.user.uid, "user id")->required();
     add->add_option("--authority", users.user.authority, "authority level")->required();
     add->add_option("--repertory", users.user.repertory, "warehouse id")->required();
+
+    dbtool::WarehouseOptions warehouses;
+    auto* warehouse = app.add_subcommand("warehouse", "the warehouses users belong to");
+    warehouse->require_subcommand(1);
+    auto* warehouseSet =
+        warehouse->add_subcommand("set", "add a warehouse or change it (only the fields given)");
+    auto* warehouseList = warehouse->add_subcommand("list", "list the warehouses");
+    for (CLI::App* command : {warehouseSet, warehouseList})
+        command->add_option("--udl", warehouses.dataLinkFile, "data-link file (.udl)")->required();
+    auto& change = warehouses.change;
+    warehouseSet->add_option("--id", change.id, "warehouse id (1, 2, 3 have stock figures)")
+        ->required();
+    warehouseSet->add_option("--name", change.name, "warehouse name")->required();
+    warehouseSet->add_option("--express-address-1", change.expressAddress1, "sender's address 1");
+    warehouseSet->add_option("--express-address-2", change.expressAddress2, "sender's address 2");
+    warehouseSet->add_option("--express-address-3", change.expressAddress3, "sender's address 3");
+    warehouseSet->add_option("--express-phone", change.expressPhone, "sender's phone");
+    warehouseSet->add_option("--express-info", change.expressAddressInfo,
+                             "sender's address information");
     CLI11_PARSE(app, argc, argv);
 
     if (*init)
@@ -63,5 +83,9 @@ int main(int argc, char** argv) {
         return dbtool::userPasswd(users, ReadNewPassword, std::cout, std::cerr);
     if (*list)
         return dbtool::userList(users, std::cout, std::cerr);
+    if (*warehouseSet)
+        return dbtool::warehouseSet(warehouses, std::cout, std::cerr);
+    if (*warehouseList)
+        return dbtool::warehouseList(warehouses, std::cout, std::cerr);
     return dbtool::userRemove(users, std::cout, std::cerr);
 }
