@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "../db/DbTestSupport.h"
+#include "ToolRun.h"
 #include "db/Ado.h"
 #include "db/Dialect.h"
 #include "mox/PasswordHash.h"
@@ -17,25 +20,8 @@ namespace {
 
 using dbtest::TempDir;
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-// environment: assignments put before the command ("KORVANE_PASSWORD=x").
-ToolRun dbtool(const std::string& arguments, const std::string& environment = {}) {
-    // A session of its own has no terminal to ask a password at.
-    std::string command = environment + " setsid -w " + std::string(KORVANE_BINARY_DIR) +
-                          "/src/tools/dbtool/korvane-dbtool " + arguments + " 2>&1 </dev/null";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-    run.status = pclose(pipe);
-    return run;
-}
+using tooltest::dbtool;
+using tooltest::ToolRun;
 
 // The tables and the columns that the handlers read or write.
 const std::pair<const char*, const char*> kTables[] = {
@@ -203,7 +189,7 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
     };
     for (const Case& c : cases) {
         ToolRun run = dbtool(c.arguments, c.environment);
-        EXPECT_EQ(run.status == 0 ? 0 : WEXITSTATUS(run.status), c.status) << c.what << run.output;
+        EXPECT_EQ(run.status, c.status) << c.what << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.what << ": " << run.output;
         EXPECT_EQ(run.output.find("Pw 1"), std::string::npos) << c.what;
         EXPECT_EQ(run.output.find("scrypt$"), std::string::npos) << c.what;
@@ -273,7 +259,7 @@ void checkWarehouseCommands(const std::string& udl, const std::string& initStrin
     };
     for (const Case& c : cases) {
         ToolRun run = dbtool(c.arguments);
-        EXPECT_EQ(run.status == 0 ? 0 : WEXITSTATUS(run.status), c.status) << c.what << run.output;
+        EXPECT_EQ(run.status, c.status) << c.what << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.what << ": " << run.output;
     }
     EXPECT_EQ(dbtool("init" + on).output.find("warehouse 2 has no name"), std::string::npos);
@@ -318,6 +304,22 @@ TEST(DbTool, UnusableDataLinkFileFails) {
     ToolRun refused = dbtool("init --udl " + dir.file("pg.udl"));
     EXPECT_NE(0, refused.status);
     EXPECT_EQ(std::string::npos, refused.output.find("Hidden123")) << refused.output;
+
+    // A backup of it by pg_dump, or without pg_dump the command to run:
+    // neither shows the password.
+    ToolRun dump = dbtool("backup --udl " + dir.file("pg.udl") + " --to " + dir.file("dump"));
+    EXPECT_EQ(1, dump.status);
+    EXPECT_EQ(std::string::npos, dump.output.find("Hidden123")) << dump.output;
+    ToolRun advice = tooltest::run("/usr/bin/env PATH=/nonexistent " + tooltest::dbtoolBinary() +
+                                   " backup --udl " + dir.file("pg.udl") + " --to " +
+                                   dir.file("dump"));
+    EXPECT_EQ(1, advice.status);
+    EXPECT_NE(std::string::npos,
+              advice.output.find("pg_dump --format=custom --file='" + dir.file("dump") +
+                                 "' --dbname='user=u host=127.0.0.1 port=1'"))
+        << advice.output;
+    EXPECT_EQ(std::string::npos, advice.output.find("Hidden123")) << advice.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("dump")));
 }
 
 TEST(DbTool, InitDemoOnPostgres_pg) {
@@ -338,6 +340,15 @@ TEST(DbTool, InitDemoOnPostgres_pg) {
     checkDemoDatabase(dir.file("pg.udl"), init);
     checkUserCommands(dir.file("pg.udl"), init);
     checkWarehouseCommands(dir.file("pg.udl"), init);
+
+    // pg_dump's archive of the database.
+    ToolRun dump = dbtool("backup --udl " + dir.file("pg.udl") + " --to " + dir.file("pg.dump"));
+    EXPECT_EQ(0, dump.status) << dump.output;
+    EXPECT_NE(std::string::npos, dump.output.find("pg_restore --clean")) << dump.output;
+    std::ifstream archive(dir.file("pg.dump"), std::ios::binary);
+    char magic[5] = {};
+    archive.read(magic, 5);
+    EXPECT_EQ("PGDMP", std::string(magic, 5));
     admin.execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", rs);
 }
 

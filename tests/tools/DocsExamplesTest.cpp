@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "ToolRun.h"
 
 namespace fs = std::filesystem;
 using korvane::test::BuiltBinary;
@@ -159,13 +160,13 @@ protected:
         return script;
     }
 
-    // korvane-dbtool with the examples' password; its exit status.
+    // korvane-dbtool on the server's database, with the examples' password;
+    // its exit status.
     int Dbtool(const std::string& arguments) const {
-        const std::string command =
-            "KORVANE_PASSWORD='" + std::string(kPassword) + "' " +
-            BuiltBinary("src/tools/dbtool/korvane-dbtool").string() + " " + arguments + " --udl '" +
-            (server_->dir() / "Ostrel.udl").string() + "' >/dev/null </dev/null";
-        return std::system(command.c_str());
+        return tooltest::dbtool(
+                   arguments + " --udl '" + (server_->dir() / "Ostrel.udl").string() + "'",
+                   "KORVANE_PASSWORD='" + std::string(kPassword) + "'")
+            .status;
     }
 
     std::unique_ptr<ServerFixture> server_;

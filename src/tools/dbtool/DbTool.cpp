@@ -4,6 +4,8 @@
 #include <openssl/rand.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "SchemaFiles.h"
 #include "db/DataLink.h"
 #include "db/Dialect.h"
@@ -21,6 +23,26 @@ const char* schemaFor(const db::Dialect& dialect) {
         default:
             return kSchema_sqlite;
     }
+}
+
+const std::vector<std::string>& schemaTables() {
+    // The three schema files create the same tables; SQLite's names them
+    // plainly.
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> names;
+        static const std::regex create("CREATE TABLE IF NOT EXISTS (\\w+)");
+        const std::string schema = kSchema_sqlite;
+        for (std::sregex_iterator it(schema.begin(), schema.end(), create), end; it != end; ++it)
+            names.push_back((*it)[1]);
+        return names;
+    }();
+    return tables;
+}
+
+std::string tableIn(const db::Dialect& dialect, const std::string& table) {
+    // The notices table is the one the server names with its schema on SQL
+    // Server; the others it names plainly.
+    return table == "MSG_SENDGOODS" ? dialect.table("dbo", table) : table;
 }
 
 std::string randomPassword(std::size_t length) {

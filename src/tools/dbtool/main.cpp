@@ -73,6 +73,20 @@ int main(int argc, char** argv) {
     warehouseSet->add_option("--express-phone", change.expressPhone, "sender's phone");
     warehouseSet->add_option("--express-info", change.expressAddressInfo,
                              "sender's address information");
+
+    dbtool::BackupOptions backups;
+    auto* backup = app.add_subcommand(
+        "backup",
+        "a consistent copy of the database, also while the server runs (PostgreSQL: "
+        "by pg_dump)");
+    auto* restore = app.add_subcommand(
+        "restore", "put a SQLite copy back in place of the database (the server stopped)");
+    for (CLI::App* command : {backup, restore})
+        command->add_option("--udl", backups.dataLinkFile, "data-link file (.udl)")->required();
+    backup->add_option("--to", backups.file, "the new file of the copy")->required();
+    restore->add_option("--from", backups.file, "the copy made by backup")->required();
+    restore->add_option("--workdir", backups.workDirectory,
+                        "the server's work directory (default: the data-link file's folder)");
     CLI11_PARSE(app, argc, argv);
 
     if (*init)
@@ -87,5 +101,9 @@ int main(int argc, char** argv) {
         return dbtool::warehouseSet(warehouses, std::cout, std::cerr);
     if (*warehouseList)
         return dbtool::warehouseList(warehouses, std::cout, std::cerr);
+    if (*backup)
+        return dbtool::backup(backups, std::cout, std::cerr);
+    if (*restore)
+        return dbtool::restore(backups, std::cout, std::cerr);
     return dbtool::userRemove(users, std::cout, std::cerr);
 }
