@@ -310,9 +310,9 @@ TEST(DbTool, UnusableDataLinkFileFails) {
     ToolRun dump = dbtool("backup --udl " + dir.file("pg.udl") + " --to " + dir.file("dump"));
     EXPECT_EQ(1, dump.status);
     EXPECT_EQ(std::string::npos, dump.output.find("Hidden123")) << dump.output;
-    ToolRun advice = tooltest::run("/usr/bin/env PATH=/nonexistent " + tooltest::dbtoolBinary() +
-                                   " backup --udl " + dir.file("pg.udl") + " --to " +
-                                   dir.file("dump"));
+    ToolRun advice =
+        tooltest::run("/usr/bin/env PATH=/nonexistent " + tooltest::dbtoolBinary() +
+                      " backup --udl " + dir.file("pg.udl") + " --to " + dir.file("dump"));
     EXPECT_EQ(1, advice.status);
     EXPECT_NE(std::string::npos,
               advice.output.find("pg_dump --format=custom --file='" + dir.file("dump") +

@@ -4,9 +4,8 @@
 #include <openssl/rand.h>
 #include <unistd.h>
 
-#include <regex>
-
 #include "SchemaFiles.h"
+#include "SchemaTables.h"
 #include "db/DataLink.h"
 #include "db/Dialect.h"
 #include "db/Drivers.h"
@@ -26,14 +25,9 @@ const char* schemaFor(const db::Dialect& dialect) {
 }
 
 const std::vector<std::string>& schemaTables() {
-    // The three schema files create the same tables; SQLite's names them
-    // plainly.
     static const std::vector<std::string> tables = [] {
         std::vector<std::string> names;
-        static const std::regex create("CREATE TABLE IF NOT EXISTS (\\w+)");
-        const std::string schema = kSchema_sqlite;
-        for (std::sregex_iterator it(schema.begin(), schema.end(), create), end; it != end; ++it)
-            names.push_back((*it)[1]);
+        for (const SchemaTable& table : schemaTableList()) names.push_back(table.name);
         return names;
     }();
     return tables;

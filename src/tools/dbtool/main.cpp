@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include <unistd.h>
+
+#include "Copy.h"
 #include "DbTool.h"
 #include "mox/PasswordInput.h"
 
@@ -87,6 +90,16 @@ int main(int argc, char** argv) {
     restore->add_option("--from", backups.file, "the copy made by backup")->required();
     restore->add_option("--workdir", backups.workDirectory,
                         "the server's work directory (default: the data-link file's folder)");
+
+    dbtool::CopyOptions copies;
+    auto* copy = app.add_subcommand(
+        "copy", "copy every table from one database into another one that init made");
+    copy->add_option("--from", copies.from, "data-link file of the source")->required();
+    copy->add_option("--to", copies.to, "data-link file of the target")->required();
+    copy->add_flag("--append", copies.append,
+                   "add to a target that holds rows, skipping rows it has (by key)");
+    copy->add_option("--batch", copies.batch, "rows per transaction (1 to 1000)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     if (*init)
@@ -105,5 +118,7 @@ int main(int argc, char** argv) {
         return dbtool::backup(backups, std::cout, std::cerr);
     if (*restore)
         return dbtool::restore(backups, std::cout, std::cerr);
+    if (*copy)
+        return dbtool::copyDatabase(copies, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
     return dbtool::userRemove(users, std::cout, std::cerr);
 }
