@@ -1,5 +1,6 @@
 #include "Copy.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -300,31 +301,48 @@ private:
         }
     }
 
-    // Inserts the rows not skipped; the count inserted.
+    // Inserts the rows not skipped, several rows a statement: one round trip
+    // per row would make a copy into a server several times slower. The
+    // count inserted.
     long long insert(const Plan& plan, db::ResultSet& rows, const std::set<std::string>& skip) {
-        std::string marks;
-        for (std::size_t i = 0; i < plan.columns.size(); ++i) marks += i ? ", ?" : "?";
-        const std::string sql = "INSERT INTO " + name(target_, plan) + " (" + columnList(plan) +
-                                ") VALUES (" + marks + ")";
+        const std::size_t width = plan.columns.size();
+        // SQL Server takes at most 2100 parameters a statement.
+        const std::size_t perStatement =
+            std::max<std::size_t>(1, std::min<std::size_t>(100, 2000 / width));
+        std::string tuple = "(";
+        for (std::size_t i = 0; i < width; ++i) tuple += i ? ", ?" : "?";
+        tuple += ")";
+        const std::string head =
+            "INSERT INTO " + name(target_, plan) + " (" + columnList(plan) + ") VALUES ";
         std::vector<std::size_t> index;
         for (const SchemaColumn* column : plan.columns) index.push_back(rows.column(column->name));
         const std::size_t key = plan.key ? rows.column(plan.key->name) : 0;
         long long inserted = 0;
+        std::size_t pending = 0;
         mox::DbParams params;
+        auto flush = [&] {
+            if (pending == 0)
+                return;
+            std::string sql = head + tuple;
+            for (std::size_t i = 1; i < pending; ++i) sql += ", " + tuple;
+            target_.execute(sql, params);
+            inserted += static_cast<long long>(pending);
+            progress_.advance(static_cast<long long>(pending));
+            params.clear();
+            pending = 0;
+        };
         for (rows.first(); !rows.eof(); rows.next()) {
             if (interrupted)
                 throw Interrupted{};
             if (plan.key && skip.count(normalizedKey(rows, key, plan)))
                 continue;
-            params.clear();
-            for (std::size_t i = 0; i < plan.columns.size(); ++i)
+            for (std::size_t i = 0; i < width; ++i)
                 params.push_back(valueOf(rows, index[i], plan.columns[i]->kind));
-            target_.execute(sql, params);
-            ++inserted;
-            if (inserted % 100 == 0)
-                progress_.advance(100);
+            if (++pending == perStatement)
+                flush();
         }
-        progress_.advance(inserted % 100 + static_cast<long long>(skip.size()));
+        flush();
+        progress_.advance(static_cast<long long>(skip.size()));
         return inserted;
     }
 
@@ -421,6 +439,7 @@ private:
     }
 
     int compare() {
+        out_ << "comparing the row counts and checksums of both sides\n" << std::flush;
         bool same = true;
         for (const Plan& plan : plans_) {
             const Summary from = summarize(source_, plan);
