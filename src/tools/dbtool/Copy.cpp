@@ -1,6 +1,8 @@
 #include "Copy.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -144,8 +147,9 @@ std::set<std::string, db::CaseLess> columnsOf(db::Connection& connection,
 class Copier {
 public:
     Copier(db::Connection& source, db::Connection& target, const CopyOptions& options,
-           std::ostream& out, std::ostream& err, bool terminal)
-        : source_(source),
+           std::vector<std::string> secrets, std::ostream& out, std::ostream& err, bool terminal)
+        : secrets_(std::move(secrets)),
+          source_(source),
           target_(target),
           options_(options),
           out_(out),
@@ -464,10 +468,7 @@ private:
         return 1;
     }
 
-public:
-    std::vector<std::string> secrets_;
-
-private:
+    const std::vector<std::string> secrets_;  // never part of a message
     db::Connection& source_;
     db::Connection& target_;
     const CopyOptions& options_;
@@ -504,8 +505,7 @@ int copyDatabase(const CopyOptions& options, std::ostream& out, std::ostream& er
     try {
         auto source = db::connect(from);
         auto target = db::connect(to);
-        Copier copier(*source, *target, options, out, err, terminal);
-        copier.secrets_ = secrets;
+        Copier copier(*source, *target, options, secrets, out, err, terminal);
         const int status = copier.run();
         source->close();
         target->close();

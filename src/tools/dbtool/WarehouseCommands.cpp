@@ -34,9 +34,9 @@ void reportSnapshotWarehouses(db::Connection& connection, const std::string& dat
 
 int warehouseSet(const WarehouseOptions& options, std::ostream& out, std::ostream& err) {
     const WarehouseChange& change = options.change;
-    // 0 is what a user without a warehouse has.
-    if (change.id < 1) {
-        err << "korvane-dbtool: a warehouse id is a whole number from 1 on\n";
+    // 0 is what a user without a warehouse has; the server keeps ids in 32 bits.
+    if (change.id < 1 || change.id > 2147483647) {
+        err << "korvane-dbtool: a warehouse id is a whole number from 1 to 2147483647\n";
         return 2;
     }
     if (change.name.empty()) {
