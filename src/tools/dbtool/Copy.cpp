@@ -159,10 +159,13 @@ public:
     int run() {
         if (!plan())
             return 1;
-        InterruptGuard guard;
-        for (const Plan& plan : plans_)
-            if (!copyTable(plan))
-                return 1;
+        {
+            // Only while rows go in: a Ctrl+C during the comparison ends it.
+            InterruptGuard guard;
+            for (const Plan& plan : plans_)
+                if (!copyTable(plan))
+                    return 1;
+        }
         return compare();
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // korvane-dbtool: creates the tables of the database a data-link file names,
 // on request the demo data that makes a new installation usable, and keeps
-// the login accounts and the warehouses.
+// the login accounts and the warehouses, makes and restores backups and
+// copies the data into another database.
 
 #include <functional>
 #include <optional>
