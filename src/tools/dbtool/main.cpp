@@ -32,7 +32,8 @@ std::optional<std::string> ReadNewPassword(const std::string& account) {
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "korvane-dbtool: database set-up, login accounts, warehouses, backups and copies for Korvane Server"};
+        "korvane-dbtool: database set-up, accounts, warehouses, backups and copies of Korvane "
+        "Server"};
     app.require_subcommand(1);
     dbtool::InitOptions options;
     auto* init =
