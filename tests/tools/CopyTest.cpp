@@ -141,6 +141,27 @@ TEST(Copy, RefusesATargetWithoutTheTablesAndTheSourceItself) {
     EXPECT_NE(std::string::npos, itself.output.find("the same database")) << itself.output;
 }
 
+// A database from before the hash column and the notices: what it has is
+// copied, and the tool says what it has not.
+TEST(Copy, AnOlderSourceGivesWhatItHas) {
+    TempDir dir;
+    const std::string source = SourceShop(dir, 10);
+    Sql(dir.file("source.db"),
+        {"ALTER TABLE backend_MemberManagement_ToolUser DROP COLUMN PasswordHash",
+         "UPDATE backend_MemberManagement_ToolUser SET Password = 'old'",
+         "DROP TABLE MSG_SENDGOODS"});
+    const std::string target = SqliteLink(dir, "target");
+    const ToolRun copy = dbtool("copy --from " + source + " --to " + target);
+    ASSERT_EQ(0, copy.status) << copy.output;
+    for (const char* said : {"backend_MemberManagement_ToolUser.PasswordHash: not in the source, "
+                             "not copied",
+                             "MSG_SENDGOODS: not in the source, not copied",
+                             "copy complete: every table the same in both databases"})
+        EXPECT_NE(std::string::npos, copy.output.find(said)) << said << "\n" << copy.output;
+    const auto users = Rows(dir.file("target.db")).at("backend_MemberManagement_ToolUser");
+    EXPECT_EQ(1u, users.count("'1|'admin|'old|'3|'1|NULL|")) << *users.begin();
+}
+
 // Cut off by the target halfway through the orders, the copy says where;
 // the batches before stay, and a second run with --append adds the rest.
 TEST(Copy, ACopyCutOffIsCompletedByASecondRun) {
