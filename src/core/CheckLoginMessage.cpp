@@ -137,6 +137,12 @@ void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Re
             if (row.getInt("Repertory", warehouse)) {
                 reply.warehouse_name = ctx.refs.GetRepertoryById(warehouse).repertory_name;
                 repertory = warehouse;
+                // The client would show an empty warehouse and nothing else.
+                if (warehouse != 0 && ctx.refs.repertories().count(warehouse) == 0)
+                    mox::Log::warning(
+                        "user \"%s\" belongs to warehouse %d, which backend_Fennick_Repertory "
+                        "does not have: add it with korvane-dbtool warehouse set",
+                        Printable(request.account).c_str(), warehouse);
             }
         }
         rs.close();

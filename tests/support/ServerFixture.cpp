@@ -155,8 +155,11 @@ ServerFixture::ServerFixture(ServerOptions options) {
         const fs::path dbtool = BuiltBinary("src/tools/dbtool/korvane-dbtool");
         try {
             std::string out;
-            if (!RunProgram({dbtool.string(), "init", "--udl", (dir_ / "Ostrel.udl").string()},
-                            out)) {
+            std::vector<std::string> init{dbtool.string(), "init", "--udl",
+                                          (dir_ / "Ostrel.udl").string()};
+            if (options.demoData)
+                init.push_back("--demo");
+            if (!RunProgram(init, out)) {
                 startError_ = "korvane-dbtool init failed: " + out;
                 return;
             }

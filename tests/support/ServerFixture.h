@@ -30,6 +30,9 @@ struct ServerOptions {
     // False: the data-link file names a database that does not exist, so
     // the server runs with its database down.
     bool withDatabase = true;
+    // The database made with korvane-dbtool init --demo (the demo users'
+    // passwords are unknown: set them with korvane-dbtool user passwd).
+    bool demoData = false;
     // SQL run against the new database before the server starts.
     std::vector<std::string> seedSql;
     // Files written into the server's folder before it starts: path relative

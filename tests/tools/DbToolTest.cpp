@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "../db/DbTestSupport.h"
+#include "ToolRun.h"
 #include "db/Ado.h"
 #include "db/Dialect.h"
 #include "mox/PasswordHash.h"
@@ -17,25 +20,8 @@ namespace {
 
 using dbtest::TempDir;
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-// environment: assignments put before the command ("KORVANE_PASSWORD=x").
-ToolRun dbtool(const std::string& arguments, const std::string& environment = {}) {
-    // A session of its own has no terminal to ask a password at.
-    std::string command = environment + " setsid -w " + std::string(KORVANE_BINARY_DIR) +
-                          "/src/tools/dbtool/korvane-dbtool " + arguments + " 2>&1 </dev/null";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-    run.status = pclose(pipe);
-    return run;
-}
+using tooltest::dbtool;
+using tooltest::ToolRun;
 
 // The tables and the columns that the handlers read or write.
 const std::pair<const char*, const char*> kTables[] = {
@@ -203,7 +189,7 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
     };
     for (const Case& c : cases) {
         ToolRun run = dbtool(c.arguments, c.environment);
-        EXPECT_EQ(run.status == 0 ? 0 : WEXITSTATUS(run.status), c.status) << c.what << run.output;
+        EXPECT_EQ(run.status, c.status) << c.what << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.what << ": " << run.output;
         EXPECT_EQ(run.output.find("Pw 1"), std::string::npos) << c.what;
         EXPECT_EQ(run.output.find("scrypt$"), std::string::npos) << c.what;
@@ -242,6 +228,52 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
     EXPECT_EQ(values(db, stored, "PasswordHash", {"old"}).size(), 1u);
 }
 
+// The warehouse commands on the database of udl, from an empty warehouse
+// table.
+void checkWarehouseCommands(const std::string& udl, const std::string& initString) {
+    const std::string on = " --udl " + udl;
+    ASSERT_EQ(0, dbtool("init" + on).status);
+    mox::AdoDatabase db(mox::currentThreadId());
+    ASSERT_TRUE(db.open(initString));
+    mox::AdoRecordset rs;
+    db.execute("DELETE FROM backend_Fennick_Repertory", rs);
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"init names the snapshot warehouses", "init" + on, 0,
+         "warehouse 2 has no name yet: korvane-dbtool warehouse set"},
+        {"add", "warehouse set" + on + " --id 2 --name 上海仓 --express-phone 021-1", 0,
+         "warehouse 2 added (上海仓)"},
+        {"rename keeps the phone", "warehouse set" + on + " --id 2 --name 上海 --express-info 二楼",
+         0, "warehouse 2 changed (上海)"},
+        {"an id without stock figures", "warehouse set" + on + " --id 9 --name 临时仓", 0,
+         "no column in the daily stock snapshot"},
+        {"id 0 is no warehouse", "warehouse set" + on + " --id 0 --name X", 2, "from 1 to"},
+        {"past 32 bits", "warehouse set" + on + " --id 2147483648 --name X", 2, "from 1 to"},
+        {"an empty name", "warehouse set" + on + " --id 4 --name ''", 2, "must not be empty"},
+        {"list", "warehouse list" + on, 0, "\n2\t上海\t\t\t\t021-1\t二楼\n9\t临时仓\t"},
+        {"init again: 2 is named", "init" + on, 0, "warehouse 3 has no name yet"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = dbtool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.what << ": " << run.output;
+    }
+    EXPECT_EQ(dbtool("init" + on).output.find("warehouse 2 has no name"), std::string::npos);
+}
+
+TEST(DbTool, WarehouseCommandsOnSqlite) {
+    TempDir dir;
+    dbtest::writeFile(dir.file("Ostrel.udl"),
+                      dbtest::utf16leDataLink("Provider=SQLite;Data Source=korvane.db"));
+    checkWarehouseCommands(dir.file("Ostrel.udl"),
+                           "Provider=SQLite;Data Source=" + dir.file("korvane.db"));
+}
+
 TEST(DbTool, UserCommandsOnSqlite) {
     TempDir dir;
     dbtest::writeFile(dir.file("Ostrel.udl"),
@@ -273,6 +305,22 @@ TEST(DbTool, UnusableDataLinkFileFails) {
     ToolRun refused = dbtool("init --udl " + dir.file("pg.udl"));
     EXPECT_NE(0, refused.status);
     EXPECT_EQ(std::string::npos, refused.output.find("Hidden123")) << refused.output;
+
+    // A backup of it by pg_dump, or without pg_dump the command to run:
+    // neither shows the password.
+    ToolRun dump = dbtool("backup --udl " + dir.file("pg.udl") + " --to " + dir.file("dump"));
+    EXPECT_EQ(1, dump.status);
+    EXPECT_EQ(std::string::npos, dump.output.find("Hidden123")) << dump.output;
+    ToolRun advice =
+        tooltest::run("/usr/bin/env PATH=/nonexistent " + tooltest::dbtoolBinary() +
+                      " backup --udl " + dir.file("pg.udl") + " --to " + dir.file("dump"));
+    EXPECT_EQ(1, advice.status);
+    EXPECT_NE(std::string::npos,
+              advice.output.find("pg_dump --format=custom --file='" + dir.file("dump") +
+                                 "' --dbname='user=u host=127.0.0.1 port=1'"))
+        << advice.output;
+    EXPECT_EQ(std::string::npos, advice.output.find("Hidden123")) << advice.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("dump")));
 }
 
 TEST(DbTool, InitDemoOnPostgres_pg) {
@@ -292,6 +340,16 @@ TEST(DbTool, InitDemoOnPostgres_pg) {
     dbtest::writeFile(dir.file("pg.udl"), dbtest::utf16leDataLink(init));
     checkDemoDatabase(dir.file("pg.udl"), init);
     checkUserCommands(dir.file("pg.udl"), init);
+    checkWarehouseCommands(dir.file("pg.udl"), init);
+
+    // pg_dump's archive of the database.
+    ToolRun dump = dbtool("backup --udl " + dir.file("pg.udl") + " --to " + dir.file("pg.dump"));
+    EXPECT_EQ(0, dump.status) << dump.output;
+    EXPECT_NE(std::string::npos, dump.output.find("pg_restore --clean")) << dump.output;
+    std::ifstream archive(dir.file("pg.dump"), std::ios::binary);
+    char magic[5] = {};
+    archive.read(magic, 5);
+    EXPECT_EQ("PGDMP", std::string(magic, 5));
     admin.execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", rs);
 }
 

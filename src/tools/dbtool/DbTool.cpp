@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "SchemaFiles.h"
+#include "SchemaTables.h"
 #include "db/DataLink.h"
 #include "db/Dialect.h"
 #include "db/Drivers.h"
@@ -21,6 +22,21 @@ const char* schemaFor(const db::Dialect& dialect) {
         default:
             return kSchema_sqlite;
     }
+}
+
+const std::vector<std::string>& schemaTables() {
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> names;
+        for (const SchemaTable& table : schemaTableList()) names.push_back(table.name);
+        return names;
+    }();
+    return tables;
+}
+
+std::string tableIn(const db::Dialect& dialect, const std::string& table) {
+    // The notices table is the one the server names with its schema on SQL
+    // Server; the others it names plainly.
+    return table == "MSG_SENDGOODS" ? dialect.table("dbo", table) : table;
 }
 
 std::string randomPassword(std::size_t length) {
@@ -78,6 +94,7 @@ int init(const InitOptions& options, std::ostream& out, std::ostream& err) {
         out << "schema applied (" << dialect.name() << ")\n";
         if (options.demo && !addDemoData(connection, out))
             out << "demo data not added: the user table already has rows\n";
+        reportSnapshotWarehouses(connection, options.dataLinkFile, out);
         return 0;
     });
 }

@@ -1,5 +1,7 @@
-// Demo data: enough master data for every command of the client to show
-// something on a new installation. Users get fresh random passwords.
+// Demo data: a small shop that works end to end on a new installation: the
+// HaiXin product codes map to set meals of real items in stock in the
+// warehouses of the two users, so the examples of the documentation import,
+// print-lock and ship orders. Users get fresh random passwords.
 
 #include <sstream>
 #include <vector>
@@ -52,9 +54,11 @@ const std::vector<Insert>& masterData() {
         {kItem, {"fnk_towel", "毛巾", "real", "jiajia", "佳佳", 9LL, "SKU-TOWEL"}},
         {kItem, {"fnk_card", "贺卡", "virtual", "haixin", "海信", 0LL, "SKU-CARD"}},
         {kItem, {"fnk_warranty", "延保服务", "virtual", "taobao", "淘宝", 0LL, "SKU-WARRANTY"}},
+        // Real items only: the stock check before printing finds no stock of
+        // a virtual item, so an order naming one could never be printed.
         {kSetMeal,
-         {"fnk_tea_set", "茶叶套装", "normal", 1LL, "fnk_tea", "fnk_cup", "fnk_card", "98", "1",
-          "1", "1", "SET-TEA"}},
+         {"fnk_tea_set", "茶叶套装", "normal", 1LL, "fnk_tea", "fnk_cup", "", "98", "1", "1", "1",
+          "SET-TEA"}},
         {kSetMeal,
          {"fnk_cup_single", "保温杯单品", "normal", 1LL, "fnk_cup", "", "", "39", "1", "1", "1",
           "SET-CUP"}},
