@@ -13,18 +13,22 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "net/BufferBudget.h"
 #include "protocol/Frame.h"
+#include "protocol/RecentPeerProofs.h"
 
 class Ostrel_ClientSocket;
 class Ostrel_NetSystem;
 
 class Ostrel_ServerSocket {
 public:
+    static int64_t SystemWallClockMs();
+
     struct Limits {
         uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
         // Until a user has logged in over the connection.
@@ -38,6 +42,9 @@ public:
         uint32_t maxInFlight = 64;
         // Shared with the peer servers; empty refuses every registration.
         std::string peerSecret;
+        // Milliseconds since the epoch, which the time of a registration is
+        // held against.
+        std::function<int64_t()> wallClockMs = SystemWallClockMs;
         // A listening socket that cannot open is tried again this often.
         std::chrono::milliseconds listenRetry{5000};
     };
@@ -123,5 +130,7 @@ private:
     // By connection number, which grows with every accept, so notices reach
     // connections in a stable order.
     std::map<uint32_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;
+    // So that the bytes of a registration stand once.
+    RecentPeerProofs peerProofs_;
     std::array<char, 64 * 1024> readScratch_;
 };

@@ -27,6 +27,8 @@
 namespace {
 
 const std::string kPeerSecret = "shared by the peers";
+// The server's clock, which registrations are signed against.
+constexpr int64_t kServerNowMs = 1797638400000;
 
 class NetSystemTest : public ::testing::Test {
 protected:
@@ -50,6 +52,7 @@ protected:
         Ostrel_NetSystem::Options options;
         options.receiveBound = 500;
         options.peerSecret = kPeerSecret;
+        options.wallClockMs = [] { return kServerNowMs; };
         return options;
     }
 
@@ -439,6 +442,7 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     info.ip = "10.0.0.9";
     info.port = 9000;
     info.version = "2.1";
+    info.time_ms = kServerNowMs;
     info.proof = PeerRegistrationProof(info, kPeerSecret);
     peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
     peer.close();
@@ -471,6 +475,7 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
     good.ip = "10.0.0.9";
     good.port = 9000;
     good.version = "2.1";
+    good.time_ms = kServerNowMs;
     auto signedWith = [](CCmdServerRegister info, const std::string& secret) {
         info.proof = PeerRegistrationProof(info, secret);
         return info;
