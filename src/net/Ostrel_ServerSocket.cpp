@@ -306,8 +306,16 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
             return true;
         }
         default:
-            // Not a command for this server.
-            return true;
+            // Not a command for this server. Staff clients and verified
+            // peers may carry frames of their own; anyone else would only
+            // make the server read them for nothing.
+            if (connection->HasLogin() || connection->hasRegistered())
+                return true;
+            mox::Log::warning("connection %u (%s) closed: head type %u before a login",
+                              connection->connectionNumber(), connection->peerName().c_str(),
+                              static_cast<unsigned>(frame.headType));
+            Abandon(connection);
+            return false;
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The listening socket and the registry of its connections. Decodes the
 // frames each connection reads: request envelopes go to the receive queue,
-// peer-server registrations are recorded, other head types are ignored, and a
-// frame that breaks the framing rules closes its own connection.
+// peer-server registrations are recorded, other head types are ignored once
+// a user has logged in (or the peer registered) and close the connection
+// before, and a frame that breaks the framing rules closes its own
+// connection.
 //
 // Thread contract: network thread only (construction included); the entry
 // points from the network layer check it.

@@ -162,6 +162,8 @@ TEST(PeerRegistration, TheBytesOfARegistrationStandOnce) {
     KorvaneClient whileRegistered = server.connect();
     ASSERT_TRUE(whileRegistered.sendRaw(seenOnTheWire));
     ExpectRefused(server, whileRegistered, "its proof was used before", seen);
+    // A registered peer, like a logged-in client, may send frames of its own.
+    ASSERT_TRUE(peer.sendRaw(wire::EncodeFrame(999, "of its own")));
     ExpectServed(peer);
     peer.close();
     seen = server.waitForOutput("丢失服务器 \"仓库服务器\" 10.0.0.9:9000", seen);
