@@ -108,6 +108,8 @@ bool Ostrel_NetSystem::init() {
     limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
     limits.maxInFlight = options_.maxInFlightPerConnection;
     limits.peerSecret = options_.peerSecret;
+    if (options_.wallClockMs)
+        limits.wallClockMs = options_.wallClockMs;
     limits.listenRetry = std::chrono::milliseconds(options_.listenRetryMilliseconds);
 
     serverSocket_ =

@@ -47,7 +47,7 @@ public:
     // A listening socket that cannot open is tried again this often.
     static constexpr uint32_t kListenRetryMilliseconds = 5000;
 
-    // The host fills everything but the last three from the settings.
+    // The host fills everything but the last four from the settings.
     struct Options {
         std::string address;  // Korvane Server/IP, resolved
         uint16_t port = 0;    // Korvane Server/Port; 0: any free port
@@ -66,6 +66,9 @@ public:
         // Korvane Server/PeerSecret: what a peer registration proves; empty
         // refuses every registration.
         std::string peerSecret;
+        // The clock a registration's time is held against (tests set it);
+        // empty: the system's.
+        std::function<int64_t()> wallClockMs;
         std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
         uint32_t listenRetryMilliseconds = kListenRetryMilliseconds;

@@ -29,6 +29,12 @@ std::string endpointText(const asio::ip::tcp::endpoint& endpoint) {
 
 }  // namespace
 
+int64_t Ostrel_ServerSocket::SystemWallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 Ostrel_ServerSocket::Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem& net,
                                          std::string address, uint16_t port, Limits limits)
     : io_(io),
@@ -285,7 +291,8 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
                 refusal = "a second registration";
             else if (!DecodePeerRegistration(frame.body, info))
                 refusal = "malformed";
-            else if (const PeerCheck check = CheckPeerRegistration(info, limits_.peerSecret);
+            else if (const PeerCheck check =
+                         peerProofs_.Admit(info, limits_.peerSecret, limits_.wallClockMs());
                      check != PeerCheck::Accepted)
                 refusal = PeerCheckText(check);
             if (refusal) {
@@ -299,8 +306,16 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
             return true;
         }
         default:
-            // Not a command for this server.
-            return true;
+            // Not a command for this server. Staff clients and verified
+            // peers may carry frames of their own; anyone else would only
+            // make the server read them for nothing.
+            if (connection->HasLogin() || connection->hasRegistered())
+                return true;
+            mox::Log::warning("connection %u (%s) closed: head type %u before a login",
+                              connection->connectionNumber(), connection->peerName().c_str(),
+                              static_cast<unsigned>(frame.headType));
+            Abandon(connection);
+            return false;
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The listening socket and the registry of its connections. Decodes the
 // frames each connection reads: request envelopes go to the receive queue,
-// peer-server registrations are recorded, other head types are ignored, and a
-// frame that breaks the framing rules closes its own connection.
+// peer-server registrations are recorded, other head types are ignored once
+// a user has logged in (or the peer registered) and close the connection
+// before, and a frame that breaks the framing rules closes its own
+// connection.
 //
 // Thread contract: network thread only (construction included); the entry
 // points from the network layer check it.
@@ -13,18 +15,22 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "net/BufferBudget.h"
 #include "protocol/Frame.h"
+#include "protocol/RecentPeerProofs.h"
 
 class Ostrel_ClientSocket;
 class Ostrel_NetSystem;
 
 class Ostrel_ServerSocket {
 public:
+    static int64_t SystemWallClockMs();
+
     struct Limits {
         uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
         // Until a user has logged in over the connection.
@@ -38,6 +44,9 @@ public:
         uint32_t maxInFlight = 64;
         // Shared with the peer servers; empty refuses every registration.
         std::string peerSecret;
+        // Milliseconds since the epoch, which the time of a registration is
+        // held against.
+        std::function<int64_t()> wallClockMs = SystemWallClockMs;
         // A listening socket that cannot open is tried again this often.
         std::chrono::milliseconds listenRetry{5000};
     };
@@ -123,5 +132,7 @@ private:
     // By connection number, which grows with every accept, so notices reach
     // connections in a stable order.
     std::map<uint32_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;
+    // So that the bytes of a registration stand once.
+    RecentPeerProofs peerProofs_;
     std::array<char, 64 * 1024> readScratch_;
 };

@@ -7,7 +7,7 @@
 // wire order, its JSON keys and its documented field listing; two records are
 // equal when every field of the list is.
 //
-// Field types: int32_t, bool, float, uint8_t, uint16_t, mox::String_T,
+// Field types: int32_t, int64_t, bool, float, uint8_t, uint16_t, mox::String_T,
 // wire::ByteText, wire::Id16, records, and std::vector of any of these.
 //
 // Encode(m)          the message's bytes (no frame, no command id).
@@ -170,6 +170,17 @@ struct Traits<int32_t> : detail::FixedSize<int32_t, 4> {
     static nlohmann::ordered_json toJson(int32_t v) { return v; }
     static void fromJson(const nlohmann::ordered_json& j, int32_t& v, std::string_view path) {
         v = detail::jsonInteger<int32_t>(j, path, "a 32-bit integer");
+    }
+};
+
+template <>
+struct Traits<int64_t> : detail::FixedSize<int64_t, 8> {
+    static std::string typeName() { return "i64"; }
+    static char* put(char* p, int64_t v) { return PutI64(p, v); }
+    static bool get(Reader& r, int64_t& v) { return r.GetI64(v); }
+    static nlohmann::ordered_json toJson(int64_t v) { return v; }
+    static void fromJson(const nlohmann::ordered_json& j, int64_t& v, std::string_view path) {
+        v = detail::jsonInteger<int64_t>(j, path, "a 64-bit integer");
     }
 };
 

@@ -23,9 +23,10 @@ struct CCmdServerFadeNotify {
     KORVANE_FIELDS(CCmdServerFadeNotify, kind, server_id, version, server_name, ip, port)
 };
 
-// Head type 532: a connection registers itself as a peer server. proof is
-// the Base64 HMAC-SHA1, under the shared peer secret, of the body's bytes
-// before the proof field (see PeerRegistrationSignedBytes).
+// Head type 532: a connection registers itself as a peer server. time_ms is
+// the sender's clock when it signed (milliseconds since 1970-01-01 00:00
+// UTC); proof is the Base64 HMAC-SHA1, under the shared peer secret, of the
+// body's bytes before the proof field (see PeerRegistrationSignedBytes).
 struct CCmdServerRegister {
     uint8_t kind = 0;
     wire::Id16 server_id{};
@@ -33,7 +34,9 @@ struct CCmdServerRegister {
     mox::String_T ip;
     uint16_t port = 0;
     mox::String_T version;
+    int64_t time_ms = 0;
     mox::String_T proof;
 
-    KORVANE_FIELDS(CCmdServerRegister, kind, server_id, server_name, ip, port, version, proof)
+    KORVANE_FIELDS(CCmdServerRegister, kind, server_id, server_name, ip, port, version, time_ms,
+                   proof)
 };

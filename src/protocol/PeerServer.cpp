@@ -40,14 +40,20 @@ bool SameInConstantTime(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-PeerCheck CheckPeerRegistration(const PeerServerInfo& info, const std::string& secret) {
+PeerCheck CheckPeerRegistration(const PeerServerInfo& info, const std::string& secret,
+                                int64_t nowMs) {
     if (secret.empty())
         return PeerCheck::NoSecret;
     for (const auto* text : {&info.server_name, &info.ip, &info.version, &info.proof})
         if (text->size() > kMaxPeerTextBytes)
             return PeerCheck::TextTooLong;
+    if (!wire::TextsValid(info))
+        return PeerCheck::InvalidText;
     if (!SameInConstantTime(PeerRegistrationProof(info, secret), info.proof))
         return PeerCheck::BadProof;
+    // Written so that no time from the wire can overflow the arithmetic.
+    if (info.time_ms < nowMs - kPeerTimeWindowMs || info.time_ms > nowMs + kPeerTimeWindowMs)
+        return PeerCheck::TimeOutOfWindow;
     return PeerCheck::Accepted;
 }
 
@@ -59,8 +65,16 @@ const char* PeerCheckText(PeerCheck check) {
             return "no peer secret is set";
         case PeerCheck::TextTooLong:
             return "a text is longer than 256 bytes";
+        case PeerCheck::InvalidText:
+            return "a text is not valid UTF-8";
         case PeerCheck::BadProof:
             return "the proof does not verify";
+        case PeerCheck::TimeOutOfWindow:
+            return "its time is more than 60 s from the server's clock";
+        case PeerCheck::Replayed:
+            return "its proof was used before";
+        case PeerCheck::TooManyRecent:
+            return "too many recent registrations";
     }
     return "refused";
 }

@@ -7,6 +7,7 @@
 // Pure functions; safe on any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,15 +23,32 @@ bool DecodePeerRegistration(std::string_view body, PeerServerInfo& info);
 // Longest text of a registration, in bytes.
 inline constexpr std::size_t kMaxPeerTextBytes = 256;
 
-// The bytes the proof signs: the encoding of every field before the proof,
-// exactly as they stand at the start of the body.
+// How far the time of a registration may lie from the server's clock, either
+// way. A proof is accepted once within it (see RecentPeerProofs), so the
+// bytes of a registration cannot stand again on another connection.
+inline constexpr int64_t kPeerTimeWindowMs = 60000;
+
+// The bytes the proof signs: the encoding of every field before the proof
+// (the time included), exactly as they stand at the start of the body.
 std::string PeerRegistrationSignedBytes(const PeerServerInfo& info);
 // The proof for info under secret (what a peer server puts in info.proof).
 std::string PeerRegistrationProof(const PeerServerInfo& info, const std::string& secret);
 
-enum class PeerCheck { Accepted, NoSecret, TextTooLong, BadProof };
-// Whether a registration may stand. An empty secret refuses every one.
-PeerCheck CheckPeerRegistration(const PeerServerInfo& info, const std::string& secret);
+enum class PeerCheck {
+    Accepted,
+    NoSecret,
+    TextTooLong,
+    InvalidText,
+    BadProof,
+    TimeOutOfWindow,
+    Replayed,
+    TooManyRecent,
+};
+// Whether a registration may stand at the server's time nowMs (milliseconds
+// since the epoch), apart from whether its proof was used before. An empty
+// secret refuses every one.
+PeerCheck CheckPeerRegistration(const PeerServerInfo& info, const std::string& secret,
+                                int64_t nowMs);
 // The words of a refusal, for the warning line.
 const char* PeerCheckText(PeerCheck check);
 

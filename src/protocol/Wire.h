@@ -55,6 +55,12 @@ inline char* PutI32(char* p, int32_t v) {
     return PutU32(p, static_cast<uint32_t>(v));
 }
 
+inline char* PutI64(char* p, int64_t v) {
+    const auto u = static_cast<uint64_t>(v);
+    p = PutU32(p, static_cast<uint32_t>(u & 0xffffffffu));
+    return PutU32(p, static_cast<uint32_t>(u >> 32));
+}
+
 inline char* PutBool(char* p, bool v) {
     return PutU8(p, v ? 1 : 0);
 }
@@ -114,6 +120,12 @@ inline void PutU32(std::string& out, uint32_t v) {
 inline void PutI32(std::string& out, int32_t v) {
     PutU32(out, static_cast<uint32_t>(v));
 }
+
+inline void PutI64(std::string& out, int64_t v) {
+    char b[8];
+    PutI64(b, v);
+    out.append(b, 8);
+}
 inline void PutBool(std::string& out, bool v) {
     PutU8(out, v ? 1 : 0);
 }
@@ -171,6 +183,16 @@ public:
         if (!GetU32(u))
             return false;
         v = static_cast<int32_t>(u);
+        return true;
+    }
+
+    bool GetI64(int64_t& v) {
+        if (!take(8))
+            return false;
+        uint64_t u = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            u |= static_cast<uint64_t>(byte(pos_ - 8 + k)) << (8 * k);
+        v = static_cast<int64_t>(u);
         return true;
     }
 

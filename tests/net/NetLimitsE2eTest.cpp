@@ -62,6 +62,8 @@ TEST(NetLimits, ConnectionsThatBreakALimitAreClosedWithAWarning) {
          FrameStart(1000) + std::string(10, 'x'), "frame not whole after 1 s"},
         {"partial header that never completes", "[Korvane Server]\nFrameTimeoutSeconds=1\n",
          std::string(3, '\1'), "frame not whole after 1 s"},
+        {"frame of a head type the server does not read", "", FrameStart(4, 999) + "abcd",
+         "head type 999 before a login"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +85,9 @@ TEST(NetLimits, LoggedInConnectionMaySendLargerFrames) {
     ClientSession session = LoggedIn(server, kAdmin);
     // Not a command: no reply, but the connection must stay open.
     ASSERT_TRUE(session.client().sendRaw(RequestFrame(999, std::string(200000, 'x'))));
+    EXPECT_TRUE(VersionCheckAnswered(session));
+    // Nor a head type the server does not read: it is ignored.
+    ASSERT_TRUE(session.client().sendRaw(FrameStart(4, 999) + "abcd"));
     EXPECT_TRUE(VersionCheckAnswered(session));
     EXPECT_EQ(server.countInOutput("before a login"), 0u);
 }

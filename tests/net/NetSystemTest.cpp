@@ -27,6 +27,8 @@
 namespace {
 
 const std::string kPeerSecret = "shared by the peers";
+// The server's clock, which registrations are signed against.
+constexpr int64_t kServerNowMs = 1797638400000;
 
 class NetSystemTest : public ::testing::Test {
 protected:
@@ -50,6 +52,7 @@ protected:
         Ostrel_NetSystem::Options options;
         options.receiveBound = 500;
         options.peerSecret = kPeerSecret;
+        options.wallClockMs = [] { return kServerNowMs; };
         return options;
     }
 
@@ -384,16 +387,45 @@ TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
     EXPECT_FALSE(wasLost(goodEntry.connection->connectionNumber()));
 }
 
-TEST_F(NetSystemTest, FramesOfOtherHeadTypesAreIgnored) {
+// Once a user has logged in over the connection they are ignored; before,
+// they close it.
+TEST_F(NetSystemTest, FramesOfOtherHeadTypesCloseAConnectionWithoutALogin) {
     Start();
-    TestClient client(port_);
-    client.sendFrame(999, "whatever");
-    client.sendFrame(wire::kHeadKorvaneReply, std::string(8, '\0'));
-    client.sendRequest(5, "x");
-    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
-    auto entry = Next();
-    EXPECT_EQ(entry.envelope->commandId, 5);
-    EXPECT_TRUE(entry.connection->isOpen());
+    TestClient staff(port_);
+    auto staffEntry = RoundTrip(staff);
+    ASSERT_TRUE(staffEntry);
+    staffEntry.connection->MarkLoggedIn();
+
+    struct Case {
+        const char* what;
+        uint16_t headType;
+    };
+    const Case cases[] = {
+        {"unknown", 999},
+        {"a reply", wire::kHeadKorvaneReply},
+        {"a fade notice", wire::kHeadServerFadeNotify},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestClient anonymous(port_);
+        auto entry = RoundTrip(anonymous);
+        ASSERT_TRUE(entry);
+        anonymous.sendFrame(c.headType, std::string(8, '\0'));
+        anonymous.sendRequest(5, "never read");
+        EXPECT_TRUE(anonymous.waitForClose());
+        ASSERT_TRUE(WaitUntil([&] { return wasLost(entry.connection->connectionNumber()); }));
+        EXPECT_EQ(warningsContaining("closed: head type " + std::to_string(c.headType) +
+                                     " before a login"),
+                  1u);
+
+        staff.sendFrame(c.headType, std::string(8, '\0'));
+        staff.sendRequest(5, "x");
+        ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
+        auto next = Next();
+        EXPECT_EQ(next.envelope->commandId, 5);
+        EXPECT_EQ(next.connection, staffEntry.connection);
+        EXPECT_TRUE(next.connection->isOpen());
+    }
 }
 
 TEST_F(NetSystemTest, LostConnectionReportsItsNumberAndItsRepliesAreDropped) {
@@ -439,6 +471,7 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     info.ip = "10.0.0.9";
     info.port = 9000;
     info.version = "2.1";
+    info.time_ms = kServerNowMs;
     info.proof = PeerRegistrationProof(info, kPeerSecret);
     peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
     peer.close();
@@ -471,6 +504,7 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
     good.ip = "10.0.0.9";
     good.port = 9000;
     good.version = "2.1";
+    good.time_ms = kServerNowMs;
     auto signedWith = [](CCmdServerRegister info, const std::string& secret) {
         info.proof = PeerRegistrationProof(info, secret);
         return info;

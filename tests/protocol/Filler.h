@@ -21,6 +21,8 @@ void fillValue(T& v, int seed) {
         v = static_cast<T>(200 + seed);
     } else if constexpr (std::is_same_v<T, int32_t>) {
         v = -100000 - seed;
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        v = -(int64_t{1} << 40) - seed;
     } else if constexpr (std::is_same_v<T, wire::Id16>) {
         for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(0xA0 + i + seed);
     } else if constexpr (std::is_same_v<T, wire::ByteText>) {

@@ -11,7 +11,8 @@
 // pieces in reverse order and in one piece gives the same frames and ends the
 // same way; every frame
 // keeps to the size bounds and is exactly the bytes its own encoding gives;
-// a registration stands exactly when its texts fit and its proof verifies.
+// a registration stands exactly when its texts fit and are UTF-8, its proof
+// verifies and its time is near the server's, and its proof stands once.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +23,14 @@
 #include "protocol/CommandMessages.h"
 #include "protocol/Frame.h"
 #include "protocol/PeerServer.h"
+#include "protocol/RecentPeerProofs.h"
 #include "protocol/fuzz/FuzzRequire.h"
 
 namespace {
 
 const std::string kPeerSecret = "fuzzing secret";
+// The server's clock for every registration: 2026-01-01 00:00 UTC.
+constexpr int64_t kServerNowMs = 1767225600000;
 
 uint32_t frameLimit(uint8_t pick) {
     switch (pick & 3) {
@@ -112,22 +116,33 @@ void takeRegistration(std::string_view body) {
     PeerServerInfo info;
     if (!DecodePeerRegistration(body, info))
         return;
-    const PeerCheck check = CheckPeerRegistration(info, kPeerSecret);
-    FUZZ_REQUIRE(CheckPeerRegistration(info, "") == PeerCheck::NoSecret);
+    const PeerCheck check = CheckPeerRegistration(info, kPeerSecret, kServerNowMs);
+    FUZZ_REQUIRE(CheckPeerRegistration(info, "", kServerNowMs) == PeerCheck::NoSecret);
     bool textsFit = true;
     for (const auto* text : {&info.server_name, &info.ip, &info.version})
         textsFit = textsFit && text->size() <= kMaxPeerTextBytes;
     if (check == PeerCheck::Accepted)
-        FUZZ_REQUIRE(textsFit && info.proof == PeerRegistrationProof(info, kPeerSecret));
-    // Signed with the secret, the same registration stands exactly when its
-    // texts fit; one changed byte of what is signed makes the proof fail.
+        FUZZ_REQUIRE(textsFit && wire::TextsValid(info) &&
+                     info.proof == PeerRegistrationProof(info, kPeerSecret));
+    // Signed with the secret at the server's time, the same registration
+    // stands exactly when its texts fit and are UTF-8, and once only; one
+    // changed signed byte makes the proof fail, and a time out of the window
+    // is refused.
     PeerServerInfo signedInfo = info;
+    signedInfo.time_ms = kServerNowMs;
     signedInfo.proof = PeerRegistrationProof(signedInfo, kPeerSecret);
-    FUZZ_REQUIRE((CheckPeerRegistration(signedInfo, kPeerSecret) == PeerCheck::Accepted) ==
-                 textsFit);
-    if (textsFit) {
+    const bool textsGood = textsFit && wire::TextsValid(signedInfo);
+    RecentPeerProofs proofs;
+    FUZZ_REQUIRE((proofs.Admit(signedInfo, kPeerSecret, kServerNowMs) == PeerCheck::Accepted) ==
+                 textsGood);
+    if (textsGood) {
+        FUZZ_REQUIRE(proofs.Admit(signedInfo, kPeerSecret, kServerNowMs) == PeerCheck::Replayed);
+        FUZZ_REQUIRE(
+            CheckPeerRegistration(signedInfo, kPeerSecret, kServerNowMs + kPeerTimeWindowMs + 1) ==
+            PeerCheck::TimeOutOfWindow);
         signedInfo.server_id[0] ^= 1;
-        FUZZ_REQUIRE(CheckPeerRegistration(signedInfo, kPeerSecret) == PeerCheck::BadProof);
+        FUZZ_REQUIRE(CheckPeerRegistration(signedInfo, kPeerSecret, kServerNowMs) ==
+                     PeerCheck::BadProof);
     }
     CCmdServerFadeNotify notice;
     FUZZ_REQUIRE(wire::Decode(EncodeServerFadeNotify(info), notice));
