@@ -183,8 +183,9 @@ void AdoDatabase::close() {
         try {
             connection_->close();
         } catch (const db::DriverError& e) {
+            std::string platform = db::redact(e.platform, secrets_);
             std::string description = db::redact(e.description.value_or("(null)"), secrets_);
-            Log::error("_Connection.Close(): %s%s", e.platform.c_str(), description.c_str());
+            Log::error("_Connection.Close(): %s%s", platform.c_str(), description.c_str());
         }
     }
     connectionTextInUse_.clear();

@@ -424,6 +424,25 @@ std::vector<std::string> passwordsIn(std::string_view text) {
             add(trimmed(text.substr(at, end == std::string_view::npos ? end : end - at)));
             std::size_t blank = text.find_first_of(" \t;\"}", at);
             add(std::string(text.substr(at, blank == std::string_view::npos ? blank : blank - at)));
+            // A blank or ";" the writer meant as part of the password ends it
+            // early for one reader or another, which then takes the words
+            // after it for keys and may quote them (libpq: missing "=" after
+            // "<word>"). Those words, up to the first one holding "=", are
+            // parts of the password: each of them, and all of it as written.
+            std::size_t last = blank;
+            for (std::size_t from = blank; from < text.size();) {
+                std::size_t word = text.find_first_not_of(" \t;", from);
+                if (word == std::string_view::npos || text[word] == '"' || text[word] == '}')
+                    break;
+                std::size_t wordEnd = std::min(text.find_first_of(" \t;\"}", word), text.size());
+                std::string_view part = text.substr(word, wordEnd - word);
+                if (part.find('=') != std::string_view::npos)
+                    break;
+                add(std::string(part));
+                last = from = wordEnd;
+            }
+            if (last != blank)
+                add(std::string(text.substr(at, last - at)));
         }
     }
     return found;
