@@ -4,7 +4,6 @@
 // agree with the server's clock, which dates the stock cut-off and the send
 // numbers.
 
-#include <ctime>
 #include <string>
 #include <vector>
 

@@ -8,8 +8,8 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "mox/String.h"
 #include "protocol/NotifyMessages.h"
+#include "mox/String.h"
 
 namespace notify {
 
