@@ -62,7 +62,7 @@ public:
         uint32_t statementTimeoutMilliseconds = 30000;
         // PostgreSQL: the process's local time zone, named as the host found
         // it (db/Ado.h, setSessionTimeZones); empty keeps the server's.
-        std::vector<std::string> sessionTimeZones;
+        std::vector<std::string> sessionTimeZones{};
     };
 
     // Does not connect. clock: monotonic milliseconds, wrapping at 2^32.
