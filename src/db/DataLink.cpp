@@ -212,8 +212,8 @@ InitProperties parseInitString(std::string_view s) {
         if (i >= s.size())
             break;
         ++pair;
-        // The offending text is not quoted: it may be the tail of a password
-        // that held an unquoted ";".
+        // The offending text is never quoted: it may be the tail of a
+        // password that held an unquoted ";", its key included.
         auto eq = s.find('=', i);
         if (eq == std::string_view::npos || eq > s.find(';', i))
             throw DataLinkError{"init string has a key without \"=\" in pair " +
@@ -239,7 +239,8 @@ InitProperties parseInitString(std::string_view s) {
                 value += s[i++];
             }
             if (!closed)
-                throw DataLinkError{"init string has an unclosed quote after " + key};
+                throw DataLinkError{"init string has an unclosed quote in pair " +
+                                    std::to_string(pair)};
             while (i < s.size() && s[i] != ';') ++i;
         } else {
             auto end = s.find(';', i);

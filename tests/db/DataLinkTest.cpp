@@ -269,12 +269,24 @@ TEST(DataLink, RedactionHidesEveryByteOfEveryOccurrenceOnce) {
     for (const Case& c : cases) EXPECT_EQ(db::redact(c.text, c.secrets), c.shown) << c.what;
 }
 
-TEST(DataLink, AKeyWithoutEqualsIsNamedByItsPosition) {
-    try {
-        db::parseInitString("Provider=SQLite;Password=ab;cd;Data Source=x.db");
-        FAIL();
-    } catch (const db::DataLinkError& e) {
-        EXPECT_EQ("init string has a key without \"=\" in pair 3", e.reason);
+TEST(DataLink, AMalformedPairIsNamedByItsPosition) {
+    struct Case {
+        const char* init;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Provider=SQLite;Password=ab;cd;Data Source=x.db",
+         "init string has a key without \"=\" in pair 3"},
+        // The key after the cut is a piece of the password "ab;cd='x".
+        {"Provider=SQLite;Password=ab;cd='x", "init string has an unclosed quote in pair 3"},
+    };
+    for (const Case& c : cases) {
+        try {
+            db::parseInitString(c.init);
+            ADD_FAILURE() << c.init;
+        } catch (const db::DataLinkError& e) {
+            EXPECT_EQ(c.reason, e.reason);
+        }
     }
 }
 
