@@ -39,8 +39,8 @@ using wire::kLogAfterDecode;
 
 struct CommandRow;
 
-// The error text of a request holding a text that is not valid UTF-8; its
-// handler does not run.
+// The error text of a request holding a text that is not valid UTF-8 or that
+// holds a zero byte; its handler does not run.
 inline constexpr const char* kInvalidText = "请求中有无效的文本";
 
 // One run of one command.
@@ -85,8 +85,8 @@ struct CommandRow {
 
 namespace detail {
 
-// False when a text of the request is not valid UTF-8: errorText then says
-// so and the handler must not run.
+// False when a text of the request is not valid UTF-8 or holds a zero byte:
+// errorText then says so and the handler must not run.
 template <class Req>
 [[nodiscard]] bool LogAndDecode(const CommandRow& row, CommandCall& call, Req& req) {
     wire::DecodeResult decoded = wire::DecodeResult::Complete;

@@ -156,6 +156,7 @@ bool AdoDatabase::open(const String_T& connectionText) {
         return false;
     }
     spec.statementTimeoutMs = statementTimeoutMs_;
+    spec.sessionTimeZones = sessionTimeZones_;
     try {
         auto connection = db::connect(spec);
         if (connection_)
@@ -183,8 +184,9 @@ void AdoDatabase::close() {
         try {
             connection_->close();
         } catch (const db::DriverError& e) {
+            std::string platform = db::redact(e.platform, secrets_);
             std::string description = db::redact(e.description.value_or("(null)"), secrets_);
-            Log::error("_Connection.Close(): %s%s", e.platform.c_str(), description.c_str());
+            Log::error("_Connection.Close(): %s%s", platform.c_str(), description.c_str());
         }
     }
     connectionTextInUse_.clear();

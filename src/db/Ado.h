@@ -116,6 +116,11 @@ public:
     // Longest a statement may take, in ms (0: no limit); applies from the
     // next open.
     void setStatementTimeout(unsigned milliseconds) { statementTimeoutMs_ = milliseconds; }
+    // The zone names a PostgreSQL session tries for its date-times, best
+    // first (db::ConnectionSpec::sessionTimeZones); applies from the next open.
+    void setSessionTimeZones(std::vector<std::string> names) {
+        sessionTimeZones_ = std::move(names);
+    }
 
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
@@ -138,6 +143,7 @@ private:
     std::vector<std::string> secrets_;  // never part of a message
     db::Failure lastFailure_{};
     unsigned statementTimeoutMs_ = 30000;
+    std::vector<std::string> sessionTimeZones_;
 };
 
 }  // namespace mox

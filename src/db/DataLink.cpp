@@ -212,8 +212,8 @@ InitProperties parseInitString(std::string_view s) {
         if (i >= s.size())
             break;
         ++pair;
-        // The offending text is not quoted: it may be the tail of a password
-        // that held an unquoted ";".
+        // The offending text is never quoted: it may be the tail of a
+        // password that held an unquoted ";", its key included.
         auto eq = s.find('=', i);
         if (eq == std::string_view::npos || eq > s.find(';', i))
             throw DataLinkError{"init string has a key without \"=\" in pair " +
@@ -239,7 +239,8 @@ InitProperties parseInitString(std::string_view s) {
                 value += s[i++];
             }
             if (!closed)
-                throw DataLinkError{"init string has an unclosed quote after " + key};
+                throw DataLinkError{"init string has an unclosed quote in pair " +
+                                    std::to_string(pair)};
             while (i < s.size() && s[i] != ';') ++i;
         } else {
             auto end = s.find(';', i);
@@ -424,6 +425,25 @@ std::vector<std::string> passwordsIn(std::string_view text) {
             add(trimmed(text.substr(at, end == std::string_view::npos ? end : end - at)));
             std::size_t blank = text.find_first_of(" \t;\"}", at);
             add(std::string(text.substr(at, blank == std::string_view::npos ? blank : blank - at)));
+            // A blank or ";" the writer meant as part of the password ends it
+            // early for one reader or another, which then takes the words
+            // after it for keys and may quote them (libpq: missing "=" after
+            // "<word>"). Those words, up to the first one holding "=", are
+            // parts of the password: each of them, and all of it as written.
+            std::size_t last = blank;
+            for (std::size_t from = blank; from < text.size();) {
+                std::size_t word = text.find_first_not_of(" \t;", from);
+                if (word == std::string_view::npos || text[word] == '"' || text[word] == '}')
+                    break;
+                std::size_t wordEnd = std::min(text.find_first_of(" \t;\"}", word), text.size());
+                std::string_view part = text.substr(word, wordEnd - word);
+                if (part.find('=') != std::string_view::npos)
+                    break;
+                add(std::string(part));
+                last = from = wordEnd;
+            }
+            if (last != blank)
+                add(std::string(text.substr(at, last - at)));
         }
     }
     return found;

@@ -27,6 +27,10 @@ struct ConnectionSpec {
     // Longest a statement may take, in ms; 0 for no limit. Not part of the
     // data-link file: the session sets it.
     unsigned statementTimeoutMs = 0;
+    // PostgreSQL: the zone of the session's date-times, the first of these
+    // names the server takes; empty keeps the server's. Not part of the
+    // data-link file either.
+    std::vector<std::string> sessionTimeZones;
     std::vector<std::string> secrets;
 };
 

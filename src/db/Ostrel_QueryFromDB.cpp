@@ -91,6 +91,7 @@ Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, 
       connectionText_("File Name=" + options.dataLinkPath),
       clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)) {
     setStatementTimeout(options.statementTimeoutMilliseconds);
+    setSessionTimeZones(std::move(options.sessionTimeZones));
     // Statements built before the first open should already use the right
     // dialect; a file that cannot be read now is reported by open later.
     try {

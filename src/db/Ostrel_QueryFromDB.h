@@ -60,6 +60,9 @@ public:
         // Database/StatementTimeoutMs: longest a statement may take; 0 for
         // no limit (db/Ado.h, setStatementTimeout).
         uint32_t statementTimeoutMilliseconds = 30000;
+        // PostgreSQL: the process's local time zone, named as the host found
+        // it (db/Ado.h, setSessionTimeZones); empty keeps the server's.
+        std::vector<std::string> sessionTimeZones{};
     };
 
     // Does not connect. clock: monotonic milliseconds, wrapping at 2^32.

@@ -353,6 +353,21 @@ std::string timeoutKeywords(unsigned ms) {
            " keepalives_count=3 tcp_user_timeout=" + std::to_string(ms) + " ";
 }
 
+// LOCALTIMESTAMP, which stamps the rows the server dates itself, reads the
+// session's zone: the first name the server knows. A name it refuses is no
+// failure of the connection; when it refuses every one, the last refusal is.
+void setSessionTimeZone(Connection& connection, const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        try {
+            connection.execute("SELECT set_config('TimeZone', ?, false)", {names[i]});
+            return;
+        } catch (const DriverError& e) {
+            if (e.failure != Failure::Statement || i + 1 == names.size())
+                throw;
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> connectPostgres(const ConnectionSpec& spec) {
@@ -373,6 +388,7 @@ std::unique_ptr<Connection> connectPostgres(const ConnectionSpec& spec) {
     PQsetClientEncoding(conn, "UTF8");
     connection->executeScript("SET DateStyle = 'ISO, YMD'; SET statement_timeout = " +
                               std::to_string(spec.statementTimeoutMs));
+    setSessionTimeZone(*connection, spec.sessionTimeZones);
     return connection;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/LocalTimeZone.h"
+
 Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     Ostrel_NetSystem::Options options;
     options.address = settings.listenIp.empty() ? HostName() : std::string(settings.listenIp);
@@ -34,6 +36,7 @@ Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
     // A negative time-out means as little as none.
     options.statementTimeoutMilliseconds =
         static_cast<uint32_t>(std::max(settings.statementTimeoutMs, 0));
+    options.sessionTimeZones = LocalTimeZoneNames();
     return options;
 }
 

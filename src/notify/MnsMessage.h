@@ -24,6 +24,8 @@ struct MnsOptions {
     long connectTimeoutSeconds = 1000;
     long timeoutSeconds = 1000;
     std::size_t queueLimit = 10000;
+    // How long a stop lets the message in flight go on before aborting it.
+    long stopGraceMilliseconds = 5000;
 };
 
 inline constexpr const char* kMnsTopicPath = "/topics/sms.topic-cn-hangzhou/messages";

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 
@@ -20,6 +22,19 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// libcurl's progress callback; abortAt is the sender's abort time. Non-zero
+// ends the transfer.
+int AbortWhenDue(void* abortAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* at = static_cast<const std::atomic<int64_t>*>(abortAt);
+    return SteadyNanoseconds() >= at->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 }  // namespace
@@ -43,11 +58,14 @@ void MnsTextSender::Stop() {
         unsent = queue_.size();
         queue_.clear();
         dropped_.fetch_add(unsent, std::memory_order_relaxed);
+        abortAt_.store(SteadyNanoseconds() + int64_t{options_.stopGraceMilliseconds} * 1000000,
+                       std::memory_order_relaxed);
     }
     wake_.notify_all();
     thread_.join();
-    if (unsent > 0)
-        mox::Log::warning("短信发送停止：%zu 条短信未发送", unsent);
+    if (abortedInFlight_)
+        ++unsent;
+    mox::Log::warning("短信发送停止：%zu 条短信未发送", unsent);
 }
 
 std::size_t MnsTextSender::Queued() const {
@@ -87,13 +105,19 @@ void MnsTextSender::Run() {
         queue_.pop_front();
         inFlight_ = true;
         lock.unlock();
-        const long status = Post(text);
-        (status >= 200 && status < 300 ? sent_ : failed_).fetch_add(1, std::memory_order_relaxed);
+        bool aborted = false;
+        const long status = Post(text, aborted);
+        if (aborted)
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+        else
+            (status >= 200 && status < 300 ? sent_ : failed_)
+                .fetch_add(1, std::memory_order_relaxed);
         mox::Log::message(text.multiParcel ? "HttpPostFennickItem :HttpPost respond code = %d"
                                            : "HttpPostFennickTrade:HttpPost respond code = %d",
                           static_cast<int>(status));
         lock.lock();
         inFlight_ = false;
+        abortedInFlight_ = abortedInFlight_ || aborted;
         if (queue_.empty())
             idle_.notify_all();
     }
@@ -101,7 +125,7 @@ void MnsTextSender::Run() {
     idle_.notify_all();
 }
 
-long MnsTextSender::Post(const ShipmentText& text) {
+long MnsTextSender::Post(const ShipmentText& text, bool& aborted) {
     CURL* curl = curl_easy_init();
     if (!curl)
         return 0;
@@ -123,7 +147,13 @@ long MnsTextSender::Post(const ShipmentText& text) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, options_.timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    (void)curl_easy_perform(curl);  // the outcome shows in the status
+    // Called about once a second while nothing moves: a stop waits for the
+    // message in flight no longer than its grace time and that second.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenDue);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abortAt_);
+    // Otherwise the outcome shows in the status.
+    aborted = curl_easy_perform(curl) == CURLE_ABORTED_BY_CALLBACK;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);

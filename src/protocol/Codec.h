@@ -17,8 +17,9 @@
 // ToJson(m)          object keyed by field name. Texts are put in as they are;
 //                    dump with nlohmann::ordered_json::error_handler_t::replace when
 //                    they may hold bytes that are not UTF-8.
-// TextsValid(m)      true when every text field (not bytes) is valid UTF-8;
-//                    DecodeChecked(bytes, m) decodes and then asks it.
+// TextsValid(m)      true when every text field (not bytes) is valid UTF-8
+//                    without a zero byte; DecodeChecked(bytes, m) decodes and
+//                    then asks it.
 // FromJson(j, m)     missing keys keep m's values; a wrong JSON type, a number
 //                    out of range or a key the message does not have throws
 //                    std::invalid_argument naming the field.
@@ -481,7 +482,7 @@ namespace detail {
 template <class M>
 bool textsValid(const M& v) {
     if constexpr (std::is_same_v<M, mox::String_T>) {
-        return IsValidUtf8(v);
+        return IsValidRequestText(v);
     } else if constexpr (Record<M>) {
         return std::apply([&](auto... f) { return (textsValid(v.*(f.member)) && ...); },
                           M::Fields());

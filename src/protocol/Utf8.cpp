@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wire {
 
@@ -44,6 +45,10 @@ bool IsValidUtf8(std::string_view text) {
         i += len;
     }
     return true;
+}
+
+bool IsValidRequestText(std::string_view text) {
+    return std::memchr(text.data(), '\0', text.size()) == nullptr && IsValidUtf8(text);
 }
 
 }  // namespace wire

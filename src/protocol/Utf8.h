@@ -9,4 +9,9 @@ namespace wire {
 
 bool IsValidUtf8(std::string_view text);
 
+// What a request text must be: valid UTF-8 without a zero byte. A database
+// client that takes C strings (libpq) would cut the text at the zero, so two
+// different texts could be stored as one.
+bool IsValidRequestText(std::string_view text);
+
 }  // namespace wire

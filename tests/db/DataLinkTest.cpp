@@ -1,6 +1,8 @@
 // Data-link files: encodings, providers, quoting, and that a password never
 // reaches the log.
 
+#include <algorithm>
+
 #include "DbTestSupport.h"
 #include "db/Ado.h"
 #include "db/DataLink.h"
@@ -192,6 +194,59 @@ TEST(DataLink, NoPartOfAPasswordReachesTheLogAtAnyDepth) {
     }
 }
 
+// A password with an unquoted blank or ";" is cut short by libpq, which then
+// reads the rest as keys and quotes a piece in its message. The message is
+// still logged, with every piece of the password masked.
+TEST(DataLink, APasswordCutShortByAnUnquotedBlankOrSemicolonLeaksNoPiece) {
+    struct Case {
+        const char* what;
+        std::string init;
+        std::vector<std::string> pieces;  // none may be logged
+        const char* shown;                // what the log line shows instead
+    };
+    const std::string pg = "Provider=PostgreSQL;Data Source=127.0.0.1:1;Extended Properties=";
+    const Case cases[] = {
+        {"a ; then more keys",
+         pg + "\"password=S10;tail connect_timeout=2\"",
+         {"S10", "tail"},
+         "missing \"=\" after \"***\""},
+        {"a blank, last",
+         pg + "\"connect_timeout=2 password=S10 tail\"",
+         {"S10", "tail"},
+         "missing \"=\" after \"***\""},
+        {"several pieces",
+         pg + "'password=S10 Ta7;Il8 En9 connect_timeout=2'",
+         {"S10", "Ta7", "Il8", "En9"},
+         "missing \"=\" after \"***\""},
+        {"blank and ; mixed, then a quote of its own",
+         pg + "\"password=S10; tail 'x'\"",
+         {"S10", "tail"},
+         "missing \"=\" after \"***\""},
+    };
+    TempDir dir;
+    mox::AdoDatabase db(mox::currentThreadId());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbtest::LogRecorder log;
+        dbtest::writeFile(dir.file("p.udl"), dbtest::utf16leDataLink(c.init));
+        EXPECT_FALSE(db.open("File Name=" + dir.file("p.udl")));
+        EXPECT_FALSE(db.open(c.init));
+        const auto errors = log.errors();
+        ASSERT_EQ(2u, errors.size());
+        for (const auto& line : errors) EXPECT_NE(std::string::npos, line.find(c.shown)) << line;
+        for (const auto& line : log.lines())
+            for (const auto& piece : c.pieces)
+                EXPECT_EQ(std::string::npos, line.text.find(piece)) << piece << ": " << line.text;
+        const auto secrets = db::passwordsIn(c.init);
+        for (const auto& piece : c.pieces)
+            EXPECT_NE(std::find(secrets.begin(), secrets.end(), piece), secrets.end()) << piece;
+    }
+    // The words after the password that hold "=" are keys, not pieces of it.
+    const auto secrets = db::passwordsIn("password=S10 tail connect_timeout=2 sslmode=require");
+    for (const char* key : {"connect_timeout=2", "connect_timeout", "sslmode=require"})
+        EXPECT_EQ(std::find(secrets.begin(), secrets.end(), key), secrets.end()) << key;
+}
+
 TEST(DataLink, RedactionHidesEveryByteOfEveryOccurrenceOnce) {
     std::string stars;
     for (int i = 0; i < 30; ++i) stars += "pwd=*;";
@@ -214,12 +269,24 @@ TEST(DataLink, RedactionHidesEveryByteOfEveryOccurrenceOnce) {
     for (const Case& c : cases) EXPECT_EQ(db::redact(c.text, c.secrets), c.shown) << c.what;
 }
 
-TEST(DataLink, AKeyWithoutEqualsIsNamedByItsPosition) {
-    try {
-        db::parseInitString("Provider=SQLite;Password=ab;cd;Data Source=x.db");
-        FAIL();
-    } catch (const db::DataLinkError& e) {
-        EXPECT_EQ("init string has a key without \"=\" in pair 3", e.reason);
+TEST(DataLink, AMalformedPairIsNamedByItsPosition) {
+    struct Case {
+        const char* init;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Provider=SQLite;Password=ab;cd;Data Source=x.db",
+         "init string has a key without \"=\" in pair 3"},
+        // The key after the cut is a piece of the password "ab;cd='x".
+        {"Provider=SQLite;Password=ab;cd='x", "init string has an unclosed quote in pair 3"},
+    };
+    for (const Case& c : cases) {
+        try {
+            db::parseInitString(c.init);
+            ADD_FAILURE() << c.init;
+        } catch (const db::DataLinkError& e) {
+            EXPECT_EQ(c.reason, e.reason);
+        }
     }
 }
 

@@ -197,6 +197,43 @@ TEST(MnsTextSender, StopFinishesTheMessageInFlightAndCountsTheRest) {
     EXPECT_EQ(2u, sender.Dropped());
 }
 
+// A service that takes the request and never answers: the stop ends the
+// transfer after its grace time instead of waiting for the 30 s time-out,
+// and the unsent count is logged whatever it is.
+TEST(MnsTextSender, AStopAbortsTheMessageInFlightAfterItsGraceAndCountsItUnsent) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> sendNumbers;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"nothing sent", {}, "短信发送停止：0 条短信未发送"},
+        {"one in flight", {"S-1"}, "短信发送停止：1 条短信未发送"},
+        {"one in flight, two queued", {"S-1", "S-2", "S-3"}, "短信发送停止：3 条短信未发送"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMns mns;
+        mns.hold();  // released only when mns goes, after the sender
+        Lines log;
+        notify::MnsOptions options = Options(mns.endpoint());
+        options.stopGraceMilliseconds = 200;
+        notify::MnsTextSender sender(options);
+        for (const char* n : c.sendNumbers) sender.Send(Text(false, n));
+        if (!c.sendNumbers.empty()) {
+            ASSERT_TRUE(mns.waitFor(1));
+        }
+        auto stopped = std::async(std::launch::async, [&] { sender.Stop(); });
+        // A safety net far below the transfer's own time-out of 30 s.
+        ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(0u, sender.Sent());
+        EXPECT_EQ(0u, sender.Failed());
+        EXPECT_EQ(c.sendNumbers.size(), sender.Dropped());
+        EXPECT_EQ(c.sendNumbers.empty() ? 0u : 1u, mns.received().size());
+    }
+}
+
 TEST(MnsTextSender, AnUnreachableServiceIsLoggedWithStatusZero) {
     Lines log;
     notify::MnsTextSender sender(Options("http://127.0.0.1:1"));

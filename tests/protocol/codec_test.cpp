@@ -225,6 +225,46 @@ TEST(Utf8Check, StrictFormsOnly) {
     for (const Case& c : cases) EXPECT_EQ(wire::IsValidUtf8(c.text), c.valid) << c.what;
 }
 
+// A zero byte is valid UTF-8 but no request text may hold one: libpq would
+// cut the text there, so "O1\0a" and "O1\0b" would be stored as one order.
+TEST(Utf8Check, ARequestTextHoldsNoZeroByte) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"Chinese", "请求中有无效的文本", true},
+        {"zero byte inside", std::string("O1\0a", 4), false},
+        {"zero byte first", std::string("\0O1", 3), false},
+        {"zero byte last", std::string("O1\0", 3), false},
+        {"zero byte alone", std::string(1, '\0'), false},
+        {"zero byte after Chinese", std::string("订单\0", 7), false},
+        {"invalid UTF-8 without a zero byte", "ab\xff", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wire::IsValidRequestText(c.text), c.valid) << c.what;
+}
+
+TEST(Utf8Check, DecodeCheckedRefusesAZeroByteAnywhereButInBytes) {
+    KV_ImportOrder_Request import;
+    import.source = "haixin";
+    import.order_ids = {"O1", std::string("O1\0b", 4)};
+    KV_ImportOrder_Request back;
+    EXPECT_EQ(wire::DecodeChecked(wire::Encode(import), back), wire::DecodeResult::InvalidText);
+    import.order_ids = {"O1", "O2"};
+    import.source = std::string("hai\0xin", 7);
+    EXPECT_EQ(wire::DecodeChecked(wire::Encode(import), back), wire::DecodeResult::InvalidText);
+    import.source = "haixin";
+    EXPECT_EQ(wire::DecodeChecked(wire::Encode(import), back), wire::DecodeResult::Complete);
+    // The page text of command 36 is bytes, written to a file as they came.
+    KV_AspNetPrint_Request page;
+    page.page_text = std::string("<p>\0</p>", 8);
+    KV_AspNetPrint_Request pageBack;
+    EXPECT_EQ(wire::DecodeChecked(wire::Encode(page), pageBack), wire::DecodeResult::Complete);
+    EXPECT_EQ(pageBack.page_text, page.page_text);
+}
+
 TEST(Utf8Check, DecodeCheckedLooksIntoTextsOnly) {
     KV_Login_Requst m;
     m.account = "\xff";
