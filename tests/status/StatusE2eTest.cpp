@@ -124,6 +124,24 @@ protected:
     }
 };
 
+// A server whose database file holds bytes that are no database; it is
+// tried again every 200 ms.
+class StatusPageOfAFileThatIsNoDatabaseTest : public StatusPageTest {
+protected:
+    ServerOptions Options() const override {
+        ServerOptions options;
+        options.extraIni = "[Database]\nReattemptTime=200\n";
+        std::string noise(8192, '\0');
+        uint32_t x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x);
+        }
+        options.files = {{"korvane.db", noise}};
+        return options;
+    }
+};
+
 // The value of the sample name{labels} in a parsed scrape; NaN when absent.
 double Value(const json& families, const std::string& family, const std::string& sample,
              const json& labels = json::object()) {
@@ -252,6 +270,43 @@ TEST_F(StatusPageOfATroubledServerTest, ShowsTheDatabaseDownAndTheDroppedRequest
     EXPECT_NE(scrape.find("korvane_receive_queue_bound 0\n"), std::string::npos);
     EXPECT_NE(scrape.find("korvane_connections_open 1\n"), std::string::npos);
     EXPECT_NE(get("/").find("<span class=\"down\">down</span>"), std::string::npos);
+}
+
+TEST_F(StatusPageOfAFileThatIsNoDatabaseTest, IsAFailedOpenUntilADatabaseTakesItsPlace) {
+    // Tried again and again: the first tick's open and at least one reconnect.
+    const std::string counter = "\nkorvane_database_failed_opens_total ";
+    std::string scrape;
+    for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        scrape = get("/metrics");
+        const auto at = scrape.find(counter);
+        if (at != std::string::npos && std::stoi(scrape.substr(at + counter.size())) >= 2)
+            break;
+    }
+    EXPECT_NE(scrape.find("korvane_database_up 0\n"), std::string::npos) << scrape;
+    EXPECT_EQ(scrape.find(counter + "0\n"), std::string::npos) << scrape;
+    EXPECT_EQ(scrape.find(counter + "1\n"), std::string::npos) << scrape;
+    EXPECT_NE(get("/").find("<span class=\"down\">down</span>"), std::string::npos);
+    EXPECT_NE(server_->waitForOutput("file is not a database"), std::string::npos)
+        << server_->output();
+
+    // A database in its place is found by the next reconnect.
+    const fs::path good = server_->dir() / "good";
+    fs::create_directories(good);
+    std::ofstream(good / "Ostrel.udl") << "[oledb]\nProvider=SQLite;Data Source=korvane.db\n";
+    ASSERT_EQ(RunCommand("'" + BuiltBinary("src/tools/dbtool/korvane-dbtool").string() +
+                         "' init --udl '" + (good / "Ostrel.udl").string() + "' >/dev/null 2>&1")
+                  .status,
+              0);
+    std::ofstream seed(good / "seed.sql");
+    for (const std::string& statement : SeedUsersSql()) seed << statement << ";\n";
+    seed.close();
+    ASSERT_EQ(RunCommand("sqlite3 '" + (good / "korvane.db").string() + "' < '" +
+                         (good / "seed.sql").string() + "'")
+                  .status,
+              0);
+    fs::rename(good / "korvane.db", server_->dir() / "korvane.db");
+    waitForMetric("korvane_database_up 1\n");
+    LoggedIn(*server_, kAdmin);
 }
 
 TEST_F(StatusPageTest, ChromiumRendersThePageWithTheLoggedInUsers) {
