@@ -120,6 +120,9 @@ public:
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
     const db::Dialect& dialect() const;
+    // How the last open reached, or tried to reach, the database
+    // (db/DriverText.h); empty before the first open.
+    const std::string& driverText() const { return driverText_; }
 
 protected:
     uint32_t boundThreadId() const { return boundThreadId_; }
@@ -138,6 +141,7 @@ private:
     std::vector<std::string> secrets_;  // never part of a message
     db::Failure lastFailure_{};
     unsigned statementTimeoutMs_ = 30000;
+    std::string driverText_;
 };
 
 }  // namespace mox

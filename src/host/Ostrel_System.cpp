@@ -70,7 +70,7 @@ void Ostrel_System::publishStatus(bool now) {
     statusPublished_ = tickTime;
     status_->Publish(
         MakeStatusSnapshot({*users_, dispatcher_.get(), host::CommandTable(), *database_,
-                            startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_}));
+                            startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_, refs_.get()}));
 }
 
 bool Ostrel_System::startNetwork() {

@@ -334,6 +334,12 @@ TEST_F(StatusPageTest, ChromiumRendersThePageWithTheLoggedInUsers) {
     const std::string users = dom.substr(table, dom.find("</table>", table) - table);
     EXPECT_NE(users.find("<td>admin</td>"), std::string::npos) << users;
     EXPECT_NE(users.find("<td>o'neil</td>"), std::string::npos) << users;
+    // Warehouses by name, as the login reads them.
+    EXPECT_NE(users.find(std::string("<td>") + kWarehouse1 + "</td>"), std::string::npos) << users;
+    EXPECT_NE(users.find(std::string("<td>") + kWarehouse2 + "</td>"), std::string::npos) << users;
+    // The fixture's server has no [Sms] account.
+    EXPECT_NE(dom.find("not configured"), std::string::npos);
+    EXPECT_NE(dom.find("<td>SQLite</td>"), std::string::npos);
     EXPECT_NE(dom.find("<svg"), std::string::npos);
     EXPECT_NE(dom.find("获取基本信息"), std::string::npos);
 }
