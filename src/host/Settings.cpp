@@ -388,8 +388,7 @@ std::string UnreadableIniFile(const std::string& iniPath) {
     const int error = readFile(iniPath, text);
     if (error == 0 || error == ENOENT)
         return {};
-    return "the settings file " + iniPath + " cannot be read (" + mox::getErrorString(error) +
-           "); the server does not start without its settings";
+    return "the settings file " + iniPath + " cannot be read (" + mox::getErrorString(error) + ")";
 }
 
 namespace {
@@ -404,7 +403,7 @@ std::string writtenValue(const std::string& iniPath, const char* section, const 
 std::vector<std::string> RefusedSettings(const ServerSettings& settings,
                                          const std::string& iniPath) {
     if (std::string unreadable = UnreadableIniFile(iniPath); !unreadable.empty())
-        return {unreadable};
+        return {unreadable + "; the server does not start without its settings"};
     std::vector<std::string> refused;
     if (settings.listenPort < 1 || settings.listenPort > 65535) {
         // The key is there: a missing one gives the default port.

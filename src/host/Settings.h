@@ -160,7 +160,8 @@ std::vector<IniLineProblem> UnknownIniSettings(const std::string& iniPath);
 std::vector<IniLineProblem> UnknownIniSettingsIn(std::string_view iniText);
 
 // Why the INI file at iniPath exists but cannot be read (a folder, no
-// permission), as an error line; empty when it is missing or readable. Read
+// permission): "the settings file … cannot be read (Is a directory)"; empty
+// when it is missing or readable. Read
 // as a missing file, it would give every default, IP included, and the
 // server would listen on the host's network address.
 std::string UnreadableIniFile(const std::string& iniPath);

@@ -126,6 +126,20 @@ TEST_F(ServerProcess, InstallAndUninstallThatCannotDoTheirWorkExitWithOne) {
         EXPECT_EQ(run(c.args, {"KORVANE_SYSTEMD_DIR=" + c.systemdDir}, output), 1) << output;
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
     }
+    // Settings that cannot be read would give the unit another name and user.
+    fs::remove(dir / "korvane-server.ini");
+    fs::create_directory(dir / "korvane-server.ini");
+    for (const char* mode : {"-install", "-uninstall"}) {
+        std::string output;
+        EXPECT_EQ(run({mode, "Other"}, {"KORVANE_SYSTEMD_DIR=" + (dir / "units").string()}, output),
+                  1)
+            << output;
+        EXPECT_NE(
+            output.find("korvane-server.ini cannot be read (Is a directory); nothing is done"),
+            std::string::npos)
+            << output;
+    }
+    fs::remove(dir / "korvane-server.ini");
     EXPECT_TRUE(fs::is_empty(dir / "units"));
     if (geteuid() == 0) {
         // A work directory of root's, and no ServiceUser: the unit would run as root.

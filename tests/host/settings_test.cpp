@@ -285,6 +285,8 @@ TEST_F(IniLookup, AFolderOrAnUnreadableFileIsRefusedAndAMissingOneIsNot) {
     EXPECT_EQ(refused[0], "the settings file " + folder.string() +
                               " cannot be read (Is a directory); the server does not start "
                               "without its settings");
+    EXPECT_EQ(UnreadableIniFile(folder.string()),
+              "the settings file " + folder.string() + " cannot be read (Is a directory)");
     std::filesystem::remove(folder);
 
     write("[Korvane Server]\nPort=8081\n");
