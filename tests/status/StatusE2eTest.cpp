@@ -315,9 +315,14 @@ TEST_F(StatusPageTest, ChromiumRendersThePageWithTheLoggedInUsers) {
     ClientSession admin = LoggedIn(*server_, kAdmin);
     ClientSession quoted = LoggedIn(*server_, kQuoted);
     Call(admin, 4, nlohmann::ordered_json::object());
-    // Wait until the published snapshot holds both users.
-    for (int i = 0; i < 200 && get("/").find("o&#39;neil") == std::string::npos; ++i)
+    // Wait until the published snapshot holds both users and command 4.
+    for (int i = 0; i < 200; ++i) {
+        const std::string page = get("/");
+        if (page.find("o&#39;neil") != std::string::npos &&
+            page.find("获取基本信息") != std::string::npos)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     const fs::path profile = server_->dir() / "chromium-profile";
     const CommandRun run = RunCommand(
