@@ -4,6 +4,7 @@
 
 #include "db/DataLink.h"
 #include "db/Dialect.h"
+#include "db/DriverText.h"
 #include "db/Drivers.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
@@ -157,6 +158,7 @@ bool AdoDatabase::open(const String_T& connectionText) {
     }
     spec.statementTimeoutMs = statementTimeoutMs_;
     spec.sessionTimeZones = sessionTimeZones_;
+    driverText_ = db::driverText(spec);
     try {
         auto connection = db::connect(spec);
         if (connection_)

@@ -125,6 +125,9 @@ public:
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
     const db::Dialect& dialect() const;
+    // How the last open reached, or tried to reach, the database
+    // (db/DriverText.h); empty before the first open.
+    const std::string& driverText() const { return driverText_; }
 
 protected:
     uint32_t boundThreadId() const { return boundThreadId_; }
@@ -144,6 +147,7 @@ private:
     db::Failure lastFailure_{};
     unsigned statementTimeoutMs_ = 30000;
     std::vector<std::string> sessionTimeZones_;
+    std::string driverText_;
 };
 
 }  // namespace mox

@@ -194,6 +194,19 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
                     : static_cast<int>(std::min<unsigned>(spec.statementTimeoutMs,
                                                           std::numeric_limits<int>::max())));
     sqlite3_extended_result_codes(handle, 0);
+    // SQLite opens any file and reads it only at the first statement: a file
+    // of other bytes would count as an open database while every statement
+    // fails. Reading the schema is cheap and touches the header and page 1.
+    char* message = nullptr;
+    rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        DriverError error{
+            std::string(sqlite3_errstr(rc)) + ": ",
+            std::string(message ? message : sqlite3_errmsg(handle)) + " (" + spec.sqlitePath + ")"};
+        sqlite3_free(message);
+        sqlite3_close_v2(handle);
+        throw error;
+    }
     // Write-ahead logging: a commit syncs one file once instead of creating,
     // syncing and deleting a rollback journal, and readers (the database
     // tool, a backup) do not block the server. Every commit is still synced

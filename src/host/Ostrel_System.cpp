@@ -51,7 +51,9 @@ void Ostrel_System::startStatusPage() {
     if (options.port == 0)
         return;
     const Ostrel_NetSystem* net = net_.get();
-    const notify::MnsTextSender* texts = texts_.get();
+    // None while [Sms] is incomplete: the page says "not configured".
+    const notify::MnsTextSender* texts =
+        MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr;
     status_ = std::make_unique<status::StatusServer>(
         options, [net, texts] { return ReadLiveCounters(net, texts); });
     publishStatus(true);
@@ -68,7 +70,7 @@ void Ostrel_System::publishStatus(bool now) {
     statusPublished_ = tickTime;
     status_->Publish(
         MakeStatusSnapshot({*users_, dispatcher_.get(), host::CommandTable(), *database_,
-                            startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_}));
+                            startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_, refs_.get()}));
 }
 
 bool Ostrel_System::startNetwork() {
@@ -82,7 +84,8 @@ bool Ostrel_System::startNetwork() {
     net_->SetReceivedHook([yield = yield_] { yield->nudge(); });
     dispatcher_ = std::make_unique<Dispatcher>(
         host::CommandTable(), *database_, *users_, *refs_, paths_,
-        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, texts_.get());
+        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); },
+        MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr);
     dispatcher_->SetStockCorrections(settings_.stockCorrections);
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },

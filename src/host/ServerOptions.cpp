@@ -53,6 +53,26 @@ notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings) {
     return options;
 }
 
+std::string MissingSmsSettings(const ServerSettings& settings) {
+    const std::pair<const char*, const mox::String_T*> needed[] = {
+        {"MnsEndpoint", &settings.mnsEndpoint},
+        {"MnsAccessKeyId", &settings.mnsAccessKeyId},
+        {"MnsAccessKeySecret", &settings.mnsAccessKeySecret},
+        {"SignName", &settings.signName},
+        {"MnsMessageNamespace", &settings.mnsMessageNamespace},
+    };
+    std::string missing;
+    int count = 0;
+    for (const auto& [key, value] : needed) {
+        if (!value->empty())
+            continue;
+        missing += (count++ ? ", " : "") + std::string(key);
+    }
+    if (count == 0)
+        return {};
+    return missing + (count == 1 ? " is" : " are");
+}
+
 mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
                                     const std::string& workDirectory) {
     mox::DailyLogOptions options;

@@ -13,18 +13,22 @@
 #include "notify/MnsMessage.h"
 #include "status/StatusServer.h"
 
-// IP missing or empty means the host name; only the low 16 bits of Port
-// count; a MaxFrameBytes that is not positive gives the framework's limit,
-// and so does any other limit that is not positive give its default.
+// IP missing or empty means the host name; Port is 1 to 65535 (the start
+// refuses any other, RefusedSettings); a MaxFrameBytes that is not positive gives the framework's
+// limit, and so does any other limit that is not positive give its default.
 Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
 Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
                                           const std::string& workDirectory);
 // A time-out below 1 second is taken as 1; a negative queue limit as 0.
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);
+// The keys of [Sms] a text message needs that are empty, joined as
+// "MnsEndpoint, SignName is" / "… are"; empty when every one is set. While
+// one is missing, no shipment text is sent.
+std::string MissingSmsSettings(const ServerSettings& settings);
 // The daily log files in workDirectory + "/log"; a KeepDays or
 // MaxFileMegabytes of 0 or less turns that limit off.
 mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
                                     const std::string& workDirectory);
-// Only the low 16 bits of Port count; a port of 0 means no status page.
+// A port of 0 means no status page (the start refuses one outside 0 to 65535).
 status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings);

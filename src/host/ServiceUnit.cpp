@@ -100,11 +100,41 @@ std::string UnitFileText(const ServiceUnit& unit) {
     if (unit.workDirectory != unit.executableDirectory)
         text += "Environment=" + unitWord("KORVANE_WORKDIR=" + unit.workDirectory) + "\n";
     text += "User=" + escapePercent(unit.user) + "\nGroup=" + escapePercent(unit.group) + "\n";
+    // What a network service with its files in one directory can do
+    // without: no capabilities, devices, kernel settings, namespaces or
+    // exotic sockets (AF_UNIX stays for PostgreSQL's local socket and the
+    // journal), no code written at run time, only the system calls of an
+    // ordinary service; a call outside them fails instead of killing it.
     text +=
         "NoNewPrivileges=yes\n"
         "ProtectSystem=strict\n"
         "ProtectHome=yes\n"
         "PrivateTmp=yes\n"
+        "PrivateDevices=yes\n"
+        "PrivateMounts=yes\n"
+        "CapabilityBoundingSet=\n"
+        "AmbientCapabilities=\n"
+        "ProtectKernelTunables=yes\n"
+        "ProtectKernelModules=yes\n"
+        "ProtectKernelLogs=yes\n"
+        "ProtectControlGroups=yes\n"
+        "ProtectClock=yes\n"
+        "ProtectHostname=yes\n"
+        "ProtectProc=invisible\n"
+        "ProcSubset=pid\n"
+        "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n"
+        "RestrictNamespaces=yes\n"
+        "RestrictRealtime=yes\n"
+        "RestrictSUIDSGID=yes\n"
+        "RemoveIPC=yes\n"
+        "LockPersonality=yes\n"
+        "MemoryDenyWriteExecute=yes\n"
+        "SystemCallFilter=@system-service\n"
+        "SystemCallFilter=~@privileged @resources\n"
+        "SystemCallErrorNumber=EPERM\n"
+        "SystemCallArchitectures=native\n"
+        // The database and the log are the service user's alone.
+        "UMask=0077\n"
         "ReadWritePaths=" +
         unitWord(unit.workDirectory);
     // The page of text the client sends is written next to the executable;
@@ -118,6 +148,9 @@ std::string UnitFileText(const ServiceUnit& unit) {
         "RestartSec=5s\n"
         // Exit status 2 is a settings mistake: starting again cannot mend it.
         "RestartPreventExitStatus=2\n"
+        // A stop ends within seconds (the text in flight is given 5 s);
+        // past this, systemd kills the process.
+        "TimeoutStopSec=30\n"
         // Every client holds a descriptor; the usual 1,024 would turn
         // logins away long before the server is busy.
         "LimitNOFILE=65536\n"

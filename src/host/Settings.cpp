@@ -1,17 +1,20 @@
 #include "host/Settings.h"
 
+#include <fcntl.h>
 #include <ini.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string_view>
 
+#include "mox/ErrorString.h"
 #include "mox/Utility.h"
 
 namespace {
@@ -87,11 +90,80 @@ void parseText(std::string_view iniText, ini_handler handler, void* user) {
     ini_parse_stream(readLine, &cursor, handler, user);
 }
 
-// The whole file, read at once; a file that cannot be read reads as empty,
-// which gives every default just as a missing one.
+// The whole file, read at once; 0, or the errno of why it cannot be read
+// (ENOENT for a missing file, EISDIR for a folder). A stream would raise
+// from deep inside its buffer on a folder, where no caller catches it.
+int readFile(const std::string& path, std::string& text) {
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    char buffer[64 * 1024];
+    while (error == 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    if (error != 0)
+        text.clear();
+    return error;
+}
+
+// A file that cannot be read reads as empty, which gives every default just
+// as a missing one; the start refuses such a file (UnreadableIniFile).
 std::string fileText(const std::string& iniPath) {
-    std::ifstream in(iniPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    readFile(iniPath, text);
+    return text;
+}
+
+// The text's lines without their line ends, numbered from 1; a byte-order
+// mark before the first is not part of it.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit visit) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    for (int number = 1; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        std::string line(text.substr(0, end));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        visit(number, line);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+// What the reader makes of one line on its own: 0, or the line number of
+// its parse error (1), with the key's name when it is a key line.
+int parseLine(const std::string& line, std::string* key) {
+    configureReader();
+    return ini_parse_string(
+        line.c_str(),
+        [](void* user, const char*, const char* name, const char*) {
+            if (user && name)
+                *static_cast<std::string*>(user) = name;
+            return 1;
+        },
+        key);
+}
+
+// The name of a well-formed section header line, as the reader takes it.
+bool sectionHeader(const std::string& line, std::string& name) {
+    const std::size_t first = line.find_first_not_of(" \t\f\v");
+    if (first == std::string::npos || line[first] != '[')
+        return false;
+    const std::size_t close = line.find(']', first);
+    if (close == std::string::npos)
+        return false;
+    name = line.substr(first + 1, close - first - 1);
+    return true;
 }
 
 // The raw value, or nothing when the section or the key is missing.
@@ -114,10 +186,18 @@ bool lookup(std::string_view iniText, const char* section, const char* key, std:
 #define KORVANE_SETTING_DEFAULT_Text(def) def
 #define KORVANE_SETTING_DEFAULT_Integer(def) #def
 #define KORVANE_SETTING_DEFAULT_Corrections(def) def
+#define KORVANE_SETTING_ANY_KEY_Text false
+#define KORVANE_SETTING_ANY_KEY_Integer false
+#define KORVANE_SETTING_ANY_KEY_Corrections true
 
 std::span<const SettingInfo> AllSettings() {
 #define KORVANE_SETTING_INFO(member, section, key, type, def, meaning) \
-    {section, key, KORVANE_SETTING_TYPE_##type, KORVANE_SETTING_DEFAULT_##type(def), meaning},
+    {section,                                                          \
+     key,                                                              \
+     KORVANE_SETTING_TYPE_##type,                                      \
+     KORVANE_SETTING_DEFAULT_##type(def),                              \
+     meaning,                                                          \
+     KORVANE_SETTING_ANY_KEY_##type},
     static constexpr SettingInfo kSettings[] = {KORVANE_SETTINGS(KORVANE_SETTING_INFO)};
 #undef KORVANE_SETTING_INFO
     return kSettings;
@@ -233,38 +313,113 @@ std::string HostName() {
     return name;
 }
 
-std::vector<IniLineProblem> UnreadableIniLines(const std::string& iniPath) {
-    configureReader();
+std::vector<IniLineProblem> UnreadableIniLinesIn(std::string_view iniText) {
     std::vector<IniLineProblem> problems;
-    std::ifstream in(iniPath, std::ios::binary);
-    std::string line;
     // The reader tells only its first bad line; asked line by line, it judges
     // every line by its own rules. Lines do not depend on each other, since
     // continuation lines are off.
-    for (int number = 1; std::getline(in, line); ++number) {
-        const int bad = ini_parse_string(
-            line.c_str(), [](void*, const char*, const char*, const char*) { return 1; }, nullptr);
-        if (bad == 0)
-            continue;
+    forEachLine(iniText, [&problems](int number, const std::string& line) {
+        if (parseLine(line, nullptr) == 0)
+            return;
         const std::size_t first = line.find_first_not_of(" \t\r\f\v");
         const bool header = first != std::string::npos && line[first] == '[';
         problems.push_back(
             {number, header ? "a section header without \"]\"; the keys below it count to the "
                               "section before"
                             : "no \"=\" in the line"});
-    }
+    });
     return problems;
 }
 
+std::vector<IniLineProblem> UnreadableIniLines(const std::string& iniPath) {
+    return UnreadableIniLinesIn(fileText(iniPath));
+}
+
+std::vector<IniLineProblem> UnknownIniSettingsIn(std::string_view iniText) {
+    const std::span<const SettingInfo> known = AllSettings();
+    auto sectionKnown = [&known](const std::string& section) {
+        return std::any_of(known.begin(), known.end(), [&section](const SettingInfo& info) {
+            return strcasecmp(info.section, section.c_str()) == 0;
+        });
+    };
+    auto keyKnown = [&known](const std::string& section, const std::string& key) {
+        return std::any_of(known.begin(), known.end(), [&](const SettingInfo& info) {
+            return strcasecmp(info.section, section.c_str()) == 0 &&
+                   (info.anyKey || strcasecmp(info.key, key.c_str()) == 0);
+        });
+    };
+    std::vector<IniLineProblem> problems;
+    std::string section;
+    bool inKnownSection = true;  // told once, at the header of an unknown one
+    bool beforeAnySection = true;
+    forEachLine(iniText, [&](int number, const std::string& line) {
+        std::string key;
+        if (parseLine(line, &key) != 0)
+            return;  // told by UnreadableIniLines
+        std::string header;
+        if (key.empty() && sectionHeader(line, header)) {
+            section = header;
+            beforeAnySection = false;
+            inKnownSection = sectionKnown(section);
+            if (!inKnownSection)
+                problems.push_back({number, "[" + section +
+                                                "] is not a section the server reads; its keys "
+                                                "are ignored"});
+            return;
+        }
+        if (key.empty() || !inKnownSection)
+            return;
+        if (beforeAnySection)
+            problems.push_back({number, key + " stands before any section header; it is ignored"});
+        else if (!keyKnown(section, key))
+            problems.push_back(
+                {number, key + " is not a key of [" + section +
+                             "] that the server reads (see the settings table); it is ignored"});
+    });
+    return problems;
+}
+
+std::vector<IniLineProblem> UnknownIniSettings(const std::string& iniPath) {
+    return UnknownIniSettingsIn(fileText(iniPath));
+}
+
+std::string UnreadableIniFile(const std::string& iniPath) {
+    std::string text;
+    const int error = readFile(iniPath, text);
+    if (error == 0 || error == ENOENT)
+        return {};
+    return "the settings file " + iniPath + " cannot be read (" + mox::getErrorString(error) + ")";
+}
+
+namespace {
+// A port setting as written, trimmed; for the error line.
+std::string writtenValue(const std::string& iniPath, const char* section, const char* key) {
+    std::string written = ReadIniStringFrom(iniPath, section, key, "");
+    const std::size_t first = written.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : written.substr(first);
+}
+}  // namespace
+
 std::vector<std::string> RefusedSettings(const ServerSettings& settings,
                                          const std::string& iniPath) {
+    if (std::string unreadable = UnreadableIniFile(iniPath); !unreadable.empty())
+        return {unreadable + "; the server does not start without its settings"};
     std::vector<std::string> refused;
-    if ((settings.listenPort & 0xFFFF) == 0) {
+    if (settings.listenPort < 1 || settings.listenPort > 65535) {
         // The key is there: a missing one gives the default port.
-        const std::string written = ReadIniStringFrom(iniPath, "Korvane Server", "Port", "");
-        refused.push_back("[Korvane Server] Port=" + written +
-                          " is not a TCP port (it reads as 0; only the low 16 bits count); "
-                          "the server does not start");
+        refused.push_back(
+            "[Korvane Server] Port=" + writtenValue(iniPath, "Korvane Server", "Port") +
+            " is not a TCP port (it reads as " + std::to_string(settings.listenPort) +
+            "; a port is 1 to 65535); the server does not start");
     }
+    // 0 or nothing turns the page off; a text that is no number is a
+    // mistake, not a wish to turn it off.
+    const std::string status = writtenValue(iniPath, "Status", "Port");
+    const bool number = status.empty() || std::isdigit(static_cast<unsigned char>(status[0])) ||
+                        ((status[0] == '-' || status[0] == '+') && status.size() > 1 &&
+                         std::isdigit(static_cast<unsigned char>(status[1])));
+    if (!number || settings.statusPort < 0 || settings.statusPort > 65535)
+        refused.push_back("[Status] Port=" + status + " is not a TCP port (a port is 1 to 65535; " +
+                          "0 turns the status page off); the server does not start");
     return refused;
 }

@@ -29,7 +29,7 @@
     X(listenIp, "Korvane Server", "IP", Text, "",                                                   \
       "address to listen on; missing or empty means the host name")                                 \
     X(listenPort, "Korvane Server", "Port", Integer, 8081,                                          \
-      "TCP port; only the low 16 bits are used")                                                    \
+      "TCP port, 1 to 65535; any other value stops the start with exit status 2")                   \
     X(maxFrameBytes, "Korvane Server", "MaxFrameBytes", Integer, 16777216,                          \
       "largest frame a client may send; a longer one closes its connection")                        \
     X(maxFrameBytesBeforeLogin, "Korvane Server", "MaxFrameBytesBeforeLogin", Integer, 65536,       \
@@ -72,7 +72,8 @@
     X(statusAddress, "Status", "Address", Text, "127.0.0.1",                                       \
       "address the read-only status page (/ and /metrics) listens on") \
     X(statusPort, "Status", "Port", Integer, 0,                                                     \
-      "TCP port of the status page; 0 turns it off; only the low 16 bits are used")                  \
+      "TCP port of the status page, 1 to 65535; 0 or empty turns it off; any other value stops the "  \
+      "start with exit status 2")                                                                   \
     X(stockCorrections, "StockCorrections", "<item name>", Corrections, "",                         \
       "whole number added to the item's units added and on hand in the stock overview (command "    \
       "14); one line per item name; none when the section is missing or empty")
@@ -99,6 +100,7 @@ struct SettingInfo {
     const char* type;          // "text" or "integer"
     const char* defaultValue;  // as written in the INI file; "" for none
     const char* meaning;
+    bool anyKey;  // the section takes every key (one per item name)
 };
 
 std::span<const SettingInfo> AllSettings();
@@ -147,12 +149,26 @@ std::string HostName();
 // or a line without "=". Line numbers start at 1.
 struct IniLineProblem {
     int line;
-    const char* reason;
+    std::string reason;
 };
 std::vector<IniLineProblem> UnreadableIniLines(const std::string& iniPath);
+std::vector<IniLineProblem> UnreadableIniLinesIn(std::string_view iniText);
+// Lines that name a section or a key that is not in AllSettings(): a typo
+// such as "Prot=18281" would otherwise leave the default in force unseen.
+// A section not in the list is told once, at its header; its keys are not.
+std::vector<IniLineProblem> UnknownIniSettings(const std::string& iniPath);
+std::vector<IniLineProblem> UnknownIniSettingsIn(std::string_view iniText);
+
+// Why the INI file at iniPath exists but cannot be read (a folder, no
+// permission): "the settings file … cannot be read (Is a directory)"; empty
+// when it is missing or readable. Read
+// as a missing file, it would give every default, IP included, and the
+// server would listen on the host's network address.
+std::string UnreadableIniFile(const std::string& iniPath);
 
 // Settings the server cannot run with, one error line each naming the key
-// and the value as written: a Port whose low 16 bits are 0 (Port=abc reads
-// as 0). Empty when the server may start.
+// and the value as written: an INI file that cannot be read, a Port outside
+// 1 to 65535 (Port=abc reads as 0), a [Status] Port outside 0 to 65535 or
+// that is not a number. Empty when the server may start.
 std::vector<std::string> RefusedSettings(const ServerSettings& settings,
                                          const std::string& iniPath);

@@ -4,6 +4,7 @@
 
 #include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
 #include "db/Dialect.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/ServiceSystem.h"
@@ -17,8 +18,13 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
     s->version = mox::ServiceSystem::version();
 
     for (const LoggedInUser& user : sources.users.Copy()) {
+        std::string repertoryName;
+        if (sources.refs &&
+            (user.repertory == 0 || sources.refs->repertories().count(user.repertory) != 0))
+            repertoryName = sources.refs->GetRepertoryById(user.repertory).repertory_name;
         s->users.push_back({user.account, user.uid, user.authority, user.repertory,
-                            user.peerAddress, user.loggedInAt, user.printLock});
+                            user.peerAddress, user.loggedInAt, user.printLock,
+                            std::move(repertoryName)});
     }
 
     s->bucketBounds.assign(core::kLatencyBucketBounds.begin(), core::kLatencyBucketBounds.end());
@@ -41,7 +47,9 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
     }
 
     s->databaseUp = sources.db.knownOpen();
-    s->databaseProvider = sources.db.dialect().name();
+    s->databaseDialect = sources.db.dialect().name();
+    s->databaseProvider =
+        sources.db.driverText().empty() ? s->databaseDialect : sources.db.driverText();
     s->databaseReconnects = sources.db.stats().reconnects;
     s->databaseFailedOpens = sources.db.stats().failedOpens;
 
@@ -66,6 +74,7 @@ status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
         live.receiveQueueBound = net->receiveBound();
     }
     if (texts) {
+        live.textsConfigured = true;
         live.textsSent = texts->Sent();
         live.textsFailed = texts->Failed();
         live.textsDropped = texts->Dropped();

@@ -13,6 +13,9 @@
 #include "status/StatusSnapshot.h"
 
 class Dispatcher;
+namespace core {
+class ReferenceCaches;
+}
 class LoggedInUsers;
 class Ostrel_NetSystem;
 class Ostrel_QueryFromDB;
@@ -28,10 +31,13 @@ struct StatusSources {
     int64_t startedAt = 0;
     int64_t lastStockSnapshotAt = 0;
     bool lastStockSnapshotOk = false;
+    // For the warehouses' names, as last loaded (a login loads them).
+    const core::ReferenceCaches* refs = nullptr;
 };
 
 // Service thread.
 std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSources& sources);
-// Any thread; either part may be missing.
+// Any thread; either part may be missing. No sender: the texts are off
+// ([Sms] incomplete).
 status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
                                       const notify::MnsTextSender* texts);

@@ -4,7 +4,8 @@
 // stops it); anything else, or nothing, runs in the console (Ctrl+C stops it).
 // Exit status: 0 after a clean stop or a done -install/-uninstall; 1 when
 // -install/-uninstall could not do their work or another server holds the
-// work directory; 2 for a setting the server cannot run with.
+// work directory; 2 for a setting the server cannot run with (an INI file
+// that exists but cannot be read included).
 
 #include <cstdio>
 #include <string>
@@ -27,10 +28,12 @@ constexpr int kExitBadSettings = 2;
 
 // Problems that the private-profile rules pass over silently, said once at
 // start so that a typo does not go unseen.
-void warnUnreadableIniLines(const std::string& iniPath) {
+void warnIniLines(const std::string& iniPath) {
     for (const IniLineProblem& problem : UnreadableIniLines(iniPath))
         mox::Log::warning("%s line %d cannot be read and is skipped: %s", iniPath.c_str(),
-                          problem.line, problem.reason);
+                          problem.line, problem.reason.c_str());
+    for (const IniLineProblem& problem : UnknownIniSettings(iniPath))
+        mox::Log::warning("%s line %d: %s", iniPath.c_str(), problem.line, problem.reason.c_str());
 }
 
 int runServer(const ServerSettings& settings, bool asService) {
@@ -45,7 +48,8 @@ int runServer(const ServerSettings& settings, bool asService) {
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
     mox::Log::openDirectory(LogOptionsFrom(settings, CMOXUtility::GetWorkPath()));
-    warnUnreadableIniLines(GetIniPath());
+    // Before a refusal: a garbled line may be why a setting reads wrong.
+    warnIniLines(GetIniPath());
     const std::vector<std::string> refused = RefusedSettings(settings, GetIniPath());
     for (const std::string& line : refused) {
         mox::Log::error("%s", line.c_str());
@@ -55,6 +59,9 @@ int runServer(const ServerSettings& settings, bool asService) {
         mox::Log::flush();
         return kExitBadSettings;
     }
+    if (const std::string missing = MissingSmsSettings(settings); !missing.empty())
+        mox::Log::warning("shipment texts are off: [Sms] %s not set in %s", missing.c_str(),
+                          GetIniPath().c_str());
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
@@ -76,6 +83,12 @@ int main(int argc, char** argv) {
 
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string serviceName = argc > 2 ? argv[2] : systemName;
+    // A unit written from the defaults would name another service and user.
+    if (const std::string unreadable = UnreadableIniFile(GetIniPath());
+        !unreadable.empty() && (mode == "-install" || mode == "-uninstall")) {
+        std::fprintf(stderr, "%s; nothing is done\n", unreadable.c_str());
+        return kExitNotDone;
+    }
     if (mode == "-install")
         return InstallService(serviceName, settings.serviceUser);
     if (mode == "-uninstall")

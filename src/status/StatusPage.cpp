@@ -78,6 +78,15 @@ void Facts(std::string& out, const char* title,
     out += "</table></section>";
 }
 
+// By name; the id only when the warehouse table does not know it, which is
+// worth a look (such a user's login names no warehouse).
+std::string WarehouseText(const UserRow& user) {
+    if (!user.repertoryName.empty())
+        return HtmlEscape(user.repertoryName);
+    return "<span class=\"down\">id " + std::to_string(user.repertory) +
+           ", not in the table</span>";
+}
+
 void UsersSection(std::string& out, const StatusSnapshot& s) {
     out += "<h2>Logged-in users (" + Number(s.users.size()) + ")</h2>";
     out += "<table id=\"users\">";
@@ -85,9 +94,8 @@ void UsersSection(std::string& out, const StatusSnapshot& s) {
     const std::size_t shown = std::min(s.users.size(), kMaxUsersShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const UserRow& u = s.users[i];
-        Row(out,
-            {HtmlEscape(u.account), std::to_string(u.uid), std::to_string(u.authority),
-             std::to_string(u.repertory), HtmlEscape(u.peerAddress), LocalTimeText(u.loggedInAt)});
+        Row(out, {HtmlEscape(u.account), std::to_string(u.uid), std::to_string(u.authority),
+                  WarehouseText(u), HtmlEscape(u.peerAddress), LocalTimeText(u.loggedInAt)});
     }
     out += "</table>";
     if (shown < s.users.size())
@@ -147,9 +155,13 @@ std::string LocalTimeText(int64_t seconds) {
 }
 
 std::string LatencyChartSvg(const CommandLatency& command, const std::vector<double>& bounds) {
-    constexpr int kBarWidth = 18, kGap = 3, kPlotHeight = 60, kTop = 12, kLabelHeight = 30;
+    // Labels of 10 px and more, legible at a zoom of 1; the bucket labels
+    // slant so that "≤250µs" fits under a bar.
+    constexpr int kBarWidth = 22, kGap = 4, kPlotHeight = 60, kTop = 14, kLabelHeight = 48;
     const std::size_t bars = command.buckets.size();
-    const int width = static_cast<int>(bars) * (kBarWidth + kGap) + kGap;
+    // Room on the right for the last slanted label.
+    constexpr int kLabelOverhang = 34;
+    const int width = static_cast<int>(bars) * (kBarWidth + kGap) + kGap + kLabelOverhang;
     const int height = kTop + kPlotHeight + kLabelHeight;
     uint64_t highest = 1;
     for (uint64_t count : command.buckets) highest = std::max(highest, count);
@@ -157,7 +169,7 @@ std::string LatencyChartSvg(const CommandLatency& command, const std::vector<dou
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
                       "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
                       std::to_string(width) + " " + std::to_string(height) +
-                      "\" role=\"img\" font-size=\"9\" font-family=\"sans-serif\">";
+                      "\" role=\"img\" font-size=\"10\" font-family=\"sans-serif\">";
     svg += "<title>" + HtmlEscape("command " + std::to_string(command.id) + " " + command.name) +
            ": runs per latency bucket</title>";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
@@ -179,8 +191,8 @@ std::string LatencyChartSvg(const CommandLatency& command, const std::vector<dou
             svg += "<text x=\"" + std::to_string(x + kBarWidth / 2) + "\" y=\"" +
                    std::to_string(y - 2) + "\" text-anchor=\"middle\">" + Number(count) + "</text>";
         svg += "<text transform=\"translate(" + std::to_string(x + kBarWidth / 2) + "," +
-               std::to_string(kTop + kPlotHeight + 6) + ") rotate(45)\" font-size=\"7\">" +
-               HtmlEscape(label) + "</text>";
+               std::to_string(kTop + kPlotHeight + 8) + ") rotate(45)\">" + HtmlEscape(label) +
+               "</text>";
     }
     svg += "</svg>";
     return svg;
@@ -204,6 +216,7 @@ std::string RenderStatusPage(const StatusSnapshot& s, const LiveCounters& live) 
           {{"State",
             s.databaseUp ? "<span class=\"up\">up</span>" : "<span class=\"down\">down</span>"},
            {"Provider", HtmlEscape(s.databaseProvider)},
+           {"SQL dialect", HtmlEscape(s.databaseDialect)},
            {"Reconnects", Number(s.databaseReconnects)},
            {"Failed connection attempts", Number(s.databaseFailedOpens)}});
     Facts(out, "Stock snapshot",
@@ -212,7 +225,11 @@ std::string RenderStatusPage(const StatusSnapshot& s, const LiveCounters& live) 
                        : s.lastStockSnapshotOk    ? "written"
                                                   : "failed (see the log)"}});
     Facts(out, "Text messages",
-          {{"Sent", Number(live.textsSent)},
+          {{"State", live.textsConfigured
+                         ? std::string("<span class=\"up\">sending</span>")
+                         : std::string("<span class=\"down\">not configured</span> ([Sms] "
+                                       "incomplete; no shipment text is sent)")},
+           {"Sent", Number(live.textsSent)},
            {"Failed", Number(live.textsFailed)},
            {"Dropped", Number(live.textsDropped)},
            {"Queued", Number(live.textsQueued)}});

@@ -19,6 +19,8 @@ struct UserRow {
     std::string peerAddress;  // address and port of the client
     int64_t loggedInAt = 0;   // seconds since the epoch
     std::string printLock;    // send number held for printing; empty: none
+    // The warehouse's name in the table; empty when the table has no such id.
+    std::string repertoryName;
 };
 
 struct CommandLatency {
@@ -45,7 +47,8 @@ struct StatusSnapshot {
     uint64_t requestsNotCommands = 0;      // ids that are not commands
 
     bool databaseUp = false;
-    std::string databaseProvider;  // the SQL dialect of the connection
+    std::string databaseProvider;  // how it is reached: "ODBC: PostgreSQL Unicode"
+    std::string databaseDialect;   // the SQL dialect of the connection
     uint64_t databaseReconnects = 0;
     uint64_t databaseFailedOpens = 0;
 
@@ -74,6 +77,7 @@ struct LiveCounters {
     uint64_t textsFailed = 0;
     uint64_t textsDropped = 0;
     uint64_t textsQueued = 0;
+    bool textsConfigured = false;  // [Sms] complete: texts are sent
 };
 
 }  // namespace status

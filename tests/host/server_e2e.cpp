@@ -126,6 +126,20 @@ TEST_F(ServerProcess, InstallAndUninstallThatCannotDoTheirWorkExitWithOne) {
         EXPECT_EQ(run(c.args, {"KORVANE_SYSTEMD_DIR=" + c.systemdDir}, output), 1) << output;
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
     }
+    // Settings that cannot be read would give the unit another name and user.
+    fs::remove(dir / "korvane-server.ini");
+    fs::create_directory(dir / "korvane-server.ini");
+    for (const char* mode : {"-install", "-uninstall"}) {
+        std::string output;
+        EXPECT_EQ(run({mode, "Other"}, {"KORVANE_SYSTEMD_DIR=" + (dir / "units").string()}, output),
+                  1)
+            << output;
+        EXPECT_NE(
+            output.find("korvane-server.ini cannot be read (Is a directory); nothing is done"),
+            std::string::npos)
+            << output;
+    }
+    fs::remove(dir / "korvane-server.ini");
     EXPECT_TRUE(fs::is_empty(dir / "units"));
     if (geteuid() == 0) {
         // A work directory of root's, and no ServiceUser: the unit would run as root.
@@ -139,13 +153,58 @@ TEST_F(ServerProcess, InstallAndUninstallThatCannotDoTheirWorkExitWithOne) {
     }
 }
 
-TEST_F(ServerProcess, PortThatReadsAsZeroIsRefusedWithExitTwo) {
-    writeIni("[Korvane Server]\nIP=127.0.0.1\nPort=abc\n");
-    std::string output;
-    EXPECT_EQ(run({}, {}, output), 2) << output;
-    EXPECT_NE(output.find("[Korvane Server] Port=abc is not a TCP port"), std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("启动中央控制服务器网络端口"), std::string::npos) << output;
+TEST_F(ServerProcess, SettingsItCannotRunWithAreRefusedWithExitTwo) {
+    const std::string ini = (dir / "korvane-server.ini").string();
+    struct Case {
+        const char* ini;  // nullptr: a folder in the INI file's place
+        std::string error;
+    } cases[] = {
+        {"[Korvane Server]\nIP=127.0.0.1\nPort=abc\n",
+         "[Korvane Server] Port=abc is not a TCP port"},
+        // Not its low 16 bits (4464): a port the operator never asked for.
+        {"[Korvane Server]\nIP=127.0.0.1\nPort=70000\n",
+         "[Korvane Server] Port=70000 is not a TCP port"},
+        {"[Korvane Server]\nIP=127.0.0.1\nPort=8081\n[Status]\nPort=abc\n",
+         "[Status] Port=abc is not a TCP port"},
+        // Read as missing, every default would apply, IP included.
+        {nullptr, "the settings file " + ini + " cannot be read (Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(ini);
+        if (c.ini)
+            writeIni(c.ini);
+        else
+            fs::create_directory(ini);
+        std::string output;
+        EXPECT_EQ(run({}, {}, output), 2) << output;
+        EXPECT_NE(output.find(c.error), std::string::npos) << output;
+        EXPECT_EQ(output.find("启动中央控制服务器网络端口"), std::string::npos) << output;
+    }
+    fs::remove_all(ini);
+}
+
+TEST_F(ServerProcess, UnknownSettingsAndAnIncompleteSmsAccountAreWarnedOnce) {
+    korvane::test::ServerOptions options;
+    // The fixture writes three lines before these.
+    options.extraIni = "Prot=18281\n[Sms]\nSignName=科瓦纳\n[Statuss]\nPort=9\n";
+    korvane::test::ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    const std::string ini = (server.dir() / "korvane-server.ini").string();
+    EXPECT_NE(server.waitForOutput("listening on 127.0.0.1:" + std::to_string(server.port())),
+              std::string::npos)
+        << server.output();
+    EXPECT_EQ(server.countInOutput(ini + " line 4: Prot is not a key of [Korvane Server]"), 1u)
+        << server.output();
+    EXPECT_EQ(
+        server.countInOutput(
+            ini + " line 7: [Statuss] is not a section the server reads; its keys are ignored"),
+        1u)
+        << server.output();
+    EXPECT_EQ(server.countInOutput("shipment texts are off: [Sms] MnsEndpoint, MnsAccessKeyId, "
+                                   "MnsAccessKeySecret, MnsMessageNamespace are not set in " +
+                                   ini),
+              1u)
+        << server.output();
 }
 
 // Everything in the daily log files of dir.

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,11 +53,26 @@ TEST(ServiceUnit, UnitFileRunsAsItsUserWithTheFileSystemReadOnlyButTheWorkDirect
     } cases[] = {
         {{"Other", "/opt/korvane/korvane-server", "/opt/korvane", "/opt/korvane", "korvane",
           "korvane"},
-         {"Description=Other", "ExecStart=/opt/korvane/korvane-server -service",
-          "WorkingDirectory=/opt/korvane", "User=korvane", "Group=korvane", "NoNewPrivileges=yes",
-          "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes",
-          "ReadWritePaths=/opt/korvane", "Restart=on-failure", "RestartPreventExitStatus=2",
-          "LimitNOFILE=65536"},
+         {"Description=Other",
+          "ExecStart=/opt/korvane/korvane-server -service",
+          "WorkingDirectory=/opt/korvane",
+          "User=korvane",
+          "Group=korvane",
+          "NoNewPrivileges=yes",
+          "ProtectSystem=strict",
+          "ProtectHome=yes",
+          "PrivateTmp=yes",
+          "ReadWritePaths=/opt/korvane",
+          "Restart=on-failure",
+          "RestartPreventExitStatus=2",
+          "LimitNOFILE=65536",
+          "TimeoutStopSec=30",
+          "CapabilityBoundingSet=",
+          "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX",
+          "MemoryDenyWriteExecute=yes",
+          "SystemCallFilter=@system-service",
+          "SystemCallArchitectures=native",
+          "UMask=0077"},
          {"Environment=KORVANE_WORKDIR=/opt/korvane"}},
         // The executable's directory stays read-only but for the page file.
         {{"Korvane Server", "/opt/korvane/bin/korvane-server", "/opt/korvane/bin",
@@ -143,6 +159,45 @@ TEST(ServiceUnit, SystemdAcceptsTheUnitFile) {
                 << UnitFileText(unit) << output;
         }
     }
+}
+
+// The output and exit status of a shell command.
+int RunShell(const std::string& command, std::string& output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    output.clear();
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ServiceUnit, SystemdRatesTheUnitsExposureAtMostTwo) {
+    std::string output;
+    if (RunShell("systemd-analyze security --help 2>&1", output) != 0 ||
+        output.find("--offline") == std::string::npos)
+        GTEST_SKIP() << "no systemd-analyze with security --offline on this machine";
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string account = SomeServiceAccount();
+    ASSERT_FALSE(account.empty());
+    const fs::path bin = dir.path / "bin", work = dir.path / "work";
+    fs::create_directories(bin);
+    fs::create_directories(work);
+    const ServiceUnit unit{"Korvane Server", (bin / "korvane-server").string(),
+                           bin.string(),     work.string(),
+                           account,          account};
+    const fs::path file = dir.path / "Korvane-Server.service";
+    std::ofstream(file) << UnitFileText(unit);
+    RunShell("systemd-analyze security --offline=yes --no-pager '" + file.string() + "' 2>&1",
+             output);
+    // "→ Overall exposure level for Korvane-Server.service: 1.3 OK 🙂"
+    const std::string mark = "Overall exposure level for Korvane-Server.service: ";
+    const std::size_t at = output.find(mark);
+    ASSERT_NE(at, std::string::npos) << output;
+    const double exposure = std::stod(output.substr(at + mark.size()));
+    EXPECT_LE(exposure, 2.0) << output;
 }
 
 TEST(Version, BuildStampInTheCLibraryDateForm) {

@@ -235,7 +235,7 @@ TEST_F(IniLookup, EveryUnreadableLineIsToldWithItsNumber) {
     EXPECT_TRUE(UnreadableIniLines("/nonexistent/x.ini").empty());
 }
 
-TEST_F(IniLookup, APortThatReadsAsZeroIsRefusedWithTheValueWritten) {
+TEST_F(IniLookup, APortOutsideItsRangeIsRefusedWithTheValueWritten) {
     struct Case {
         const char* ini;
         const char* refusal;  // nullptr: none
@@ -243,21 +243,123 @@ TEST_F(IniLookup, APortThatReadsAsZeroIsRefusedWithTheValueWritten) {
         {"[Korvane Server]\nPort=abc\n", "[Korvane Server] Port=abc is not a TCP port"},
         {"[Korvane Server]\nPort=0\n", "[Korvane Server] Port=0 is not a TCP port"},
         {"[Korvane Server]\nPort=65536\n", "[Korvane Server] Port=65536 is not a TCP port"},
+        {"[Korvane Server]\nPort=70000\n", "[Korvane Server] Port=70000 is not a TCP port"},
+        {"[Korvane Server]\nPort=-1\n", "[Korvane Server] Port=-1 is not a TCP port"},
+        {"[Korvane Server]\nPort=99999999999\n", "[Korvane Server] Port=99999999999 is not"},
         {"[Korvane Server]\nPort=\n", "[Korvane Server] Port= is not a TCP port"},
-        {"[Korvane Server]\nPort=65537\n", nullptr},
+        {"[Korvane Server]\nPort=65535\n", nullptr},
+        {"[Korvane Server]\nPort=1\n", nullptr},
         {"[Korvane Server]\nPort=8082x\n", nullptr},
         {"[Korvane Server]\nIP=127.0.0.1\n", nullptr},
+        // The status page: 0 or nothing is off, a text that is no number a mistake.
+        {"[Status]\nPort=abc\n", "[Status] Port=abc is not a TCP port"},
+        {"[Status]\nPort=70000\n", "[Status] Port=70000 is not a TCP port"},
+        {"[Status]\nPort=-5\n", "[Status] Port=-5 is not a TCP port"},
+        {"[Status]\nPort=0\n", nullptr},
+        {"[Status]\nPort=\n", nullptr},
+        {"[Status]\nPort=\"8082\"\n", nullptr},
+        {"[Status]\nPort=65535\n", nullptr},
     };
     for (const Case& c : cases) {
         write(c.ini);
         const std::vector<std::string> refused = RefusedSettings(ReadSettings(path), path);
         if (!c.refusal) {
-            EXPECT_TRUE(refused.empty()) << c.ini;
+            EXPECT_TRUE(refused.empty()) << c.ini << (refused.empty() ? "" : refused[0]);
             continue;
         }
         ASSERT_EQ(refused.size(), 1u) << c.ini;
         EXPECT_EQ(refused[0].rfind(c.refusal, 0), 0u) << refused[0];
     }
+}
+
+TEST_F(IniLookup, AFolderOrAnUnreadableFileIsRefusedAndAMissingOneIsNot) {
+    const std::filesystem::path folder = path + ".d";
+    std::filesystem::create_directory(folder);
+    // Read as settings, a folder gives every default instead of stopping the process.
+    const ServerSettings settings = ReadSettings(folder.string());
+    EXPECT_EQ(settings.listenPort, 8081);
+    EXPECT_TRUE(UnreadableIniLines(folder.string()).empty());
+    EXPECT_TRUE(UnknownIniSettings(folder.string()).empty());
+    const std::vector<std::string> refused = RefusedSettings(settings, folder.string());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0], "the settings file " + folder.string() +
+                              " cannot be read (Is a directory); the server does not start "
+                              "without its settings");
+    EXPECT_EQ(UnreadableIniFile(folder.string()),
+              "the settings file " + folder.string() + " cannot be read (Is a directory)");
+    std::filesystem::remove(folder);
+
+    write("[Korvane Server]\nPort=8081\n");
+    EXPECT_EQ(UnreadableIniFile(path), "");
+    EXPECT_EQ(UnreadableIniFile("/nonexistent/x.ini"), "");
+    EXPECT_TRUE(RefusedSettings(ReadSettings("/nonexistent/x.ini"), "/nonexistent/x.ini").empty());
+    if (geteuid() != 0) {  // root reads any file
+        std::filesystem::permissions(path, std::filesystem::perms::none);
+        EXPECT_NE(UnreadableIniFile(path).find("cannot be read (Permission denied)"),
+                  std::string::npos);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+}
+
+TEST_F(IniLookup, SectionsAndKeysTheServerDoesNotReadAreToldWithTheirLine) {
+    const std::string text =
+        "\xEF\xBB\xBF[korvane server]\n"  // 1: names compare without case
+        "Prot=18281\n"                    // 2
+        "port=8081\n"                     // 3
+        "; Porto=1\n"                     // 4: a comment
+        "[Sms]\r\n"                       // 5
+        "SignName=x\r\n"                  // 6
+        "Sign Name=x\r\n"                 // 7
+        "[StockCorrections]\n"            // 8: any item name is a key
+        "杯子=3\n"                        // 9
+        "[Smss]\n"                        // 10: told once, not its keys
+        "MnsEndpoint=x\n"                 // 11
+        "Other=y\n"                       // 12
+        "[Log\n"                          // 13: unreadable; the keys count to [Smss]
+        "KeepDays=3\n"                    // 14
+        "[Log]\n"                         // 15
+        "KeepDays=3\n"                    // 16
+        "Keepdays 3\n";                   // 17: unreadable, told elsewhere
+    write(text);
+    struct Case {
+        int line;
+        const char* reason;
+    } expected[] = {
+        {2,
+         "Prot is not a key of [korvane server] that the server reads (see the settings table); "
+         "it is ignored"},
+        {7,
+         "Sign Name is not a key of [Sms] that the server reads (see the settings table); it "
+         "is ignored"},
+        {10, "[Smss] is not a section the server reads; its keys are ignored"},
+    };
+    for (const auto& problems : {UnknownIniSettings(path), UnknownIniSettingsIn(text)}) {
+        ASSERT_EQ(problems.size(), std::size(expected));
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            EXPECT_EQ(problems[i].line, expected[i].line);
+            EXPECT_EQ(problems[i].reason, expected[i].reason);
+        }
+    }
+    const std::vector<IniLineProblem> before = UnknownIniSettingsIn("ServerName=x\n[Setting]\n");
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].line, 1);
+    EXPECT_EQ(before[0].reason, "ServerName stands before any section header; it is ignored");
+    // The example file names only what the server reads.
+    EXPECT_TRUE(
+        UnknownIniSettings(std::string(KORVANE_SOURCE_DIR) + "/config/korvane-server.ini").empty());
+}
+
+TEST(Settings, TextMessagesNeedEveryKeyOfTheirAccount) {
+    ServerSettings settings = ReadSettings("/nonexistent/x.ini");
+    EXPECT_EQ(MissingSmsSettings(settings),
+              "MnsEndpoint, MnsAccessKeyId, MnsAccessKeySecret, SignName, MnsMessageNamespace are");
+    settings.mnsEndpoint = "https://x.mns.example";
+    settings.mnsAccessKeyId = "id";
+    settings.mnsAccessKeySecret = "secret";
+    settings.signName = "科瓦纳";
+    EXPECT_EQ(MissingSmsSettings(settings), "MnsMessageNamespace is");
+    settings.mnsMessageNamespace = "http://mns.example/doc/v1/";
+    EXPECT_EQ(MissingSmsSettings(settings), "");
 }
 
 // The lookups over a text in memory are those over a file of the same bytes,

@@ -124,6 +124,24 @@ protected:
     }
 };
 
+// A server whose database file holds bytes that are no database; it is
+// tried again every 200 ms.
+class StatusPageOfAFileThatIsNoDatabaseTest : public StatusPageTest {
+protected:
+    ServerOptions Options() const override {
+        ServerOptions options;
+        options.extraIni = "[Database]\nReattemptTime=200\n";
+        std::string noise(8192, '\0');
+        uint32_t x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x);
+        }
+        options.files = {{"korvane.db", noise}};
+        return options;
+    }
+};
+
 // The value of the sample name{labels} in a parsed scrape; NaN when absent.
 double Value(const json& families, const std::string& family, const std::string& sample,
              const json& labels = json::object()) {
@@ -254,15 +272,57 @@ TEST_F(StatusPageOfATroubledServerTest, ShowsTheDatabaseDownAndTheDroppedRequest
     EXPECT_NE(get("/").find("<span class=\"down\">down</span>"), std::string::npos);
 }
 
+TEST_F(StatusPageOfAFileThatIsNoDatabaseTest, IsAFailedOpenUntilADatabaseTakesItsPlace) {
+    // Tried again and again: the first tick's open and at least one reconnect.
+    const std::string counter = "\nkorvane_database_failed_opens_total ";
+    std::string scrape;
+    for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        scrape = get("/metrics");
+        const auto at = scrape.find(counter);
+        if (at != std::string::npos && std::stoi(scrape.substr(at + counter.size())) >= 2)
+            break;
+    }
+    EXPECT_NE(scrape.find("korvane_database_up 0\n"), std::string::npos) << scrape;
+    EXPECT_EQ(scrape.find(counter + "0\n"), std::string::npos) << scrape;
+    EXPECT_EQ(scrape.find(counter + "1\n"), std::string::npos) << scrape;
+    EXPECT_NE(get("/").find("<span class=\"down\">down</span>"), std::string::npos);
+    EXPECT_NE(server_->waitForOutput("file is not a database"), std::string::npos)
+        << server_->output();
+
+    // A database in its place is found by the next reconnect.
+    const fs::path good = server_->dir() / "good";
+    fs::create_directories(good);
+    std::ofstream(good / "Ostrel.udl") << "[oledb]\nProvider=SQLite;Data Source=korvane.db\n";
+    ASSERT_EQ(RunCommand("'" + BuiltBinary("src/tools/dbtool/korvane-dbtool").string() +
+                         "' init --udl '" + (good / "Ostrel.udl").string() + "' >/dev/null 2>&1")
+                  .status,
+              0);
+    std::ofstream seed(good / "seed.sql");
+    for (const std::string& statement : SeedUsersSql()) seed << statement << ";\n";
+    seed.close();
+    ASSERT_EQ(RunCommand("sqlite3 '" + (good / "korvane.db").string() + "' < '" +
+                         (good / "seed.sql").string() + "'")
+                  .status,
+              0);
+    fs::rename(good / "korvane.db", server_->dir() / "korvane.db");
+    waitForMetric("korvane_database_up 1\n");
+    LoggedIn(*server_, kAdmin);
+}
+
 TEST_F(StatusPageTest, ChromiumRendersThePageWithTheLoggedInUsers) {
     if (RunCommand("command -v chromium >/dev/null 2>&1").status != 0)
         GTEST_SKIP() << "chromium is not installed";
     ClientSession admin = LoggedIn(*server_, kAdmin);
     ClientSession quoted = LoggedIn(*server_, kQuoted);
     Call(admin, 4, nlohmann::ordered_json::object());
-    // Wait until the published snapshot holds both users.
-    for (int i = 0; i < 200 && get("/").find("o&#39;neil") == std::string::npos; ++i)
+    // Wait until the published snapshot holds both users and command 4.
+    for (int i = 0; i < 200; ++i) {
+        const std::string page = get("/");
+        if (page.find("o&#39;neil") != std::string::npos &&
+            page.find("获取基本信息") != std::string::npos)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     const fs::path profile = server_->dir() / "chromium-profile";
     const CommandRun run = RunCommand(
@@ -279,6 +339,12 @@ TEST_F(StatusPageTest, ChromiumRendersThePageWithTheLoggedInUsers) {
     const std::string users = dom.substr(table, dom.find("</table>", table) - table);
     EXPECT_NE(users.find("<td>admin</td>"), std::string::npos) << users;
     EXPECT_NE(users.find("<td>o'neil</td>"), std::string::npos) << users;
+    // Warehouses by name, as the login reads them.
+    EXPECT_NE(users.find(std::string("<td>") + kWarehouse1 + "</td>"), std::string::npos) << users;
+    EXPECT_NE(users.find(std::string("<td>") + kWarehouse2 + "</td>"), std::string::npos) << users;
+    // The fixture's server has no [Sms] account.
+    EXPECT_NE(dom.find("not configured"), std::string::npos);
+    EXPECT_NE(dom.find("<td>SQLite</td>"), std::string::npos);
     EXPECT_NE(dom.find("<svg"), std::string::npos);
     EXPECT_NE(dom.find("获取基本信息"), std::string::npos);
 }

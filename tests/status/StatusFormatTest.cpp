@@ -76,8 +76,8 @@ TEST(StatusFormatTest, MetricsListOnlyCommandsThatRan) {
     s.bucketBounds = {0.001};
     s.commands = {{3, "开始查询：校对版本号!!", 4, 4, {3, 1}, 0.004},
                   {5, "请求or操作物料表", 0, 0, {0, 0}, 0}};
-    s.users = {{"admin", 7, 3, 1, "127.0.0.1:5000", 1, "2026-12-18-001"},
-               {"clerk", 8, 1, 0, "127.0.0.1:5001", 2, ""}};
+    s.users = {{"admin", 7, 3, 1, "127.0.0.1:5000", 1, "2026-12-18-001", "苏州仓"},
+               {"clerk", 8, 1, 0, "127.0.0.1:5001", 2, "", "无仓库类型"}};
     LiveCounters live;
     live.requestsDropped = 9;
     const std::string text = FormatMetrics(s, live);
@@ -116,7 +116,7 @@ TEST(StatusFormatTest, PageEscapesEveryTextFromData) {
     s.version = "1.0.0-<b>";
     s.bucketBounds = {0.001};
     s.commands = {{3, "<i>name</i>", 1, 1, {1, 0}, 0.0005}};
-    s.users = {{"<img src=x>", 7, 3, 1, "127.0.0.1:5000", 1, "<lock>"}};
+    s.users = {{"<img src=x>", 7, 3, 1, "127.0.0.1:5000", 1, "<lock>", "<b>仓"}};
     const std::string page = RenderStatusPage(s, {});
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(page.find("<lock>"), std::string::npos);
@@ -130,10 +130,43 @@ TEST(StatusFormatTest, PageEscapesEveryTextFromData) {
     EXPECT_EQ(page.find("http://"), page.find("http://www.w3.org/2000/svg"));
 }
 
+TEST(StatusFormatTest, PageNamesWarehousesTheDriverAndTextsThatAreOff) {
+    StatusSnapshot s;
+    s.users = {{"admin", 7, 3, 1, "127.0.0.1:5000", 1, "", "苏州<仓>"},
+               {"lost", 8, 1, 9, "127.0.0.1:5001", 1, "", ""}};
+    s.databaseProvider = "ODBC: PostgreSQL Unicode";
+    s.databaseDialect = "PostgreSQL";
+    std::string page = RenderStatusPage(s, {});
+    EXPECT_NE(page.find("<td>苏州&lt;仓&gt;</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("id 9, not in the table"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>ODBC: PostgreSQL Unicode</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>PostgreSQL</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("not configured</span> ([Sms] incomplete"), std::string::npos);
+    LiveCounters live;
+    live.textsConfigured = true;
+    page = RenderStatusPage(s, live);
+    EXPECT_EQ(page.find("not configured"), std::string::npos);
+    EXPECT_NE(page.find(">sending<"), std::string::npos);
+}
+
+// Every text of a latency chart is at least 10 px high: legible at a zoom of 1.
+TEST(StatusFormatTest, ChartTextsAreAtLeastTenPixels) {
+    CommandLatency command{4, "获取基本信息", 3, 3, {1, 2, 0, 0}, 0.002};
+    const std::string svg = LatencyChartSvg(command, {0.0001, 0.00025, 0.001});
+    const std::string mark = "font-size=\"";
+    int sizes = 0;
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        ++sizes;
+        EXPECT_GE(std::stod(svg.substr(at + mark.size())), 10.0) << svg;
+    }
+    EXPECT_EQ(sizes, 1) << "one size, on the chart: " << svg;
+    EXPECT_NE(svg.find("≤250µs"), std::string::npos);
+}
+
 TEST(StatusFormatTest, PageListsABoundedNumberOfUsers) {
     StatusSnapshot s;
     for (int i = 0; i < static_cast<int>(kMaxUsersShown) + 3; ++i)
-        s.users.push_back({"u" + std::to_string(i), i, 1, 0, "", 0, ""});
+        s.users.push_back({"u" + std::to_string(i), i, 1, 0, "", 0, "", ""});
     const std::string page = RenderStatusPage(s, {});
     EXPECT_NE(page.find(">u" + std::to_string(kMaxUsersShown - 1) + "<"), std::string::npos);
     EXPECT_EQ(page.find(">u" + std::to_string(kMaxUsersShown) + "<"), std::string::npos);

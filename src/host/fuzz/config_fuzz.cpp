@@ -15,6 +15,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,11 @@ void fuzzIni(uint8_t pick, std::string_view ini) {
         checkSetting(ini, section, key, def, settings_detail::type{});
     KORVANE_SETTINGS(KORVANE_CHECK_SETTING)
 #undef KORVANE_CHECK_SETTING
+    // The start-up warnings name lines that exist.
+    const auto lines = static_cast<int>(std::count(ini.begin(), ini.end(), '\n')) + 1;
+    for (const auto& problems : {UnreadableIniLinesIn(ini), UnknownIniSettingsIn(ini)})
+        for (const IniLineProblem& problem : problems)
+            FUZZ_REQUIRE(problem.line >= 1 && problem.line <= lines && !problem.reason.empty());
 }
 
 // The init string written out with every value in double quotes.
