@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/LoggedInUsers.h"
+#include "core/LoginThrottle.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/Log.h"
@@ -160,11 +161,49 @@ void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Re
     for (const ClearPasswordRow& clear : toUpgrade) UpgradeClearPassword(ctx, request, clear);
 }
 
+// In its delay an address or account is refused before anything runs: no
+// statement, no hash. It reads like a wrong password, which is what the
+// client knows how to show, and a guess learns nothing from it.
+bool RefusedInDelay(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
+                    mox::String_T& errorText) {
+    const LoginThrottle::Refusal refusal =
+        ctx.loginThrottle->Check(ctx.peerAddress, request.account);
+    if (!refusal)
+        return false;
+    reply.success = false;
+    errorText = "1";
+    if (refusal.logged) {
+        const std::string account = Printable(request.account);
+        const char* peer = ctx.peerAddress.empty() ? "unknown address" : ctx.peerAddress.c_str();
+        mox::Log::warning(
+            "login of \"%s\" from %s refused unchecked: too many failed logins %s, "
+            "%lld ms to wait%s",
+            account.c_str(), peer, refusal.reason, static_cast<long long>(refusal.left.count()),
+            mox::LogThrottle::HeldBackSuffix(refusal.heldBack).c_str());
+    }
+    return true;
+}
+
+// What the outcome tells of the password: "1" is the one refusal that comes
+// from a wrong account or password, and "" and "2" come only after a right
+// one. Any other (the clock, the database) says nothing of it.
+void CountOutcome(LoginThrottle& throttle, const std::string& peer, const KV_Login_Requst& request,
+                  const mox::String_T& errorText) {
+    if (errorText == "1")
+        throttle.RecordFailure(peer, request.account);
+    else if (errorText.empty() || errorText == "2")
+        throttle.RecordSuccess(peer, request.account);
+}
+
 }  // namespace
 
 void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
                        int32_t& repertory, mox::String_T& errorText) {
+    if (ctx.loginThrottle && RefusedInDelay(ctx, request, reply, errorText))
+        return;
     CheckLogin(ctx, request, reply, repertory, errorText);
+    if (ctx.loginThrottle)
+        CountOutcome(*ctx.loginThrottle, ctx.peerAddress, request, errorText);
     // Who tried from where, never with the password. The dispatcher may
     // still drop a login whose connection closed meanwhile.
     const std::string account = Printable(request.account);

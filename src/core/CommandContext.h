@@ -23,7 +23,8 @@ class LoggedInUsers;
 class ShipmentTextSender;
 namespace core {
 class ReferenceCaches;
-}
+class LoginThrottle;
+}  // namespace core
 
 // The files handlers read and write, found once by the host at start-up.
 struct ServerPaths {
@@ -66,4 +67,6 @@ struct CommandContext {
         static core::SerialLocks shared;
         return locks ? *locks : shared;
     }
+    // The server's count of failed logins; none: logins are not limited.
+    core::LoginThrottle* loginThrottle = nullptr;
 };

@@ -43,6 +43,9 @@ public:
     void SetStockCorrections(StockCorrections corrections) {
         stockCorrections_ = std::move(corrections);
     }
+    // The count of failed logins the login consults; it must outlive the
+    // dispatcher. None: logins are not limited.
+    void SetLoginThrottle(core::LoginThrottle* throttle) { loginThrottle_ = throttle; }
 
     // An exception that escapes a handler leaves this call without a reply
     // and without the end warning; the service loop catches it.
@@ -65,6 +68,7 @@ private:
     StockCorrections stockCorrections_;
     PushReply pushReply_;
     ShipmentTextSender* texts_;
+    core::LoginThrottle* loginThrottle_ = nullptr;
     mox::LogThrottle refusedBeforeLogin_;
     core::CommandStats stats_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
+#include "core/LoginThrottle.h"
 #include "core/ReferenceCaches.h"
 #include "host/CommandTable.h"
 #include "host/ServerOptions.h"
@@ -21,6 +22,7 @@ Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock 
       worker_(std::make_unique<RequestWorker>(clock_)),
       users_(std::make_unique<LoggedInUsers>()),
       refs_(std::make_unique<core::ReferenceCaches>()),
+      loginThrottle_(std::make_unique<core::LoginThrottle>(LoginThrottleOptionsFrom(settings_))),
       startedAt_(static_cast<int64_t>(std::time(nullptr))) {
     worker_->SetSnapshot([this] { SaveRepertoryQuery(); });
 }
@@ -87,6 +89,7 @@ bool Ostrel_System::startNetwork() {
         [net](ReplyEntry reply) { net->PushReply(std::move(reply)); },
         MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr);
     dispatcher_->SetStockCorrections(settings_.stockCorrections);
+    dispatcher_->SetLoginThrottle(loginThrottle_.get());
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
                       [dispatcher, net](const mox::SharedPtr<CCmdKorvaneRequest>& request,
@@ -134,6 +137,7 @@ void Ostrel_System::onTick(uint32_t elapsedMilliseconds) {
     worker_->Step();
     if (dispatcher_)
         dispatcher_->ReportHeldBack();
+    loginThrottle_->ReportHeldBack();
     publishStatus(false);
 }
 

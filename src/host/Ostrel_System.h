@@ -37,7 +37,8 @@ class MnsTextSender;
 }
 namespace core {
 class ReferenceCaches;
-}
+class LoginThrottle;
+}  // namespace core
 namespace status {
 class StatusServer;
 }
@@ -77,6 +78,8 @@ private:
     // through the receive queue instead of logging their users out itself.
     std::unique_ptr<LoggedInUsers> users_;
     std::unique_ptr<core::ReferenceCaches> refs_;
+    // Failed logins per address and account; outlives the dispatcher.
+    std::unique_ptr<core::LoginThrottle> loginThrottle_;
     std::unique_ptr<Ostrel_QueryFromDB> database_;
     // The shipment texts' own sender thread; outlives the dispatcher.
     std::unique_ptr<notify::MnsTextSender> texts_;

@@ -83,6 +83,14 @@ mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
     return options;
 }
 
+core::LoginThrottleOptions LoginThrottleOptionsFrom(const ServerSettings& settings) {
+    core::LoginThrottleOptions options;
+    options.firstDelay = std::chrono::milliseconds(Ostrel_NetSystem::PositiveLimitFromSetting(
+        "FailedLoginDelayMs", settings.failedLoginDelayMs,
+        static_cast<uint32_t>(options.firstDelay.count())));
+    return options;
+}
+
 status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings) {
     status::StatusServer::Options options;
     options.address = settings.statusAddress;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/LoginThrottle.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "host/Settings.h"
 #include "mox/DailyLogFile.h"
@@ -30,5 +31,8 @@ std::string MissingSmsSettings(const ServerSettings& settings);
 // MaxFileMegabytes of 0 or less turns that limit off.
 mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
                                     const std::string& workDirectory);
+// A FailedLoginDelayMs that is not positive gives its default, with a
+// warning; a first delay longer than the 60 s cap does not grow.
+core::LoginThrottleOptions LoginThrottleOptionsFrom(const ServerSettings& settings);
 // A port of 0 means no status page (the start refuses one outside 0 to 65535).
 status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings);

@@ -42,6 +42,9 @@
       "requests of one connection queued and unanswered before its socket is no longer read")      \
     X(peerSecret, "Korvane Server", "PeerSecret", Text, "",                                         \
       "secret a peer server's registration proves; while empty every registration is refused; never logged") \
+    X(failedLoginDelayMs, "Korvane Server", "FailedLoginDelayMs", Integer, 1000,                   \
+      "milliseconds logins from a client address, or for an account, are refused unchecked after "  \
+      "its 5th failed login; each further failure doubles it, up to 60 s")                        \
     X(maxOfRecvCmdQueue, "Database", "MaxOfRecvCmdQueue", Integer, 500,                             \
       "bound of the receive queue; 0 drops every request")                                          \
     X(reattemptTime, "Database", "ReattemptTime", Integer, 60000,                                   \

@@ -1,13 +1,17 @@
 // The request core against the real server binary over real sockets: the
-// version check, admission, login outcomes, logout on connection loss, the
-// same-connection rule for user ids, and the page-text command.
+// version check, admission, login outcomes, the delay after failed logins,
+// logout on connection loss, the same-connection rule for user ids, and the
+// page-text command.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "ServerFixture.h"
 #include "cli/ClientSession.h"
@@ -306,6 +310,50 @@ TEST(CoreE2e, LoginWithTheDatabaseDown) {
     EXPECT_EQ(reply->value("success", true), false);
     // Not logged in: a command of the table stays unanswered.
     ExpectNoReplyBeforeVersionCheck(session, 36, {{"page_text", "x"}});
+}
+
+TEST(CoreE2e, AfterFiveWrongPasswordsTheRightOneWaitsOutTheDelayUnchecked) {
+    using korvane::test::kAdmin;
+    constexpr int kDelayMs = 500;
+    ServerOptions options = WithUsers();
+    options.extraIni = "[Korvane Server]\nFailedLoginDelayMs=" + std::to_string(kDelayMs) + "\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    // The statement line is written before each check of a password.
+    constexpr const char* kCheck =
+        "SELECT * FROM backend_MemberManagement_ToolUser WHERE Account = ?";
+
+    ClientSession session = Open(server);
+    for (int i = 0; i < 5; ++i) {
+        auto reply = session.login(kAdmin.account, "wrong", kReplyMs);
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_EQ(reply->value("error_text", "?"), "1");
+    }
+    // Inside the delay, which began with the fifth reply: the wire reply of
+    // a wrong password, and no check at all.
+    auto refused = session.login(kAdmin.account, kAdmin.password, kReplyMs);
+    const auto delayOver = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDelayMs);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->value("error_text", "?"), "1");
+    EXPECT_FALSE(refused->value("success", true));
+    constexpr std::string_view kRefusal =
+        " refused unchecked: too many failed logins from that address, ";
+    const std::size_t after = server.waitForOutput(kRefusal);
+    ASSERT_NE(after, std::string::npos) << server.output();
+    const std::string log = server.output();
+    const std::size_t line = log.rfind('\n', after) + 1;
+    EXPECT_NE(log.substr(line, after - line).find("login of \"admin\" from 127.0.0.1:"),
+              std::string::npos)
+        << log.substr(line, after - line);
+    EXPECT_EQ(server.countInOutput(kCheck), 5u);
+
+    std::this_thread::sleep_until(delayOver);
+    auto late = session.login(kAdmin.account, kAdmin.password, kReplyMs);
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->value("error_text", "?"), "");
+    EXPECT_TRUE(late->value("success", false));
+    EXPECT_NE(server.waitForOutput("用户uid 7 登录"), std::string::npos);
+    EXPECT_EQ(server.countInOutput(kCheck), 6u);
 }
 
 TEST(CoreE2e, ClosingAConnectionLogsOutEveryUserOfIt) {

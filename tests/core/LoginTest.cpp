@@ -6,6 +6,7 @@
 
 #include "RefTestDb.h"
 #include "core/CheckLoginMessage.h"
+#include "core/LoginThrottle.h"
 #include "mox/PasswordHash.h"
 #include "mox/Time.h"
 
@@ -121,6 +122,39 @@ TEST_F(Login, OutcomesAreLoggedWithAccountAndPeerButNeverThePassword) {
         EXPECT_EQ(line.find("wrong-one"), std::string::npos) << line;
         EXPECT_EQ(line.find("staffpw"), std::string::npos) << line;
     }
+}
+
+TEST_F(Login, InItsDelayALoginIsRefusedBeforeAnyStatementAndLaterLogsIn) {
+    auto now = std::chrono::steady_clock::time_point{};
+    core::LoginThrottle throttle({}, [&now] { return now; });
+    t.ctx().loginThrottle = &throttle;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("staff", "wrong").errorText, "1");
+
+    {
+        LogLines log;
+        const Outcome refused = Run("staff", "staffpw");
+        EXPECT_EQ(refused.errorText, "1");
+        EXPECT_FALSE(refused.reply.success);
+        EXPECT_TRUE(
+            log.contains("login of \"staff\" from 192.0.2.7:50123 refused unchecked: "
+                         "too many failed logins from that address, 1000 ms to wait"));
+        EXPECT_FALSE(log.contains("backend_MemberManagement_ToolUser")) << "a statement ran";
+        // Unchecked: the clear password is not upgraded either.
+        EXPECT_EQ(Stored("staff"), (std::vector<std::string>{"staffpw", ""}));
+    }
+
+    now += std::chrono::seconds(1);
+    const Outcome late = Run("staff", "staffpw");
+    EXPECT_EQ(late.errorText, "");
+    EXPECT_TRUE(late.reply.success);
+    EXPECT_EQ(late.reply.user_id, 9);
+    EXPECT_EQ(throttle.trackedAddresses(), 0u);
+    EXPECT_EQ(throttle.trackedAccounts(), 0u);
+
+    // A database that cannot answer tells nothing of the password.
+    t.breakDatabase();
+    for (int i = 0; i < 6; ++i) EXPECT_NE(Run("staff", "wrong").errorText, "1");
+    EXPECT_EQ(throttle.trackedAccounts(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -145,6 +146,25 @@ TEST_F(IniLookup, StatementTimeOut) {
         EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").statementTimeoutMilliseconds,
                   c.expected)
             << c.ini;
+    }
+}
+
+TEST_F(IniLookup, FailedLoginDelay) {
+    struct Case {
+        const char* ini;
+        long long firstDelayMs;
+    };
+    const Case cases[] = {
+        {"", 1000},
+        {"[Korvane Server]\nFailedLoginDelayMs=250\n", 250},
+        {"[Korvane Server]\nFailedLoginDelayMs=0\n", 1000},
+        {"[Korvane Server]\nFailedLoginDelayMs=-5\n", 1000},
+    };
+    for (const auto& c : cases) {
+        write(c.ini);
+        const core::LoginThrottleOptions options = LoginThrottleOptionsFrom(ReadSettings(path));
+        EXPECT_EQ(options.firstDelay.count(), c.firstDelayMs) << c.ini;
+        EXPECT_EQ(options.maxDelay, std::chrono::seconds(60)) << c.ini;
     }
 }
 

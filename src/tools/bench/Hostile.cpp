@@ -223,4 +223,42 @@ int Flood(const HostileTarget& target, const FloodOptions& options) {
     return met ? 0 : 1;
 }
 
+int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
+    ClientSession session = Connected(target);
+    if (!LogIn(target, session))
+        return 2;
+    const auto phaseCount = static_cast<int>(options.seconds * 1000 / (options.intervalMs + 1));
+    PrintTimed("alone (yardstick)", TimeVersionChecks(session, phaseCount, options.intervalMs));
+
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned long long> attempts{0}, answered{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < options.connections; ++i)
+        guessers.emplace_back([&] {
+            ClientSession guesser = Connected(target);
+            while (!stop.load() && guesser.client().isConnected()) {
+                ++attempts;
+                auto reply = guesser.login(options.account, "not the password", 2000);
+                if (reply)
+                    ++answered;
+                else if (guesser.connectionLost())
+                    break;
+            }
+        });
+    const auto start = Clock::now();
+    const Timed loaded = TimeVersionChecks(session, phaseCount, options.intervalMs);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    stop.store(true);
+    for (std::thread& guesser : guessers) guesser.join();
+    std::printf(
+        "%d connections sending wrong-password logins: %llu sent, %llu answered in %.1f s "
+        "(%.0f a second)\n",
+        options.connections, attempts.load(), answered.load(), elapsed,
+        static_cast<double>(answered.load()) / elapsed);
+    PrintTimed("beside the logins", loaded);
+    std::fflush(stdout);
+    const bool met = Percentile(loaded.latenciesMs, 0.99) <= 50.0 && loaded.unanswered == 0;
+    return met ? 0 : 1;
+}
+
 }  // namespace korvane::bench

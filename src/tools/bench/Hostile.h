@@ -9,6 +9,9 @@
 //   flood:   one connection that never logs in sends 10-byte frames as fast
 //            as it can; reports the logged-in client's p50/p99 and how many
 //            of its requests went unanswered.
+//   loginflood: connections that never log in each send logins of one
+//            account with a wrong password, the next as soon as the reply
+//            comes; reports the logged-in client's p50/p99 likewise.
 
 #include <cstdint>
 #include <string>
@@ -40,5 +43,13 @@ struct FloodOptions {
     int intervalMs = 5;  // between two requests of the timed client
 };
 int Flood(const HostileTarget& target, const FloodOptions& options);
+
+struct LoginFloodOptions {
+    double seconds = 10;
+    int intervalMs = 5;    // between two requests of the timed client
+    int connections = 10;  // each sending wrong-password logins
+    std::string account;   // the account they guess at
+};
+int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options);
 
 }  // namespace korvane::bench

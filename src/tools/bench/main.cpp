@@ -13,6 +13,7 @@
 //       idle connections.
 //   korvane-bench partial --pid PID --login ACCOUNT [--connections N --budget B]
 //   korvane-bench flood --login ACCOUNT [--seconds T]
+//   korvane-bench loginflood --login ACCOUNT --account GUESSED [--connections N]
 //       hostile clients beside a logged-in one (Hostile.h); the password is
 //       read from KORVANE_PASSWORD.
 //   korvane-bench logflood --log-dir DIR --seconds 10 --command 4
@@ -539,6 +540,16 @@ int main(int argc, char** argv) {
     flood->add_option("--seconds", floodOptions.seconds)->capture_default_str();
     flood->add_option("--interval-ms", floodOptions.intervalMs)->capture_default_str();
 
+    korvane::bench::LoginFloodOptions loginFloodOptions;
+    CLI::App* loginFlood =
+        app.add_subcommand("loginflood", "a logged-in client beside wrong-password logins");
+    loginFlood->add_option("--login", hostile.account, "account of the timed client")->required();
+    loginFlood->add_option("--account", loginFloodOptions.account, "the account guessed at")
+        ->required();
+    loginFlood->add_option("--connections", loginFloodOptions.connections)->capture_default_str();
+    loginFlood->add_option("--seconds", loginFloodOptions.seconds)->capture_default_str();
+    loginFlood->add_option("--interval-ms", loginFloodOptions.intervalMs)->capture_default_str();
+
     std::string logDir;
     int logFloodCommand = 4;
     double logFloodSeconds = 10, logFloodSettle = 3;
@@ -567,11 +578,13 @@ int main(int argc, char** argv) {
         return Cpu(target, pid, cpuConnections, cpuSeconds);
     if (*logFlood)
         return LogFlood(target, logDir, logFloodSeconds, logFloodCommand, logFloodSettle);
-    if (*partial || *flood) {
+    if (*partial || *flood || *loginFlood) {
         hostile.host = target.host;
         hostile.port = target.port;
         if (const char* password = std::getenv("KORVANE_PASSWORD"))
             hostile.password = password;
+        if (*loginFlood)
+            return korvane::bench::LoginFlood(hostile, loginFloodOptions);
         return *partial ? korvane::bench::PartialFrames(hostile, partialOptions)
                         : korvane::bench::Flood(hostile, floodOptions);
     }
