@@ -75,6 +75,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
                            texts_,
                            &stockCorrections_,
                            connection->peerAddress()};
+        ctx.importBatchRows = importBatchRows_;
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         row->binding.run(*row, call);
 

@@ -12,6 +12,7 @@
 #include "status/StatusServer.h"
 #include "stock/StockSnapshot.h"
 
+#include <algorithm>
 #include <ctime>
 
 Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
@@ -84,6 +85,8 @@ bool Ostrel_System::startNetwork() {
         host::CommandTable(), *database_, *users_, *refs_, paths_,
         [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, texts_.get());
     dispatcher_->SetStockCorrections(settings_.stockCorrections);
+    dispatcher_->SetImportBatchRows(
+        static_cast<std::size_t>(std::max(settings_.importBatchRows, 1)));
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
                       [dispatcher, net](const mox::SharedPtr<CCmdKorvaneRequest>& request,

@@ -1,11 +1,18 @@
 #include "orders/OrderImport.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/ColumnLimits.h"
 #include "core/DateRange.h"
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
+#include "mox/ThreadAnnotations.h"
 #include "mox/Time.h"
 #include "orders/OrderRows.h"
 #include "orders/SendNumber.h"
@@ -20,7 +27,10 @@ using core::Text;
 constexpr const char* kImportTag = "\t [E_KV_IMPORT] %s";
 constexpr const char* kHaiXinSource = "haixin";
 constexpr const char* kHaiXinShipper = "haixin";
+constexpr std::string_view kOrderTable = "backend_Fennick_Logistics";
+constexpr const char* kEmptyOrderId = "导入数据中有空的订单号";
 
+constexpr const char* kExistsSql = "SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?";
 constexpr const char* kCountSql =
     "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
 constexpr const char* kInsertSql =
@@ -34,11 +44,10 @@ bool ListsCoverOrders(const KV_ImportOrder_Request& r) {
                       r.counties, r.addresses, r.order_ids, r.create_dates, r.prices, r.quantities);
 }
 
-// The price in hundredths: its leading integer digits with "00" appended, so
-// that a fraction is dropped (59.90 gives 5900) and no digit can overflow.
-std::string PriceInHundredths(const mox::String_T& price) {
-    const long long whole = mox::parseDecimal(price);
-    return whole == 0 ? "0" : std::to_string(whole) + "00";
+// A blank order id would match the reissue rows, which carry none.
+bool HasEmptyOrderId(const KV_ImportOrder_Request& r) {
+    return std::any_of(r.order_ids.begin(), r.order_ids.end(),
+                       [](const mox::String_T& id) { return mox::String_T::trimmed(id).empty(); });
 }
 
 // The creation dates of the batch in canonical form; false (errorText set)
@@ -52,77 +61,237 @@ bool CanonicalCreateDates(const KV_ImportOrder_Request& r, std::vector<mox::Stri
     return true;
 }
 
-class Import {
-public:
-    Import(CommandContext& ctx, const KV_ImportOrder_Request& r, mox::String_T& errorText)
-        : ctx_(ctx), r_(r), errorText_(errorText) {}
+// The price in hundredths: its leading integer digits with "00" appended, so
+// that a fraction is dropped (59.90 gives 5900). A text that does not start
+// with a digit ("-5", " 12", "abc") is 0, and so is a number too long for 64
+// bits, with a warning: it is not a price anyone sent.
+mox::String_T PriceInHundredths(std::string_view price, const mox::String_T& orderId) {
+    const std::size_t digits =
+        std::find_if(price.begin(), price.end(), [](char c) { return c < '0' || c > '9'; }) -
+        price.begin();
+    std::string_view whole = price.substr(0, digits);
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.empty())
+        return "0";
+    constexpr std::string_view kMax = "9223372036854775807";
+    if (whole.size() > kMax.size() || (whole.size() == kMax.size() && whole > kMax)) {
+        mox::Log::warning("订单号 %s 的价格超出 64 位整数，记为 0：%s", orderId.c_str(),
+                          std::string(price.substr(0, 64)).c_str());
+        return "0";
+    }
+    return std::string(whole) + "00";
+}
 
-    // False when a statement failed; the counters then hold the orders
-    // handled before it.
-    bool Run(const std::vector<mox::String_T>& createDates, KV_ImportOrder_Reply& counts) {
-        for (std::size_t i = 0; i < r_.product_codes.size(); ++i) {
-            const mox::String_T mapped = ctx_.refs.GetHaiXinTradeBody(r_.product_codes[i]);
-            if (mapped.empty() && r_.source == kHaiXinSource) {
-                ++counts.unmapped;
+// What an order of the batch stores besides the texts of the request.
+struct PreparedOrder {
+    bool skipped = false;  // a HaiXin order without a mapping
+    mox::String_T type;
+    mox::String_T items[3];
+    mox::String_T price;
+};
+
+// The columns of the insert that take texts of a limited length, and the
+// texts of order i for them, in the same order.
+constexpr std::array<std::string_view, 13> kLimitedColumns = {
+    "Type",    "RealName",    "Phone",       "province",    "city",  "county", "Address",
+    "OrderId", "item_name_1", "item_name_2", "item_name_3", "price", "Num"};
+
+std::array<const mox::String_T*, kLimitedColumns.size()> LimitedTexts(
+    const KV_ImportOrder_Request& r, std::size_t i, const PreparedOrder& order) {
+    return {&order.type,     &r.consignee_names[i], &r.phones[i],    &r.provinces[i],
+            &r.cities[i],    &r.counties[i],        &r.addresses[i], &r.order_ids[i],
+            &order.items[0], &order.items[1],       &order.items[2], &order.price,
+            &r.quantities[i]};
+}
+
+// False (errorText naming the column and the order) at the first text of an
+// order to be stored that is longer than its column.
+bool TextsFitTheirColumns(const KV_ImportOrder_Request& r,
+                          const std::vector<PreparedOrder>& prepared, mox::String_T& errorText) {
+    std::array<std::size_t, kLimitedColumns.size()> limits{};
+    for (std::size_t c = 0; c < limits.size(); ++c)
+        limits[c] = core::MaxChars(kOrderTable, kLimitedColumns[c]);
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (prepared[i].skipped)
+            continue;
+        const auto texts = LimitedTexts(r, i, prepared[i]);
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            // No text has more code points than bytes.
+            if (limits[c] == 0 || texts[c]->size() <= limits[c] ||
+                texts[c]->codePointLength() <= limits[c])
                 continue;
-            }
-            bool exists = false;
-            if (!Select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?",
-                        {Text(r_.order_ids[i])}, [&](const DbRow&) { exists = true; }))
-                return false;
-            if (exists) {
-                mox::Log::message("已存在");
-                ++counts.existing;
-                continue;
-            }
-            mox::String_T sendNumber;
-            if (!NextSendNumber(sendNumber) || !Insert(i, mapped, sendNumber, createDates[i]))
-                return false;
-            mox::Log::message("导入成功");
-            ++counts.inserted;
+            errorText.format("导入数据超长[%s 最多 %zu 个字符][订单号 %s]",
+                             std::string(kLimitedColumns[c]).c_str(), limits[c],
+                             mox::String_T::cutCodePoints(r.order_ids[i], 64).c_str());
+            mox::Log::message("%s", errorText.c_str());
+            return false;
         }
+    }
+    return true;
+}
+
+// Maps every order onto its set meal and price; logs once each product code
+// that has no HaiXin mapping, with the number of its orders.
+std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrder_Request& r) {
+    std::vector<PreparedOrder> prepared(r.product_codes.size());
+    std::map<mox::String_T, std::size_t> unmapped;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        PreparedOrder& order = prepared[i];
+        const mox::String_T mapped = ctx.refs.GetHaiXinTradeBody(r.product_codes[i]);
+        if (mapped.empty())
+            ++unmapped[r.product_codes[i]];
+        if (mapped.empty() && r.source == kHaiXinSource) {
+            order.skipped = true;
+            continue;
+        }
+        order.type = ctx.refs.GetTradeNameByBody(mapped);
+        const TradeInfo meal = ctx.refs.GetTradeByName(order.type);
+        order.items[0] = meal.item_1;
+        order.items[1] = meal.item_2;
+        order.items[2] = meal.item_3;
+        order.price = PriceInHundredths(r.prices[i], r.order_ids[i]);
+    }
+    for (const auto& [code, orders] : unmapped)
+        mox::Log::warning("产品编码没有海信映射：%s（%zu 单）", code.c_str(), orders);
+    return prepared;
+}
+
+// The send numbers of the orders stored by one request. The day's numbers
+// are counted once (and again after midnight); the next ones follow in
+// memory, which gives the numbers a count per order would give as long as
+// nobody else stores a number meanwhile: the caller holds the numbering lock.
+class SendNumbers {
+public:
+    explicit SendNumbers(CommandContext& ctx, mox::String_T& errorText)
+        : ctx_(ctx), errorText_(errorText) {}
+
+    bool Next(mox::String_T& sendNumber) {
+        if (const int64_t now = mox::time(); now != checkedAt_) {
+            checkedAt_ = now;
+            std::string prefix = SendNumberPrefix(mox::Time(now).getLocalTime());
+            if (prefix != prefix_ && !Count(std::move(prefix)))
+                return false;
+        }
+        sendNumber = prefix_ + "-";
+        if (counted_)
+            sendNumber += SequenceText(next_++);
         return true;
     }
 
 private:
-    bool Select(const char* sql, const mox::DbParams& params,
-                const std::function<void(const DbRow&)>& onRow) {
-        return ctx_.db.ReadRows(errorText_, kImportTag, sql, params, onRow);
-    }
-
-    // The day's prefix and the number of send numbers that sort after it:
-    // the new row gets the count of the rows of the day, starting at 000.
-    bool NextSendNumber(mox::String_T& sendNumber) {
-        const std::string prefix = SendNumberPrefix(mox::Time::now().getLocalTime());
+    // The number of send numbers that sort after the day's prefix.
+    bool Count(std::string prefix) {
         mox::Log::message("\t%s", kCountSql);
-        std::string sequence;
-        if (!Select(kCountSql, {Text(prefix)}, [&](const DbRow& row) {
-                mox::String_T count;
-                if (row.get("count", count))
-                    sequence = SequenceText(mox::parseDecimal(count));
-            }))
+        counted_ = false;
+        if (!ctx_.db.ReadRows(errorText_, kImportTag, kCountSql, {Text(prefix)},
+                              [&](const DbRow& row) {
+                                  mox::String_T count;
+                                  if (row.get("count", count)) {
+                                      next_ = mox::parseDecimal(count);
+                                      counted_ = true;
+                                  }
+                              }))
             return false;
-        sendNumber = prefix + "-" + sequence;
+        prefix_ = std::move(prefix);
         return true;
     }
 
-    bool Insert(std::size_t i, const mox::String_T& mapped, const mox::String_T& sendNumber,
-                const mox::String_T& createDate) {
-        const mox::String_T name = ctx_.refs.GetTradeNameByBody(mapped);
-        const TradeInfo meal = ctx_.refs.GetTradeByName(name);
+    CommandContext& ctx_;
+    mox::String_T& errorText_;
+    int64_t checkedAt_ = -1;
+    std::string prefix_;
+    bool counted_ = false;  // false: the count gave nothing, the numbers end with "-"
+    long long next_ = 0;
+};
+
+// Stores the prepared orders in transactions of ctx.importBatchRows rows.
+// The reply's counters take the orders of a transaction only once it has
+// committed (orders that need none count at once), so after a failure they
+// tell exactly what the table holds of the batch.
+class Store {
+public:
+    Store(CommandContext& ctx, const KV_ImportOrder_Request& r,
+          const std::vector<PreparedOrder>& prepared, const std::vector<mox::String_T>& dates,
+          mox::String_T& errorText)
+        : ctx_(ctx), r_(r), prepared_(prepared), dates_(dates), errorText_(errorText) {}
+
+    // False when a statement failed; the open transaction is rolled back.
+    bool Run(KV_ImportOrder_Reply& reply) {
+        struct RollBackUnlessDone {
+            Ostrel_QueryFromDB& db;
+            ~RollBackUnlessDone() {
+                if (db.inTransaction())
+                    db.RollbackTransaction();
+            }
+        } rollBack{ctx_.db};
+        mox::MutexLock numbering(ctx_.serialLocks().sendNumbers);
+        SendNumbers sendNumbers(ctx_, errorText_);
+        const std::size_t batchRows = std::max<std::size_t>(ctx_.importBatchRows, 1);
+        std::size_t rowsInTransaction = 0;
+        for (std::size_t i = 0; i < prepared_.size(); ++i) {
+            if (prepared_[i].skipped) {
+                ++pending_.unmapped;
+            } else {
+                bool exists = false;
+                if (!ctx_.db.ReadRows(errorText_, kImportTag, kExistsSql, {Text(r_.order_ids[i])},
+                                      [&](const DbRow&) { exists = true; }))
+                    return false;
+                if (exists) {
+                    mox::Log::message("已存在");
+                    ++pending_.existing;
+                } else {
+                    if (!Insert(i, sendNumbers))
+                        return false;
+                    mox::Log::message("导入成功");
+                    ++pending_.inserted;
+                    if (++rowsInTransaction == batchRows) {
+                        if (!ctx_.db.CommitTransaction(errorText_, kImportTag))
+                            return false;
+                        rowsInTransaction = 0;
+                    }
+                }
+            }
+            if (!ctx_.db.inTransaction())
+                Settle(reply);
+        }
+        if (ctx_.db.inTransaction() && !ctx_.db.CommitTransaction(errorText_, kImportTag))
+            return false;
+        Settle(reply);
+        return true;
+    }
+
+private:
+    // Opens a transaction when none is, then stores order i under the next
+    // send number.
+    bool Insert(std::size_t i, SendNumbers& sendNumbers) {
+        const PreparedOrder& order = prepared_[i];
+        mox::String_T sendNumber;
+        if ((!ctx_.db.inTransaction() && !ctx_.db.BeginTransaction(errorText_, kImportTag)) ||
+            !sendNumbers.Next(sendNumber))
+            return false;
         mox::Log::message("%s", kInsertSql);
         return ctx_.db.Run(
             errorText_, kImportTag, kInsertSql,
-            {Text(name), Text(r_.consignee_names[i]), Text(r_.phones[i]), Text(r_.provinces[i]),
-             Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]), Text(kHaiXinShipper),
-             Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber), Text(createDate),
-             Text(meal.item_1), Text(meal.item_2), Text(meal.item_3),
-             Text(PriceInHundredths(r_.prices[i])), Text(r_.quantities[i])});
+            {Text(order.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
+             Text(r_.provinces[i]), Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]),
+             Text(kHaiXinShipper), Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber),
+             Text(dates_[i]), Text(order.items[0]), Text(order.items[1]), Text(order.items[2]),
+             Text(order.price), Text(r_.quantities[i])});
+    }
+
+    void Settle(KV_ImportOrder_Reply& reply) {
+        reply.inserted += pending_.inserted;
+        reply.existing += pending_.existing;
+        reply.unmapped += pending_.unmapped;
+        pending_ = {};
     }
 
     CommandContext& ctx_;
     const KV_ImportOrder_Request& r_;
+    const std::vector<PreparedOrder>& prepared_;
+    const std::vector<mox::String_T>& dates_;
     mox::String_T& errorText_;
+    KV_ImportOrder_Reply pending_;
 };
 
 }  // namespace
@@ -133,10 +302,15 @@ void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
         !core::Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
         return;
     // Refused as a whole before anything is written, rather than stopped
-    // halfway at a short list or a bad date.
+    // halfway at a short list, an empty order id, a bad date or a long text.
     if (!ListsCoverOrders(request)) {
         errorText = kListsDiffer;
         mox::Log::message("%s", kListsDiffer);
+        return;
+    }
+    if (HasEmptyOrderId(request)) {
+        errorText = kEmptyOrderId;
+        mox::Log::message("%s", kEmptyOrderId);
         return;
     }
     std::vector<mox::String_T> createDates;
@@ -147,10 +321,13 @@ void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
     ctx.refs.LoadTradeInformation(ctx.db);
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
     ctx.refs.LoadHaiXinTradeMap(ctx.db);
+    const std::vector<PreparedOrder> prepared = Prepare(ctx, request);
+    if (!TextsFitTheirColumns(request, prepared, errorText))
+        return;
 
     // On a failure the counters still tell what was stored before it, and
     // errorText holds the database's message.
-    if (Import(ctx, request, errorText).Run(createDates, reply))
+    if (Store(ctx, request, prepared, createDates, errorText).Run(reply))
         errorText = "0";
 }
 
