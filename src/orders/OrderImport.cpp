@@ -30,10 +30,11 @@ constexpr const char* kHaiXinShipper = "haixin";
 constexpr std::string_view kOrderTable = "backend_Fennick_Logistics";
 constexpr const char* kEmptyOrderId = "导入数据中有空的订单号";
 
-constexpr const char* kExistsSql = "SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?";
-constexpr const char* kCountSql =
+// Texts of the session's type, made once: the statements run per order.
+const mox::String_T kExistsSql = "SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?";
+const mox::String_T kCountSql =
     "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
-constexpr const char* kInsertSql =
+const mox::String_T kInsertSql =
     "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, province, city, county, "
     "Address, shipper, OrderId, State, SendNumber, CreateDate, item_name_1, item_name_2, "
     "item_name_3, price, num) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -181,7 +182,7 @@ public:
 private:
     // The number of send numbers that sort after the day's prefix.
     bool Count(std::string prefix) {
-        mox::Log::message("\t%s", kCountSql);
+        mox::Log::message("\t%s", kCountSql.c_str());
         counted_ = false;
         if (!ctx_.db.ReadRows(errorText_, kImportTag, kCountSql, {Text(prefix)},
                               [&](const DbRow& row) {
@@ -266,10 +267,15 @@ private:
     bool Insert(std::size_t i, SendNumbers& sendNumbers) {
         const PreparedOrder& order = prepared_[i];
         mox::String_T sendNumber;
-        if ((!ctx_.db.inTransaction() && !ctx_.db.BeginTransaction(errorText_, kImportTag)) ||
-            !sendNumbers.Next(sendNumber))
+        if (!ctx_.db.inTransaction()) {
+            if (!ctx_.db.BeginTransaction(errorText_, kImportTag))
+                return false;
+            // Once per transaction: the same text for every row of it, and a
+            // line per row would cost more than its insert.
+            mox::Log::message("%s", kInsertSql.c_str());
+        }
+        if (!sendNumbers.Next(sendNumber))
             return false;
-        mox::Log::message("%s", kInsertSql);
         return ctx_.db.Run(
             errorText_, kImportTag, kInsertSql,
             {Text(order.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
