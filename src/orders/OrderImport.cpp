@@ -132,28 +132,43 @@ bool TextsFitTheirColumns(const KV_ImportOrder_Request& r,
 }
 
 // Maps every order onto its set meal and price; logs once each product code
-// that has no HaiXin mapping, with the number of its orders.
+// that has no HaiXin mapping, with the number of its orders. A batch holds
+// few product codes, and each is looked up in the caches once.
 std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrder_Request& r) {
+    struct Meal {
+        bool mapped = false;
+        mox::String_T type;
+        mox::String_T items[3];
+        std::size_t orders = 0;
+    };
+    std::map<std::string_view, Meal> meals;
     std::vector<PreparedOrder> prepared(r.product_codes.size());
-    std::map<mox::String_T, std::size_t> unmapped;
     for (std::size_t i = 0; i < prepared.size(); ++i) {
+        auto [it, added] = meals.try_emplace(r.product_codes[i]);
+        Meal& meal = it->second;
+        if (added) {
+            const mox::String_T mapped = ctx.refs.GetHaiXinTradeBody(r.product_codes[i]);
+            meal.mapped = !mapped.empty();
+            meal.type = ctx.refs.GetTradeNameByBody(mapped);
+            const TradeInfo trade = ctx.refs.GetTradeByName(meal.type);
+            meal.items[0] = trade.item_1;
+            meal.items[1] = trade.item_2;
+            meal.items[2] = trade.item_3;
+        }
+        ++meal.orders;
         PreparedOrder& order = prepared[i];
-        const mox::String_T mapped = ctx.refs.GetHaiXinTradeBody(r.product_codes[i]);
-        if (mapped.empty())
-            ++unmapped[r.product_codes[i]];
-        if (mapped.empty() && r.source == kHaiXinSource) {
+        if (!meal.mapped && r.source == kHaiXinSource) {
             order.skipped = true;
             continue;
         }
-        order.type = ctx.refs.GetTradeNameByBody(mapped);
-        const TradeInfo meal = ctx.refs.GetTradeByName(order.type);
-        order.items[0] = meal.item_1;
-        order.items[1] = meal.item_2;
-        order.items[2] = meal.item_3;
+        order.type = meal.type;
+        std::copy(std::begin(meal.items), std::end(meal.items), std::begin(order.items));
         order.price = PriceInHundredths(r.prices[i], r.order_ids[i]);
     }
-    for (const auto& [code, orders] : unmapped)
-        mox::Log::warning("产品编码没有海信映射：%s（%zu 单）", code.c_str(), orders);
+    for (const auto& [code, meal] : meals)
+        if (!meal.mapped)
+            mox::Log::warning("产品编码没有海信映射：%s（%zu 单）", std::string(code).c_str(),
+                              meal.orders);
     return prepared;
 }
 
