@@ -1,8 +1,13 @@
 // Command 33 against a real database.
 
+#include <thread>
+
 #include "OrderTestDb.h"
+#include "core/SerialLocks.h"
+#include "mox/Utility.h"
 #include "orders/OrderImport.h"
 #include "orders/OrderRows.h"
+#include "orders/SendNumber.h"
 
 namespace {
 
@@ -270,6 +275,51 @@ TEST_F(Import, ProductCodesWithoutAMappingAreLogged) {
     EXPECT_TRUE(log.contains("产品编码没有海信映射：NOPE（2 单）"));
     EXPECT_TRUE(log.contains("产品编码没有海信映射：GONE（1 单）"));
     EXPECT_FALSE(log.contains("HX-1"));
+}
+
+TEST_F(Import, ImportsOnSeveralSessionsAtOnceNeverGiveASendNumberTwice) {
+    // Each thread stands for a service lane: a session and caches of its
+    // own, the server's one set of serial locks. Every batch also carries
+    // the same ten shared orders, which must be stored once.
+    constexpr int kLanes = 4;
+    constexpr int kOwnOrders = 60;
+    core::SerialLocks locks;
+    std::vector<std::thread> lanes;
+    std::vector<KV_ImportOrder_Reply> replies(kLanes);
+    std::vector<std::string> errors(kLanes);
+    for (int lane = 0; lane < kLanes; ++lane) {
+        lanes.emplace_back([&, lane] {
+            Ostrel_QueryFromDB db(mox::currentThreadId(), {t.workDir + "/Ostrel.udl", 60000});
+            core::ReferenceCaches refs;
+            CommandContext ctx{db, t.users, refs, t.paths, reftest::kConnection};
+            ctx.locks = &locks;
+            ctx.importBatchRows = 7;
+            std::vector<Line> lines;
+            for (int i = 0; i < kOwnOrders; ++i)
+                lines.push_back({"HX-1", "L" + std::to_string(lane) + "-" + std::to_string(i)});
+            for (int i = 0; i < 10; ++i) lines.push_back({"HX-1", "SHARED-" + std::to_string(i)});
+            mox::String_T errorText = "0";
+            orders::ImportOrder(ctx, Batch(lines), replies[lane], errorText);
+            errors[lane] = errorText;
+        });
+    }
+    for (auto& lane : lanes) lane.join();
+    int inserted = 0;
+    int existing = 0;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        EXPECT_EQ("0", errors[lane]) << lane;
+        inserted += replies[lane].inserted;
+        existing += replies[lane].existing;
+    }
+    constexpr int kStored = kLanes * kOwnOrders + 10;
+    EXPECT_EQ(kStored, inserted);
+    EXPECT_EQ((kLanes - 1) * 10, existing);
+    // The day's numbers 000 up to kStored - 1, each once.
+    const Rows numbers = t.select(
+        "SELECT SendNumber FROM backend_Fennick_Logistics ORDER BY SendNumber", {"SendNumber"});
+    ASSERT_EQ(std::size_t{kStored}, numbers.size());
+    for (int n = 0; n < kStored; ++n)
+        EXPECT_EQ(Today() + "-" + orders::SequenceText(n), numbers[n][0]);
 }
 
 }  // namespace
