@@ -1,7 +1,6 @@
 #include "orders/OrderImport.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -87,42 +86,53 @@ mox::String_T PriceInHundredths(std::string_view price, const mox::String_T& ord
 struct PreparedOrder {
     bool skipped = false;  // a HaiXin order without a mapping
     mox::String_T type;
-    mox::String_T items[3];
+    mox::String_T item1, item2, item3;
     mox::String_T price;
 };
 
-// The columns of the insert that take texts of a limited length, and the
-// texts of order i for them, in the same order.
-constexpr std::array<std::string_view, 13> kLimitedColumns = {
-    "Type",    "RealName",    "Phone",       "province",    "city",  "county", "Address",
-    "OrderId", "item_name_1", "item_name_2", "item_name_3", "price", "Num"};
-
-std::array<const mox::String_T*, kLimitedColumns.size()> LimitedTexts(
-    const KV_ImportOrder_Request& r, std::size_t i, const PreparedOrder& order) {
-    return {&order.type,     &r.consignee_names[i], &r.phones[i],    &r.provinces[i],
-            &r.cities[i],    &r.counties[i],        &r.addresses[i], &r.order_ids[i],
-            &order.items[0], &order.items[1],       &order.items[2], &order.price,
-            &r.quantities[i]};
-}
+// Every text of an order that goes into a column of limited length: entry i
+// of a list of the request, or a text the import worked out.
+struct LimitedText {
+    std::string_view column;
+    const std::vector<mox::String_T> KV_ImportOrder_Request::*list = nullptr;
+    const mox::String_T PreparedOrder::*prepared = nullptr;
+};
+using Req = KV_ImportOrder_Request;
+constexpr LimitedText kLimitedTexts[] = {
+    {"Type", nullptr, &PreparedOrder::type},
+    {"RealName", &Req::consignee_names},
+    {"Phone", &Req::phones},
+    {"province", &Req::provinces},
+    {"city", &Req::cities},
+    {"county", &Req::counties},
+    {"Address", &Req::addresses},
+    {"OrderId", &Req::order_ids},
+    {"item_name_1", nullptr, &PreparedOrder::item1},
+    {"item_name_2", nullptr, &PreparedOrder::item2},
+    {"item_name_3", nullptr, &PreparedOrder::item3},
+    {"price", nullptr, &PreparedOrder::price},
+    {"Num", &Req::quantities},
+};
 
 // False (errorText naming the column and the order) at the first text of an
 // order to be stored that is longer than its column.
 bool TextsFitTheirColumns(const KV_ImportOrder_Request& r,
                           const std::vector<PreparedOrder>& prepared, mox::String_T& errorText) {
-    std::array<std::size_t, kLimitedColumns.size()> limits{};
-    for (std::size_t c = 0; c < limits.size(); ++c)
-        limits[c] = core::MaxChars(kOrderTable, kLimitedColumns[c]);
+    std::size_t limits[std::size(kLimitedTexts)];
+    for (std::size_t c = 0; c < std::size(kLimitedTexts); ++c)
+        limits[c] = core::MaxChars(kOrderTable, kLimitedTexts[c].column);
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         if (prepared[i].skipped)
             continue;
-        const auto texts = LimitedTexts(r, i, prepared[i]);
-        for (std::size_t c = 0; c < texts.size(); ++c) {
+        for (std::size_t c = 0; c < std::size(kLimitedTexts); ++c) {
+            const LimitedText& limited = kLimitedTexts[c];
+            const mox::String_T& text =
+                limited.list ? (r.*limited.list)[i] : prepared[i].*limited.prepared;
             // No text has more code points than bytes.
-            if (limits[c] == 0 || texts[c]->size() <= limits[c] ||
-                texts[c]->codePointLength() <= limits[c])
+            if (limits[c] == 0 || text.size() <= limits[c] || text.codePointLength() <= limits[c])
                 continue;
             errorText.format("导入数据超长[%s 最多 %zu 个字符][订单号 %s]",
-                             std::string(kLimitedColumns[c]).c_str(), limits[c],
+                             std::string(limited.column).c_str(), limits[c],
                              mox::String_T::cutCodePoints(r.order_ids[i], 64).c_str());
             mox::Log::message("%s", errorText.c_str());
             return false;
@@ -138,7 +148,7 @@ std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrd
     struct Meal {
         bool mapped = false;
         mox::String_T type;
-        mox::String_T items[3];
+        mox::String_T item1, item2, item3;
         std::size_t orders = 0;
     };
     std::map<std::string_view, Meal> meals;
@@ -151,9 +161,9 @@ std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrd
             meal.mapped = !mapped.empty();
             meal.type = ctx.refs.GetTradeNameByBody(mapped);
             const TradeInfo trade = ctx.refs.GetTradeByName(meal.type);
-            meal.items[0] = trade.item_1;
-            meal.items[1] = trade.item_2;
-            meal.items[2] = trade.item_3;
+            meal.item1 = trade.item_1;
+            meal.item2 = trade.item_2;
+            meal.item3 = trade.item_3;
         }
         ++meal.orders;
         PreparedOrder& order = prepared[i];
@@ -162,7 +172,9 @@ std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrd
             continue;
         }
         order.type = meal.type;
-        std::copy(std::begin(meal.items), std::end(meal.items), std::begin(order.items));
+        order.item1 = meal.item1;
+        order.item2 = meal.item2;
+        order.item3 = meal.item3;
         order.price = PriceInHundredths(r.prices[i], r.order_ids[i]);
     }
     for (const auto& [code, meal] : meals)
@@ -296,7 +308,7 @@ private:
             {Text(order.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
              Text(r_.provinces[i]), Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]),
              Text(kHaiXinShipper), Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber),
-             Text(dates_[i]), Text(order.items[0]), Text(order.items[1]), Text(order.items[2]),
+             Text(dates_[i]), Text(order.item1), Text(order.item2), Text(order.item3),
              Text(order.price), Text(r_.quantities[i])});
     }
 
