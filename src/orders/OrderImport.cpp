@@ -82,24 +82,44 @@ mox::String_T PriceInHundredths(std::string_view price, const mox::String_T& ord
     return std::string(whole) + "00";
 }
 
-// What an order of the batch stores besides the texts of the request.
-struct PreparedOrder {
-    bool skipped = false;  // a HaiXin order without a mapping
+// The set meal a product code maps onto, looked up once per batch.
+struct Meal {
+    bool mapped = false;
     mox::String_T type;
     mox::String_T item1, item2, item3;
+    std::size_t orders = 0;  // of the batch
+};
+
+// What an order of the batch stores besides the texts of the request.
+struct PreparedOrder {
+    const Meal* meal = nullptr;  // none: a HaiXin order without a mapping, skipped
     mox::String_T price;
 };
 
+// The orders of a batch with their set meals and prices.
+struct PreparedBatch {
+    std::map<std::string_view, Meal> meals;  // by product code
+    std::vector<PreparedOrder> orders;
+};
+
 // Every text of an order that goes into a column of limited length: entry i
-// of a list of the request, or a text the import worked out.
+// of a list of the request, a text of its set meal, or one of the order's.
 struct LimitedText {
     std::string_view column;
     const std::vector<mox::String_T> KV_ImportOrder_Request::*list = nullptr;
-    const mox::String_T PreparedOrder::*prepared = nullptr;
+    const mox::String_T Meal::*meal = nullptr;
+    const mox::String_T PreparedOrder::*order = nullptr;
+
+    const mox::String_T& of(const KV_ImportOrder_Request& r, std::size_t i,
+                            const PreparedOrder& prepared) const {
+        if (list)
+            return (r.*list)[i];
+        return meal ? prepared.meal->*meal : prepared.*order;
+    }
 };
 using Req = KV_ImportOrder_Request;
 constexpr LimitedText kLimitedTexts[] = {
-    {"Type", nullptr, &PreparedOrder::type},
+    {"Type", nullptr, &Meal::type},
     {"RealName", &Req::consignee_names},
     {"Phone", &Req::phones},
     {"province", &Req::provinces},
@@ -107,32 +127,30 @@ constexpr LimitedText kLimitedTexts[] = {
     {"county", &Req::counties},
     {"Address", &Req::addresses},
     {"OrderId", &Req::order_ids},
-    {"item_name_1", nullptr, &PreparedOrder::item1},
-    {"item_name_2", nullptr, &PreparedOrder::item2},
-    {"item_name_3", nullptr, &PreparedOrder::item3},
-    {"price", nullptr, &PreparedOrder::price},
+    {"item_name_1", nullptr, &Meal::item1},
+    {"item_name_2", nullptr, &Meal::item2},
+    {"item_name_3", nullptr, &Meal::item3},
+    {"price", nullptr, nullptr, &PreparedOrder::price},
     {"Num", &Req::quantities},
 };
 
 // False (errorText naming the column and the order) at the first text of an
 // order to be stored that is longer than its column.
-bool TextsFitTheirColumns(const KV_ImportOrder_Request& r,
-                          const std::vector<PreparedOrder>& prepared, mox::String_T& errorText) {
+bool TextsFitTheirColumns(const KV_ImportOrder_Request& r, const PreparedBatch& batch,
+                          mox::String_T& errorText) {
     std::size_t limits[std::size(kLimitedTexts)];
     for (std::size_t c = 0; c < std::size(kLimitedTexts); ++c)
         limits[c] = core::MaxChars(kOrderTable, kLimitedTexts[c].column);
-    for (std::size_t i = 0; i < prepared.size(); ++i) {
-        if (prepared[i].skipped)
+    for (std::size_t i = 0; i < batch.orders.size(); ++i) {
+        if (!batch.orders[i].meal)
             continue;
         for (std::size_t c = 0; c < std::size(kLimitedTexts); ++c) {
-            const LimitedText& limited = kLimitedTexts[c];
-            const mox::String_T& text =
-                limited.list ? (r.*limited.list)[i] : prepared[i].*limited.prepared;
+            const mox::String_T& text = kLimitedTexts[c].of(r, i, batch.orders[i]);
             // No text has more code points than bytes.
             if (limits[c] == 0 || text.size() <= limits[c] || text.codePointLength() <= limits[c])
                 continue;
             errorText.format("导入数据超长[%s 最多 %zu 个字符][订单号 %s]",
-                             std::string(limited.column).c_str(), limits[c],
+                             std::string(kLimitedTexts[c].column).c_str(), limits[c],
                              mox::String_T::cutCodePoints(r.order_ids[i], 64).c_str());
             mox::Log::message("%s", errorText.c_str());
             return false;
@@ -144,17 +162,11 @@ bool TextsFitTheirColumns(const KV_ImportOrder_Request& r,
 // Maps every order onto its set meal and price; logs once each product code
 // that has no HaiXin mapping, with the number of its orders. A batch holds
 // few product codes, and each is looked up in the caches once.
-std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrder_Request& r) {
-    struct Meal {
-        bool mapped = false;
-        mox::String_T type;
-        mox::String_T item1, item2, item3;
-        std::size_t orders = 0;
-    };
-    std::map<std::string_view, Meal> meals;
-    std::vector<PreparedOrder> prepared(r.product_codes.size());
-    for (std::size_t i = 0; i < prepared.size(); ++i) {
-        auto [it, added] = meals.try_emplace(r.product_codes[i]);
+PreparedBatch Prepare(const CommandContext& ctx, const KV_ImportOrder_Request& r) {
+    PreparedBatch batch;
+    batch.orders.resize(r.product_codes.size());
+    for (std::size_t i = 0; i < batch.orders.size(); ++i) {
+        auto [it, added] = batch.meals.try_emplace(r.product_codes[i]);
         Meal& meal = it->second;
         if (added) {
             const mox::String_T mapped = ctx.refs.GetHaiXinTradeBody(r.product_codes[i]);
@@ -166,22 +178,16 @@ std::vector<PreparedOrder> Prepare(const CommandContext& ctx, const KV_ImportOrd
             meal.item3 = trade.item_3;
         }
         ++meal.orders;
-        PreparedOrder& order = prepared[i];
-        if (!meal.mapped && r.source == kHaiXinSource) {
-            order.skipped = true;
+        if (!meal.mapped && r.source == kHaiXinSource)
             continue;
-        }
-        order.type = meal.type;
-        order.item1 = meal.item1;
-        order.item2 = meal.item2;
-        order.item3 = meal.item3;
-        order.price = PriceInHundredths(r.prices[i], r.order_ids[i]);
+        batch.orders[i].meal = &meal;
+        batch.orders[i].price = PriceInHundredths(r.prices[i], r.order_ids[i]);
     }
-    for (const auto& [code, meal] : meals)
+    for (const auto& [code, meal] : batch.meals)
         if (!meal.mapped)
             mox::Log::warning("产品编码没有海信映射：%s（%zu 单）", std::string(code).c_str(),
                               meal.orders);
-    return prepared;
+    return batch;
 }
 
 // The send numbers of the orders stored by one request. The day's numbers
@@ -238,10 +244,9 @@ private:
 // tell exactly what the table holds of the batch.
 class Store {
 public:
-    Store(CommandContext& ctx, const KV_ImportOrder_Request& r,
-          const std::vector<PreparedOrder>& prepared, const std::vector<mox::String_T>& dates,
-          mox::String_T& errorText)
-        : ctx_(ctx), r_(r), prepared_(prepared), dates_(dates), errorText_(errorText) {}
+    Store(CommandContext& ctx, const KV_ImportOrder_Request& r, const PreparedBatch& batch,
+          const std::vector<mox::String_T>& dates, mox::String_T& errorText)
+        : ctx_(ctx), r_(r), prepared_(batch.orders), dates_(dates), errorText_(errorText) {}
 
     // False when a statement failed; the open transaction is rolled back.
     bool Run(KV_ImportOrder_Reply& reply) {
@@ -257,7 +262,7 @@ public:
         const std::size_t batchRows = std::max<std::size_t>(ctx_.importBatchRows, 1);
         std::size_t rowsInTransaction = 0;
         for (std::size_t i = 0; i < prepared_.size(); ++i) {
-            if (prepared_[i].skipped) {
+            if (!prepared_[i].meal) {
                 ++pending_.unmapped;
             } else {
                 bool exists = false;
@@ -293,6 +298,7 @@ private:
     // send number.
     bool Insert(std::size_t i, SendNumbers& sendNumbers) {
         const PreparedOrder& order = prepared_[i];
+        const Meal& meal = *order.meal;
         mox::String_T sendNumber;
         if (!ctx_.db.inTransaction()) {
             if (!ctx_.db.BeginTransaction(errorText_, kImportTag))
@@ -305,10 +311,10 @@ private:
             return false;
         return ctx_.db.Run(
             errorText_, kImportTag, kInsertSql,
-            {Text(order.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
+            {Text(meal.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
              Text(r_.provinces[i]), Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]),
              Text(kHaiXinShipper), Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber),
-             Text(dates_[i]), Text(order.item1), Text(order.item2), Text(order.item3),
+             Text(dates_[i]), Text(meal.item1), Text(meal.item2), Text(meal.item3),
              Text(order.price), Text(r_.quantities[i])});
     }
 
@@ -354,7 +360,7 @@ void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
     ctx.refs.LoadTradeInformation(ctx.db);
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
     ctx.refs.LoadHaiXinTradeMap(ctx.db);
-    const std::vector<PreparedOrder> prepared = Prepare(ctx, request);
+    const PreparedBatch prepared = Prepare(ctx, request);
     if (!TextsFitTheirColumns(request, prepared, errorText))
         return;
 
