@@ -30,7 +30,7 @@ constexpr std::string_view kOrderTable = "backend_Fennick_Logistics";
 constexpr const char* kEmptyOrderId = "导入数据中有空的订单号";
 
 // Texts of the session's type, made once: the statements run per order.
-const mox::String_T kExistsSql = "SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?";
+const mox::String_T kExistsSql = "SELECT OrderId FROM backend_Fennick_Logistics WHERE OrderId = ?";
 const mox::String_T kCountSql =
     "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
 const mox::String_T kInsertSql =

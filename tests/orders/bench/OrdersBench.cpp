@@ -73,7 +73,7 @@ KV_ImportOrder_Request ImportBatch(int orders) {
 }
 
 // The statements of the import, in the order the handler runs them.
-const char* kExistsSql = "SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?";
+const char* kExistsSql = "SELECT OrderId FROM backend_Fennick_Logistics WHERE OrderId = ?";
 const char* kCountSql =
     "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
 const char* kInsertSql =
