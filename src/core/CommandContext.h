@@ -10,6 +10,7 @@
 // It fills the reply and may set errorText, which the dispatcher copies into
 // the reply's error text field.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -62,6 +63,9 @@ struct CommandContext {
     // The server's serial locks, shared by every lane; null in tests, which
     // then share one set of their own.
     core::SerialLocks* locks = nullptr;
+
+    // Orders command 33 stores per transaction ([Database] ImportBatchRows).
+    std::size_t importBatchRows = 1000;
 
     core::SerialLocks& serialLocks() const {
         static core::SerialLocks shared;

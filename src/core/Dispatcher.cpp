@@ -76,6 +76,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
                            &stockCorrections_,
                            connection->peerAddress()};
         ctx.loginThrottle = loginThrottle_;
+        ctx.importBatchRows = importBatchRows_;
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         row->binding.run(*row, call);
 

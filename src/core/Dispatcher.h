@@ -47,6 +47,9 @@ public:
     // dispatcher. None: logins are not limited.
     void SetLoginThrottle(core::LoginThrottle* throttle) { loginThrottle_ = throttle; }
 
+    // Orders an import stores per transaction, for every command after this.
+    void SetImportBatchRows(std::size_t rows) { importBatchRows_ = rows; }
+
     // An exception that escapes a handler leaves this call without a reply
     // and without the end warning; the service loop catches it.
     void DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
@@ -66,6 +69,7 @@ private:
     core::ReferenceCaches& refs_;
     const ServerPaths paths_;
     StockCorrections stockCorrections_;
+    std::size_t importBatchRows_ = 1000;
     PushReply pushReply_;
     ShipmentTextSender* texts_;
     core::LoginThrottle* loginThrottle_ = nullptr;

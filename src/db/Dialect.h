@@ -44,6 +44,12 @@ public:
     virtual std::string identityColumn() const = 0;
     // Expression giving the id assigned by the last insert of this session.
     virtual std::string lastInsertId() const = 0;
+
+    // The statement that opens a transaction; COMMIT and ROLLBACK end it on
+    // all three. SQLite's takes the write lock at once: a transaction that
+    // read first could not take it later once another connection had
+    // written meanwhile.
+    virtual const char* beginTransaction() const = 0;
 };
 
 const Dialect& dialectFor(Flavor flavor);

@@ -1,6 +1,7 @@
 #include "db/Ostrel_QueryFromDB.h"
 
 #include <chrono>
+#include <utility>
 
 #include "db/DataLink.h"
 #include "db/Dialect.h"
@@ -104,6 +105,8 @@ Ostrel_QueryFromDB::~Ostrel_QueryFromDB() = default;
 
 int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& sql,
                                 mox::AdoRecordset& rs, const mox::DbParams& params) {
+    if (transaction_ != Transaction::None)
+        return executeInTransaction(errorText, sql, rs, params);
     for (int attempt = 1;; ++attempt) {
         // The second attempt's reopen is not held back: it is the reconnect
         // that the lost connection called for.
@@ -122,6 +125,62 @@ int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& s
                 throw;
             }
         }
+    }
+}
+
+int Ostrel_QueryFromDB::executeInTransaction(mox::String_T& errorText, const mox::String_T& sql,
+                                             mox::AdoRecordset& rs, const mox::DbParams& params) {
+    if (transaction_ == Transaction::Lost || isInvalid()) {
+        transaction_ = Transaction::Lost;
+        errorText = kConnectFailed;
+        throw mox::Exception(kConnectFailed);
+    }
+    try {
+        return mox::AdoDatabase::execute(sql, rs, params);
+    } catch (const mox::Exception& e) {
+        mox::Log::error("%s", e.what());
+        mox::Log::whistle(false);
+        if (lastFailure() != db::Failure::Statement) {
+            close();
+            transaction_ = Transaction::Lost;
+        }
+        errorText = mox::ClientErrorText(e);
+        throw;
+    }
+}
+
+bool Ostrel_QueryFromDB::BeginTransaction(mox::String_T& errorText, const char* tagFormat) {
+    if (transaction_ != Transaction::None)
+        RollbackTransaction();
+    // Nothing has been written yet, so this one may still reopen and retry.
+    if (!Run(errorText, tagFormat, dialect().beginTransaction(), {}, OnInvalid::Stop))
+        return false;
+    transaction_ = Transaction::Open;
+    return true;
+}
+
+bool Ostrel_QueryFromDB::CommitTransaction(mox::String_T& errorText, const char* tagFormat) {
+    const bool committed = transaction_ == Transaction::Open &&
+                           Run(errorText, tagFormat, "COMMIT", {}, OnInvalid::Stop);
+    if (!committed)
+        RollbackTransaction();
+    transaction_ = Transaction::None;
+    return committed;
+}
+
+void Ostrel_QueryFromDB::RollbackTransaction() {
+    const Transaction was = std::exchange(transaction_, Transaction::None);
+    if (was != Transaction::Open || !knownOpen())
+        return;
+    // Straight to the connection: the session's probe would read a
+    // transaction that a failed statement aborted as a broken connection.
+    try {
+        mox::AdoRecordset rs;
+        mox::AdoDatabase::execute("ROLLBACK", rs);
+    } catch (const mox::Exception& e) {
+        mox::Log::error("%s", e.what());
+        mox::Log::whistle(false);
+        close();
     }
 }
 
@@ -172,7 +231,9 @@ void Ostrel_QueryFromDB::tick() {
 }
 
 bool Ostrel_QueryFromDB::connectionUsable(mox::String_T& errorText, OnInvalid onInvalid) {
-    if (EnsureOpen())
+    // Inside a transaction a reopen would lose it: the statement itself
+    // reports a connection found down.
+    if (transaction_ != Transaction::None || EnsureOpen())
         return true;
     mox::Log::error("%s", kConnectFailed);
     if (onInvalid == OnInvalid::CarryOn)

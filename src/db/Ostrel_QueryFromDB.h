@@ -120,6 +120,20 @@ public:
              const mox::DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn,
              int* rowsChanged = nullptr);
 
+    // A transaction: the statements between Begin and a successful Commit
+    // take effect together or not at all. While one is open a lost
+    // connection is not reopened and no statement runs a second time (a new
+    // connection would run the rest outside the transaction): the statement
+    // fails and the transaction is gone. Begin and Commit follow the read
+    // pattern's logging and return false on a failure; a failed Commit has
+    // rolled back. Rollback undoes an open transaction quietly (the failure
+    // that called for it is already reported); a connection on which even
+    // that fails is closed, which ends the transaction as well.
+    bool BeginTransaction(mox::String_T& errorText, const char* tagFormat);
+    bool CommitTransaction(mox::String_T& errorText, const char* tagFormat);
+    void RollbackTransaction();
+    bool inTransaction() const { return transaction_ != Transaction::None; }
+
     const mox::String_T& connectionText() const { return connectionText_; }
 
     // What the status page shows of the connection; service thread.
@@ -131,6 +145,9 @@ public:
     const Stats& stats() const { return stats_; }
 
 private:
+    // execute() while a transaction is open: one attempt, no reopen.
+    int executeInTransaction(mox::String_T& errorText, const mox::String_T& sql,
+                             mox::AdoRecordset& rs, const mox::DbParams& params);
     // Every open of the session goes through here, so that it is counted.
     bool openCounted();
     bool readRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
@@ -142,6 +159,13 @@ private:
     static void closeQuietly(mox::AdoRecordset& rs);
     bool reopenIfDue();
     bool reopen();
+
+    enum class Transaction {
+        None,
+        Open,
+        Lost,  // the connection broke inside it: nothing of it remains
+    };
+    Transaction transaction_ = Transaction::None;
 
     uint32_t reattemptInterval_;
     uint32_t lastReconnectTick_ = 0;

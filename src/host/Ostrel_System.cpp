@@ -13,6 +13,7 @@
 #include "status/StatusServer.h"
 #include "stock/StockSnapshot.h"
 
+#include <algorithm>
 #include <ctime>
 
 Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
@@ -90,6 +91,8 @@ bool Ostrel_System::startNetwork() {
         MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr);
     dispatcher_->SetStockCorrections(settings_.stockCorrections);
     dispatcher_->SetLoginThrottle(loginThrottle_.get());
+    dispatcher_->SetImportBatchRows(
+        static_cast<std::size_t>(std::max(settings_.importBatchRows, 1)));
     Dispatcher* dispatcher = dispatcher_.get();
     worker_->SetQueue([net] { return net->PopReceived(); },
                       [dispatcher, net](const mox::SharedPtr<CCmdKorvaneRequest>& request,

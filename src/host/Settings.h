@@ -53,6 +53,7 @@
       "data-link file; relative paths are taken from the work directory")                           \
     X(statementTimeoutMs, "Database", "StatementTimeoutMs", Integer, 30000,                         \
       "milliseconds a statement may take before it fails like any database failure; 0 for no limit") \
+    X(importBatchRows, "Database", "ImportBatchRows", Integer, 1000, "orders an import (33) stores per transaction; less than 1 counts as 1") \
     X(mnsEndpoint, "Sms", "MnsEndpoint", Text, "",                                                  \
       "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\"")                    \
     X(mnsAccessKeyId, "Sms", "MnsAccessKeyId", Text, "", "access key id of the MNS account")        \

@@ -1,12 +1,16 @@
 #include "orders/OrderImport.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "core/DateRange.h"
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
+#include "mox/ThreadAnnotations.h"
 #include "mox/Time.h"
+#include "orders/ImportBatch.h"
 #include "orders/OrderRows.h"
 #include "orders/SendNumber.h"
 
@@ -18,111 +22,158 @@ using core::Int;
 using core::Text;
 
 constexpr const char* kImportTag = "\t [E_KV_IMPORT] %s";
-constexpr const char* kHaiXinSource = "haixin";
 constexpr const char* kHaiXinShipper = "haixin";
 
-constexpr const char* kCountSql =
+// Texts of the session's type, made once: the statements run per order.
+const mox::String_T kExistsSql = "SELECT OrderId FROM backend_Fennick_Logistics WHERE OrderId = ?";
+const mox::String_T kCountSql =
     "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
-constexpr const char* kInsertSql =
+const mox::String_T kInsertSql =
     "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, province, city, county, "
     "Address, shipper, OrderId, State, SendNumber, CreateDate, item_name_1, item_name_2, "
     "item_name_3, price, num) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// The lists the import reads; the seventh is not one of them.
-bool ListsCoverOrders(const KV_ImportOrder_Request& r) {
-    return ListsCover(r.product_codes.size(), r.consignee_names, r.phones, r.provinces, r.cities,
-                      r.counties, r.addresses, r.order_ids, r.create_dates, r.prices, r.quantities);
-}
-
-// The price in hundredths: its leading integer digits with "00" appended, so
-// that a fraction is dropped (59.90 gives 5900) and no digit can overflow.
-std::string PriceInHundredths(const mox::String_T& price) {
-    const long long whole = mox::parseDecimal(price);
-    return whole == 0 ? "0" : std::to_string(whole) + "00";
-}
-
-// The creation dates of the batch in canonical form; false (errorText set)
-// at the first one that is not a date, before anything is written.
-bool CanonicalCreateDates(const KV_ImportOrder_Request& r, std::vector<mox::String_T>& dates,
-                          mox::String_T& errorText) {
-    dates.resize(r.product_codes.size());
-    for (std::size_t i = 0; i < dates.size(); ++i)
-        if (!core::CanonicalDate(r.create_dates[i], dates[i], errorText))
-            return false;
-    return true;
-}
-
-class Import {
+// The send numbers of the orders stored by one request. The day's numbers
+// are counted once (and again after midnight); the next ones follow in
+// memory, which gives the numbers a count per order would give as long as
+// nobody else stores a number meanwhile: the caller holds the numbering lock.
+class SendNumbers {
 public:
-    Import(CommandContext& ctx, const KV_ImportOrder_Request& r, mox::String_T& errorText)
-        : ctx_(ctx), r_(r), errorText_(errorText) {}
+    explicit SendNumbers(CommandContext& ctx, mox::String_T& errorText)
+        : ctx_(ctx), errorText_(errorText) {}
 
-    // False when a statement failed; the counters then hold the orders
-    // handled before it.
-    bool Run(const std::vector<mox::String_T>& createDates, KV_ImportOrder_Reply& counts) {
-        for (std::size_t i = 0; i < r_.product_codes.size(); ++i) {
-            const mox::String_T mapped = ctx_.refs.GetHaiXinTradeBody(r_.product_codes[i]);
-            if (mapped.empty() && r_.source == kHaiXinSource) {
-                ++counts.unmapped;
-                continue;
-            }
-            bool exists = false;
-            if (!Select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?",
-                        {Text(r_.order_ids[i])}, [&](const DbRow&) { exists = true; }))
+    bool Next(mox::String_T& sendNumber) {
+        if (const int64_t now = mox::time(); now != checkedAt_) {
+            checkedAt_ = now;
+            std::string prefix = SendNumberPrefix(mox::Time(now).getLocalTime());
+            if (prefix != prefix_ && !Count(std::move(prefix)))
                 return false;
-            if (exists) {
-                mox::Log::message("已存在");
-                ++counts.existing;
-                continue;
-            }
-            mox::String_T sendNumber;
-            if (!NextSendNumber(sendNumber) || !Insert(i, mapped, sendNumber, createDates[i]))
-                return false;
-            mox::Log::message("导入成功");
-            ++counts.inserted;
         }
+        sendNumber = prefix_ + "-";
+        if (counted_)
+            sendNumber += SequenceText(next_++);
         return true;
     }
 
 private:
-    bool Select(const char* sql, const mox::DbParams& params,
-                const std::function<void(const DbRow&)>& onRow) {
-        return ctx_.db.ReadRows(errorText_, kImportTag, sql, params, onRow);
-    }
-
-    // The day's prefix and the number of send numbers that sort after it:
-    // the new row gets the count of the rows of the day, starting at 000.
-    bool NextSendNumber(mox::String_T& sendNumber) {
-        const std::string prefix = SendNumberPrefix(mox::Time::now().getLocalTime());
-        mox::Log::message("\t%s", kCountSql);
-        std::string sequence;
-        if (!Select(kCountSql, {Text(prefix)}, [&](const DbRow& row) {
-                mox::String_T count;
-                if (row.get("count", count))
-                    sequence = SequenceText(mox::parseDecimal(count));
-            }))
+    // The number of send numbers that sort after the day's prefix.
+    bool Count(std::string prefix) {
+        mox::Log::message("\t%s", kCountSql.c_str());
+        counted_ = false;
+        if (!ctx_.db.ReadRows(errorText_, kImportTag, kCountSql, {Text(prefix)},
+                              [&](const DbRow& row) {
+                                  mox::String_T count;
+                                  if (row.get("count", count)) {
+                                      next_ = mox::parseDecimal(count);
+                                      counted_ = true;
+                                  }
+                              }))
             return false;
-        sendNumber = prefix + "-" + sequence;
+        prefix_ = std::move(prefix);
         return true;
     }
 
-    bool Insert(std::size_t i, const mox::String_T& mapped, const mox::String_T& sendNumber,
-                const mox::String_T& createDate) {
-        const mox::String_T name = ctx_.refs.GetTradeNameByBody(mapped);
-        const TradeInfo meal = ctx_.refs.GetTradeByName(name);
-        mox::Log::message("%s", kInsertSql);
+    CommandContext& ctx_;
+    mox::String_T& errorText_;
+    int64_t checkedAt_ = -1;
+    std::string prefix_;
+    bool counted_ = false;  // false: the count gave nothing, the numbers end with "-"
+    long long next_ = 0;
+};
+
+// Stores the prepared orders in transactions of ctx.importBatchRows rows.
+// The reply's counters take the orders of a transaction only once it has
+// committed (orders that need none count at once), so after a failure they
+// tell exactly what the table holds of the batch.
+class Store {
+public:
+    Store(CommandContext& ctx, const KV_ImportOrder_Request& r, const ImportBatch& batch,
+          const std::vector<mox::String_T>& dates, mox::String_T& errorText)
+        : ctx_(ctx), r_(r), prepared_(batch.orders), dates_(dates), errorText_(errorText) {}
+
+    // False when a statement failed; the open transaction is rolled back.
+    bool Run(KV_ImportOrder_Reply& reply) {
+        struct RollBackUnlessDone {
+            Ostrel_QueryFromDB& db;
+            ~RollBackUnlessDone() {
+                if (db.inTransaction())
+                    db.RollbackTransaction();
+            }
+        } rollBack{ctx_.db};
+        mox::MutexLock numbering(ctx_.serialLocks().sendNumbers);
+        SendNumbers sendNumbers(ctx_, errorText_);
+        const std::size_t batchRows = std::max<std::size_t>(ctx_.importBatchRows, 1);
+        std::size_t rowsInTransaction = 0;
+        for (std::size_t i = 0; i < prepared_.size(); ++i) {
+            if (!prepared_[i].meal) {
+                ++pending_.unmapped;
+            } else {
+                bool exists = false;
+                if (!ctx_.db.ReadRows(errorText_, kImportTag, kExistsSql, {Text(r_.order_ids[i])},
+                                      [&](const DbRow&) { exists = true; }))
+                    return false;
+                if (exists) {
+                    mox::Log::message("已存在");
+                    ++pending_.existing;
+                } else {
+                    if (!Insert(i, sendNumbers))
+                        return false;
+                    mox::Log::message("导入成功");
+                    ++pending_.inserted;
+                    if (++rowsInTransaction == batchRows) {
+                        if (!ctx_.db.CommitTransaction(errorText_, kImportTag))
+                            return false;
+                        rowsInTransaction = 0;
+                    }
+                }
+            }
+            if (!ctx_.db.inTransaction())
+                Settle(reply);
+        }
+        if (ctx_.db.inTransaction() && !ctx_.db.CommitTransaction(errorText_, kImportTag))
+            return false;
+        Settle(reply);
+        return true;
+    }
+
+private:
+    // Opens a transaction when none is, then stores order i under the next
+    // send number.
+    bool Insert(std::size_t i, SendNumbers& sendNumbers) {
+        const PreparedOrder& order = prepared_[i];
+        const MappedMeal& meal = *order.meal;
+        mox::String_T sendNumber;
+        if (!ctx_.db.inTransaction()) {
+            if (!ctx_.db.BeginTransaction(errorText_, kImportTag))
+                return false;
+            // Once per transaction: the same text for every row of it, and a
+            // line per row would cost more than its insert.
+            mox::Log::message("%s", kInsertSql.c_str());
+        }
+        if (!sendNumbers.Next(sendNumber))
+            return false;
         return ctx_.db.Run(
             errorText_, kImportTag, kInsertSql,
-            {Text(name), Text(r_.consignee_names[i]), Text(r_.phones[i]), Text(r_.provinces[i]),
-             Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]), Text(kHaiXinShipper),
-             Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber), Text(createDate),
-             Text(meal.item_1), Text(meal.item_2), Text(meal.item_3),
-             Text(PriceInHundredths(r_.prices[i])), Text(r_.quantities[i])});
+            {Text(meal.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
+             Text(r_.provinces[i]), Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]),
+             Text(kHaiXinShipper), Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber),
+             Text(dates_[i]), Text(meal.item1), Text(meal.item2), Text(meal.item3),
+             Text(order.price), Text(r_.quantities[i])});
+    }
+
+    void Settle(KV_ImportOrder_Reply& reply) {
+        reply.inserted += pending_.inserted;
+        reply.existing += pending_.existing;
+        reply.unmapped += pending_.unmapped;
+        pending_ = {};
     }
 
     CommandContext& ctx_;
     const KV_ImportOrder_Request& r_;
+    const std::vector<PreparedOrder>& prepared_;
+    const std::vector<mox::String_T>& dates_;
     mox::String_T& errorText_;
+    KV_ImportOrder_Reply pending_;
 };
 
 }  // namespace
@@ -133,24 +184,22 @@ void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
         !core::Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
         return;
     // Refused as a whole before anything is written, rather than stopped
-    // halfway at a short list or a bad date.
-    if (!ListsCoverOrders(request)) {
-        errorText = kListsDiffer;
-        mox::Log::message("%s", kListsDiffer);
-        return;
-    }
+    // halfway at a short list, an empty order id, a bad date or a long text.
     std::vector<mox::String_T> createDates;
-    if (!CanonicalCreateDates(request, createDates, errorText))
+    if (!CheckImportBatch(request, createDates, errorText))
         return;
     ctx.refs.LoadItem(ctx.db);
     ctx.refs.LoadShipper(ctx.db);
     ctx.refs.LoadTradeInformation(ctx.db);
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
     ctx.refs.LoadHaiXinTradeMap(ctx.db);
+    const ImportBatch prepared = PrepareImportBatch(ctx.refs, request);
+    if (!TextsFitTheirColumns(request, prepared, errorText))
+        return;
 
     // On a failure the counters still tell what was stored before it, and
     // errorText holds the database's message.
-    if (Import(ctx, request, errorText).Run(createDates, reply))
+    if (Store(ctx, request, prepared, createDates, errorText).Run(reply))
         errorText = "0";
 }
 

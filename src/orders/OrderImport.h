@@ -2,15 +2,22 @@
 // Command 33: imports a batch of HaiXin orders into the order table, each in
 // the waiting state under the next send number of the day.
 //
-// Every insert commits on its own, so an order counted as inserted is stored
-// even when a later one fails or the connection is lost; sending the same
-// batch again stores exactly the orders still missing (by OrderId).
+// The batch is checked whole before anything is written: every list as long
+// as the first, no empty order id, every creation date a date, every text
+// within its column (core/ColumnLimits.h). The orders are then stored in
+// transactions of ctx.importBatchRows rows, under the numbering lock, which
+// is held while the day's send numbers are counted (once) and the rows that
+// take the next ones are stored. An order counts as inserted once its
+// transaction has committed; after a failure the reply's counters tell what
+// the table holds of the batch, and sending the same batch again stores
+// exactly the orders still missing (by OrderId).
 //
-// Thread contract: service thread only.
+// Thread contract: any service lane; the numbering lock keeps two imports
+// (and reissues) from giving one send number twice.
 
 #include "core/CommandContext.h"
-#include "protocol/OrderMessages.h"
 #include "mox/String.h"
+#include "protocol/OrderMessages.h"
 
 namespace orders {
 

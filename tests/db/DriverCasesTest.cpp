@@ -227,6 +227,17 @@ TEST_P(DriverCases, DialectHooks) {
     run("DROP TABLE " + named);
 }
 
+TEST_P(DriverCases, TransactionsCommitOrRollBack) {
+    const char* begin = db_.dialect().beginTransaction();
+    run(begin);
+    run("INSERT INTO " + table_ + " (id) VALUES (?)", {1LL});
+    run("ROLLBACK");
+    run(begin);
+    run("INSERT INTO " + table_ + " (id) VALUES (?)", {2LL});
+    run("COMMIT");
+    EXPECT_EQ(std::vector<std::string>{"2"}, column("SELECT id FROM " + table_, "id"));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllDrivers, DriverCases, ::testing::ValuesIn(kBackends),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -172,6 +172,23 @@ TEST_F(ProxiedSession, OnlyWhatCannotHaveTakenEffectRunsAgain_pg) {
     }
 }
 
+TEST_F(ProxiedSession, InsideATransactionALostConnectionIsNotReopened_pg) {
+    mox::String_T errorText = "0";
+    const char* tag = "\t [Test] %s";
+    const std::string insert = "INSERT INTO " + table_ + " (a) VALUES (?)";
+    std::string before = pid();
+    ASSERT_TRUE(db_->BeginTransaction(errorText, tag));
+    ASSERT_TRUE(db_->Run(errorText, tag, insert, {"first"}));
+    observer_.terminate(before);
+    // On a new connection the second insert would be stored on its own.
+    EXPECT_FALSE(db_->Run(errorText, tag, insert, {"second"}));
+    EXPECT_FALSE(db_->CommitTransaction(errorText, tag));
+    EXPECT_FALSE(db_->inTransaction());
+    EXPECT_EQ("0", count("first"));
+    EXPECT_EQ("0", count("second"));
+    EXPECT_NE(before, pid());  // the next statement reconnects
+}
+
 TEST_F(ProxiedSession, DataErrorIsLoggedOnceWithoutAReconnect_pg) {
     ASSERT_EQ("", run("INSERT INTO " + table_ + " (a) VALUES ('same')"));
     std::string before = pid();

@@ -122,6 +122,44 @@ TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
     }
 }
 
+TEST_F(Session, ATransactionTakesEffectWholeOrNotAtAll) {
+    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    mox::String_T errorText = "0";
+    const char* tag = "\t [Test] %s";
+    ASSERT_TRUE(db.Run(errorText, tag, "CREATE TABLE t (a TEXT UNIQUE)", {}));
+    auto rows = [&] {
+        std::vector<std::string> out;
+        db.ReadRows(errorText, tag, "SELECT a FROM t ORDER BY a", {},
+                    [&](const DbRow& row) { out.push_back(row.text("a")); });
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> values;  // inserted in one transaction
+        bool commit;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"committed", {"a", "b"}, true, {"a", "b"}},
+        {"rolled back", {"c", "d"}, false, {"a", "b"}},
+        {"a failing insert, rolled back", {"e", "a"}, true, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db.BeginTransaction(errorText, tag));
+        EXPECT_TRUE(db.inTransaction());
+        bool ok = true;
+        for (const char* v : c.values)
+            ok = ok && db.Run(errorText, tag, "INSERT INTO t (a) VALUES (?)", {v});
+        if (ok && c.commit)
+            EXPECT_TRUE(db.CommitTransaction(errorText, tag));
+        else
+            db.RollbackTransaction();
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(c.after, rows());
+    }
+}
+
 TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
     auto timed = options();
     timed.statementTimeoutMilliseconds = 200;

@@ -1,8 +1,13 @@
 // Command 33 against a real database.
 
+#include <thread>
+
 #include "OrderTestDb.h"
+#include "core/SerialLocks.h"
+#include "mox/Utility.h"
 #include "orders/OrderImport.h"
 #include "orders/OrderRows.h"
+#include "orders/SendNumber.h"
 
 namespace {
 
@@ -11,10 +16,18 @@ using ordertest::Today;
 
 struct Line {
     const char* code;
-    const char* orderId;
+    std::string orderId;
     const char* price = "59";
     const char* created = "2026-03-05 10:00:00";
+    std::string name = "王五";
 };
+
+// n copies of text.
+std::string Repeat(const char* text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
 
 class Import : public ::testing::Test {
 protected:
@@ -30,7 +43,7 @@ protected:
         r.source = source;
         for (const Line& l : lines) {
             r.product_codes.push_back(l.code);
-            r.consignee_names.push_back("王五");
+            r.consignee_names.push_back(l.name);
             r.phones.push_back("13900000000");
             r.provinces.push_back("江苏");
             r.cities.push_back("苏州");
@@ -128,16 +141,29 @@ TEST_F(Import, RefusalsWriteNothing) {
     shortList.quantities.pop_back();
     auto unusedListShort = Batch({{"HX-1", "U1"}});  // the seventh list is never read
     auto badDate = Batch({{"HX-1", "D1"}, {"HX-1", "D2", "1", "2026-02-30"}});
+    auto emptyId = Batch({{"HX-1", "E1"}, {"NOPE", ""}});  // even where it would be skipped
+    auto blankId = Batch({{"HX-1", "E1"}, {"HX-1", "  "}});
+    // Counted in characters: 100 of three bytes each fit RealName, 101 do not.
+    auto longName = Batch({{"HX-1", "L1", "1", "2026-03-05", Repeat("王", 100)},
+                           {"HX-1", "L2", "1", "2026-03-05", Repeat("王", 101)}});
+    auto longId = Batch({{"HX-1", "L1"}, {"HX-1", Repeat("9", 65)}});
+    auto longAddress = Batch({{"HX-1", "L1"}});
+    longAddress.addresses[0] = Repeat("路", 401);
     struct Case {
         int32_t uid;
         KV_ImportOrder_Request request;
-        const char* errorText;
+        std::string errorText;
         std::size_t rowsAfter;
     } cases[] = {
         {2, Batch({{"HX-1", "P1"}}), "1", 0},
         {42, Batch({{"HX-1", "P1"}}), "1", 0},
         {1, shortList, orders::kListsDiffer, 0},
         {1, badDate, "日期格式错误[2026-02-30]", 0},
+        {1, emptyId, "导入数据中有空的订单号", 0},
+        {1, blankId, "导入数据中有空的订单号", 0},
+        {1, longName, "导入数据超长[RealName 最多 100 个字符][订单号 L2]", 0},
+        {1, longId, "导入数据超长[OrderId 最多 64 个字符][订单号 " + Repeat("9", 64) + "]", 0},
+        {1, longAddress, "导入数据超长[Address 最多 400 个字符][订单号 L1]", 0},
         {3, unusedListShort, "0", 1},
     };
     for (Case& c : cases) {
@@ -149,27 +175,151 @@ TEST_F(Import, RefusalsWriteNothing) {
     }
 }
 
-TEST_F(Import, AFailureKeepsTheCountersOfTheOrdersStoredBeforeIt) {
+TEST_F(Import, AFailureKeepsTheOrdersOfTheTransactionsCommittedBeforeIt) {
     // The third insert is refused by the database.
     t.sql("CREATE UNIQUE INDEX ux_phone_test ON backend_Fennick_Logistics (Phone)");
     t.add({.sendNumber = "2020-01-01-000", .orderId = "OLD", .phone = "P3"});
-    auto batch = Batch({{"HX-1", "A1"}, {"HX-1", "A2"}, {"HX-1", "A3"}, {"HX-1", "A4"}});
-    batch.phones = {"P1", "P2", "P3", "P4"};
-    reftest::LogLines log;
-    KV_ImportOrder_Reply reply;
-    const mox::String_T errorText = Run(batch, reply);
-    EXPECT_NE("0", errorText);
-    EXPECT_EQ(std::string::npos, std::string_view(errorText).find("INSERT INTO")) << errorText;
-    EXPECT_EQ((std::vector<int32_t>{2, 0, 0}), Counts(reply));
-    EXPECT_LE(1, log.errorsStartingWith("\t [E_KV_IMPORT] "));
-    EXPECT_EQ((Rows{{"OLD"}, {"A1"}, {"A2"}}), t.orders({"OrderId"}));
+    auto batch =
+        Batch({{"HX-1", "A1"}, {"NOPE", "A2"}, {"HX-1", "A3"}, {"HX-1", "A4"}, {"HX-1", "A5"}});
+    batch.phones = {"P1", "P2", "P2", "P3", "P5"};
+    struct Case {
+        std::size_t batchRows;
+        std::vector<int32_t> counts;  // inserted, existing, unmapped
+        Rows stored;
+    } cases[] = {
+        {1000, {0, 0, 0}, {{"OLD"}}},               // all in the one transaction
+        {2, {2, 0, 1}, {{"OLD"}, {"A1"}, {"A3"}}},  // A1 and A3 committed
+        {1, {2, 0, 1}, {{"OLD"}, {"A1"}, {"A3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batchRows);
+        t.sql("DELETE FROM backend_Fennick_Logistics WHERE OrderId <> 'OLD'");
+        t.ctx().importBatchRows = c.batchRows;
+        reftest::LogLines log;
+        KV_ImportOrder_Reply reply;
+        const mox::String_T errorText = Run(batch, reply);
+        EXPECT_NE("0", errorText);
+        EXPECT_EQ(std::string::npos, std::string_view(errorText).find("INSERT INTO")) << errorText;
+        EXPECT_EQ(c.counts, Counts(reply));
+        EXPECT_LE(1, log.errorsStartingWith("\t [E_KV_IMPORT] "));
+        EXPECT_EQ(c.stored, t.orders({"OrderId"}));
+        EXPECT_FALSE(t.ctx().db.inTransaction());
+    }
 
-    // Sent again once the cause is gone: exactly the missing orders.
+    // Sent again once the cause is gone: exactly the missing orders, under
+    // the numbers that follow the stored ones.
     t.sql("DROP INDEX ux_phone_test");
     KV_ImportOrder_Reply again;
     EXPECT_EQ("0", Run(batch, again));
-    EXPECT_EQ((std::vector<int32_t>{2, 2, 0}), Counts(again));
-    EXPECT_EQ((Rows{{"OLD"}, {"A1"}, {"A2"}, {"A3"}, {"A4"}}), t.orders({"OrderId"}));
+    EXPECT_EQ((std::vector<int32_t>{2, 2, 1}), Counts(again));
+    const std::string day = Today();
+    EXPECT_EQ((Rows{{"2020-01-01-000", "OLD"},
+                    {day + "-000", "A1"},
+                    {day + "-001", "A3"},
+                    {day + "-002", "A4"},
+                    {day + "-003", "A5"}}),
+              t.orders({"SendNumber", "OrderId"}));
+}
+
+TEST_F(Import, TextsAtTheirLimitsAreStoredWhole) {
+    const std::string id = Repeat("订", 64);
+    auto batch = Batch({{"HX-1", id, "1", "2026-03-05", Repeat("王", 100)}});
+    batch.addresses[0] = Repeat("路", 400);
+    batch.phones[0] = Repeat("1", 64);
+    batch.quantities[0] = Repeat("9", 32);
+    KV_ImportOrder_Reply reply;
+    EXPECT_EQ("0", Run(batch, reply));
+    EXPECT_EQ((Rows{{id, Repeat("王", 100), Repeat("路", 400), Repeat("1", 64), Repeat("9", 32)}}),
+              t.orders({"OrderId", "RealName", "Address", "Phone", "Num"}));
+}
+
+TEST_F(Import, PricesAreTheirLeadingIntegerDigitsInHundredths) {
+    struct Case {
+        const char* price;
+        const char* stored;
+    } cases[] = {
+        {"59", "5900"},
+        {"12.99", "1200"},
+        {"0059.90", "5900"},
+        {"0", "0"},
+        {"abc", "0"},
+        {"-5", "0"},
+        {" 12", "0"},
+        {"9223372036854775807", "922337203685477580700"},
+        {"9223372036854775808", "0"},
+        {"123456789012345678901234567890", "0"},
+    };
+    std::vector<Line> lines;
+    for (const Case& c : cases) lines.push_back({"HX-1", std::string("P-") + c.price, c.price});
+    reftest::LogLines log;
+    KV_ImportOrder_Reply reply;
+    ASSERT_EQ("0", Run(Batch(lines), reply));
+    for (const Case& c : cases)
+        EXPECT_EQ((Rows{{c.stored}}),
+                  t.select(std::string("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = "
+                                       "'P-") +
+                               c.price + "'",
+                           {"price"}))
+            << c.price;
+    // The price too long for 64 bits is told, with its order.
+    EXPECT_TRUE(log.contains("订单号 P-9223372036854775808 的价格超出 64 位整数"));
+    EXPECT_FALSE(log.contains("订单号 P-9223372036854775807 "));
+}
+
+TEST_F(Import, ProductCodesWithoutAMappingAreLogged) {
+    reftest::LogLines log;
+    KV_ImportOrder_Reply reply;
+    EXPECT_EQ("0",
+              Run(Batch({{"NOPE", "A1"}, {"HX-1", "A2"}, {"NOPE", "A3"}, {"GONE", "A4"}}), reply));
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 3}), Counts(reply));
+    EXPECT_TRUE(log.contains("产品编码没有海信映射：NOPE（2 单）"));
+    EXPECT_TRUE(log.contains("产品编码没有海信映射：GONE（1 单）"));
+    EXPECT_FALSE(log.contains("HX-1"));
+}
+
+TEST_F(Import, ImportsOnSeveralSessionsAtOnceNeverGiveASendNumberTwice) {
+    // Each thread stands for a service lane: a session and caches of its
+    // own, the server's one set of serial locks. Every batch also carries
+    // the same ten shared orders, which must be stored once.
+    constexpr int kLanes = 4;
+    constexpr int kOwnOrders = 60;
+    core::SerialLocks locks;
+    std::vector<std::thread> lanes;
+    std::vector<KV_ImportOrder_Reply> replies(kLanes);
+    std::vector<std::string> errors(kLanes);
+    for (int lane = 0; lane < kLanes; ++lane) {
+        lanes.emplace_back([&, lane] {
+            Ostrel_QueryFromDB db(mox::currentThreadId(), {t.workDir + "/Ostrel.udl", 60000});
+            core::ReferenceCaches refs;
+            CommandContext ctx{db, t.users, refs, t.paths, reftest::kConnection};
+            ctx.locks = &locks;
+            ctx.importBatchRows = 7;
+            std::vector<Line> lines;
+            for (int i = 0; i < kOwnOrders; ++i)
+                lines.push_back({"HX-1", "L" + std::to_string(lane) + "-" + std::to_string(i)});
+            for (int i = 0; i < 10; ++i) lines.push_back({"HX-1", "SHARED-" + std::to_string(i)});
+            mox::String_T errorText = "0";
+            orders::ImportOrder(ctx, Batch(lines), replies[lane], errorText);
+            errors[lane] = errorText;
+        });
+    }
+    for (auto& lane : lanes) lane.join();
+    int inserted = 0;
+    int existing = 0;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        EXPECT_EQ("0", errors[lane]) << lane;
+        inserted += replies[lane].inserted;
+        existing += replies[lane].existing;
+    }
+    constexpr int kStored = kLanes * kOwnOrders + 10;
+    EXPECT_EQ(kStored, inserted);
+    EXPECT_EQ((kLanes - 1) * 10, existing);
+    // The day's numbers 000 up to kStored - 1, each once.
+    const Rows numbers = t.select(
+        "SELECT SendNumber FROM backend_Fennick_Logistics ORDER BY SendNumber", {"SendNumber"});
+    ASSERT_EQ(std::size_t{kStored}, numbers.size());
+    for (int n = 0; n < kStored; ++n)
+        EXPECT_EQ(Today() + "-" + orders::SequenceText(n), numbers[n][0]);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "FakeMns.h"
 #include "ServerFixture.h"
 #include "SessionCalls.h"
@@ -38,27 +42,50 @@ ServerOptions Seeded(const FakeMns& mns) {
     return options;
 }
 
-json Import(const std::vector<std::string>& orderIds) {
+// One order of an import request; the other fields are the same for all.
+struct ImportLine {
+    std::string orderId;
+    std::string price = "59.90";
+    std::string name = "王五";
+    std::string code = "HX-1";
+    std::string phone = "13900000000";
+};
+
+json ImportLines(const std::vector<ImportLine>& lines) {
     json r = {{"source", "haixin"}};
     for (const char* list :
          {"product_codes", "consignee_names", "phones", "provinces", "cities", "counties",
           "unused_list", "addresses", "order_ids", "create_dates", "prices", "quantities"})
         r[list] = json::array();
-    for (const auto& id : orderIds) {
-        r["product_codes"].push_back("HX-1");
-        r["consignee_names"].push_back("王五");
-        r["phones"].push_back("13900000000");
+    for (const auto& line : lines) {
+        r["product_codes"].push_back(line.code);
+        r["consignee_names"].push_back(line.name);
+        r["phones"].push_back(line.phone);
         r["provinces"].push_back("江苏");
         r["cities"].push_back("苏州");
         r["counties"].push_back("吴中");
         r["unused_list"].push_back("");
         r["addresses"].push_back("东吴路1号");
-        r["order_ids"].push_back(id);
+        r["order_ids"].push_back(line.orderId);
         r["create_dates"].push_back("2026/3/5 10:00");
-        r["prices"].push_back("59.90");
+        r["prices"].push_back(line.price);
         r["quantities"].push_back("1");
     }
     return r;
+}
+
+json Import(const std::vector<std::string>& orderIds) {
+    std::vector<ImportLine> lines;
+    for (const auto& id : orderIds) lines.push_back({id});
+    return ImportLines(lines);
+}
+
+// order id -> price of every waiting parcel (command 16).
+std::map<std::string, std::string> WaitingPrices(ClientSession& session) {
+    std::map<std::string, std::string> prices;
+    const json waiting = Call(session, 16, json::object());
+    for (const auto& row : waiting["rows"]) prices[row["order_id"]] = row["price"];
+    return prices;
 }
 
 TEST(OrdersE2e, AnOrderFromImportToShippedWithItsTextMessage) {
@@ -138,6 +165,70 @@ TEST(OrdersE2e, ADroppedOrderIsRestoredAndHandedToAThirdParty) {
     EXPECT_EQ("30", third["rows"][0]["state"]);
 }
 
+TEST(OrdersE2e, AnImportIsRefusedWholeOrStoredWithThePricesItsDigitsGive) {
+    FakeMns mns;
+    ServerFixture server(Seeded(mns));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    const std::string longName(101, 'x');
+    struct Case {
+        const char* what;
+        std::vector<ImportLine> lines;
+        std::string errorText;
+        int inserted;
+    } cases[] = {
+        {"an empty order id", {{"E1"}, {""}}, "导入数据中有空的订单号", 0},
+        {"a name longer than its column",
+         {{"E1"}, {"E2", "1", longName}},
+         "导入数据超长[RealName 最多 100 个字符][订单号 E2]",
+         0},
+        {"prices",
+         {{"P1", "-5"}, {"P2", " 12"}, {"P3", "99999999999999999999"}, {"P4", "12.99"}},
+         "0",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json reply = Call(admin, 33, ImportLines(c.lines));
+        EXPECT_EQ(c.errorText, reply["error_text"]);
+        EXPECT_EQ(c.inserted, reply["inserted"]);
+    }
+    EXPECT_EQ(
+        (std::map<std::string, std::string>{{"P1", "0"}, {"P2", "0"}, {"P3", "0"}, {"P4", "1200"}}),
+        WaitingPrices(admin));
+    EXPECT_NE(std::string::npos, server.waitForOutput("订单号 P3 的价格超出 64 位整数"));
+
+    json unmapped = Call(admin, 33, ImportLines({{"U1", "1", "王五", "HX-404"}}));
+    EXPECT_EQ(1, unmapped["unmapped"]);
+    EXPECT_NE(std::string::npos, server.waitForOutput("产品编码没有海信映射：HX-404（1 单）"));
+}
+
+TEST(OrdersE2e, AFailedImportKeepsTheTransactionsCommittedBeforeIt) {
+    FakeMns mns;
+    ServerOptions options = Seeded(mns);
+    options.extraIni += "[Database]\nImportBatchRows=2\n";
+    // The third order's insert is refused by the database.
+    options.seedSql.push_back(
+        "CREATE UNIQUE INDEX ux_phone_test ON backend_Fennick_Logistics (Phone)");
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    const json batch = ImportLines({{"A1", "1", "王五", "HX-1", "P1"},
+                                    {"A2", "1", "王五", "HX-1", "P2"},
+                                    {"A3", "1", "王五", "HX-1", "P1"},
+                                    {"A4", "1", "王五", "HX-1", "P4"}});
+    json failed = Call(admin, 33, batch);
+    EXPECT_NE("0", failed["error_text"]);
+    EXPECT_EQ(2, failed["inserted"]);
+    EXPECT_EQ(2u, WaitingPrices(admin).size());
+
+    ServerFixture::RunSql(server.databasePath(), {"DROP INDEX ux_phone_test"});
+    json again = Call(admin, 33, batch);
+    EXPECT_EQ("0", again["error_text"]);
+    EXPECT_EQ(2, again["inserted"]);
+    EXPECT_EQ(2, again["existing"]);
+    EXPECT_EQ(4u, WaitingPrices(admin).size());
+}
 constexpr const char* kNoSuchOrder = "查不到订单号！";
 constexpr const char* kHeld = "该条数据正在被他人打印！！！";
 

@@ -1,7 +1,10 @@
 // Service-thread time of the order commands beside the bare SQL of the same
 // statements, run through the driver's C API by this program with the same
-// durability (every statement commits on its own, as the server's do):
-//   - command 33 importing 10,000 orders into an empty table;
+// durability:
+//   - command 33 importing 10,000 and 100,000 orders in one request into an
+//     empty table; the bare SQL looks every order up, counts the day's send
+//     numbers once and inserts in transactions of 1,000 rows, as the
+//     handler does (the default ImportBatchRows);
 //   - command 16 (the waiting list) and command 18 with a ten-day range over
 //     100,000 orders.
 //
@@ -28,7 +31,7 @@
 
 namespace {
 
-constexpr int kImportOrders = 10000;
+constexpr int kImportBatchRows = 1000;
 constexpr int kListedOrders = 100000;
 
 const char* kReferenceSql =
@@ -48,11 +51,11 @@ std::string Numbered(const char* prefix, int n) {
     return buffer;
 }
 
-KV_ImportOrder_Request ImportBatch() {
+KV_ImportOrder_Request ImportBatch(int orders) {
     KV_ImportOrder_Request r;
     r.user_id = 1;
     r.source = "haixin";
-    for (int i = 0; i < kImportOrders; ++i) {
+    for (int i = 0; i < orders; ++i) {
         r.product_codes.push_back("HX-1");
         r.consignee_names.push_back(Numbered("王五", i));
         r.phones.push_back(Numbered("139", 10000000 + i));
@@ -70,7 +73,7 @@ KV_ImportOrder_Request ImportBatch() {
 }
 
 // The statements of the import, in the order the handler runs them.
-const char* kExistsSql = "SELECT * FROM backend_Fennick_Logistics WHERE OrderId = ?";
+const char* kExistsSql = "SELECT OrderId FROM backend_Fennick_Logistics WHERE OrderId = ?";
 const char* kCountSql =
     "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
 const char* kInsertSql =
@@ -172,18 +175,20 @@ bool Ready(reftest::RefTestDb& t, benchmark::State& state) {
     return false;
 }
 
-void BM_Import10000(benchmark::State& state) {
+void BM_Import(benchmark::State& state) {
     reftest::RefTestDb t;
     if (!Ready(t, state))
         return;
     t.sql(kReferenceSql);
     t.login(1, 3);
-    const KV_ImportOrder_Request batch = ImportBatch();
+    const int orders = static_cast<int>(state.range(0));
+    const KV_ImportOrder_Request batch = ImportBatch(orders);
+    t.ctx().importBatchRows = kImportBatchRows;
     for (auto _ : state) {
         KV_ImportOrder_Reply reply;
         mox::String_T errorText = "0";
         orders::ImportOrder(t.ctx(), batch, reply, errorText);
-        if (reply.inserted != kImportOrders) {
+        if (reply.inserted != orders) {
             state.SkipWithError(("import failed: " + errorText).c_str());
             return;
         }
@@ -193,31 +198,44 @@ void BM_Import10000(benchmark::State& state) {
     }
 }
 
-void BM_Import10000_BareSql(benchmark::State& state) {
+void BM_Import_BareSql(benchmark::State& state) {
     reftest::RefTestDb t;
     if (!Ready(t, state))
         return;
     t.sql(kReferenceSql);
-    const KV_ImportOrder_Request r = ImportBatch();
+    const int orders = static_cast<int>(state.range(0));
+    const KV_ImportOrder_Request r = ImportBatch(orders);
     Bare bare(t);
     const int exists = bare.prepare(kExistsSql);
     const int count = bare.prepare(kCountSql);
     const int insert = bare.prepare(kInsertSql);
+    const int begin = bare.prepare(reftest::UsesPostgres() ? "BEGIN" : "BEGIN IMMEDIATE");
+    const int commit = bare.prepare("COMMIT");
     const std::string prefix = orders::SendNumberPrefix(mox::Time::now().getLocalTime());
     for (auto _ : state) {
-        for (int i = 0; i < kImportOrders; ++i) {
-            std::vector<std::string> cells;
+        std::vector<std::string> cells;
+        bare.run(count, {prefix}, &cells);
+        long long next = std::atoll(cells[0].c_str());
+        int inTransaction = 0;
+        for (int i = 0; i < orders; ++i) {
+            cells.clear();
             if (bare.run(exists, {r.order_ids[i]}, &cells) != 0)
                 continue;
-            bare.run(count, {prefix}, &cells);
-            const std::string sendNumber =
-                prefix + "-" + orders::SequenceText(std::atoll(cells[0].c_str()));
+            if (inTransaction == 0)
+                bare.run(begin, {}, nullptr);
             bare.run(insert,
                      {"M-SET", r.consignee_names[i], r.phones[i], r.provinces[i], r.cities[i],
-                      r.counties[i], r.addresses[i], "haixin", r.order_ids[i], "1", sendNumber,
-                      r.create_dates[i], "I-CUP", "I-LID", "", "5900", r.quantities[i]},
+                      r.counties[i], r.addresses[i], "haixin", r.order_ids[i], "1",
+                      prefix + "-" + orders::SequenceText(next++), r.create_dates[i], "I-CUP",
+                      "I-LID", "", "5900", r.quantities[i]},
                      nullptr);
+            if (++inTransaction == kImportBatchRows) {
+                bare.run(commit, {}, nullptr);
+                inTransaction = 0;
+            }
         }
+        if (inTransaction > 0)
+            bare.run(commit, {}, nullptr);
         state.PauseTiming();
         t.sql("DELETE FROM backend_Fennick_Logistics");
         state.ResumeTiming();
@@ -317,8 +335,18 @@ void BM_ThirdPartyRange_BareSql(benchmark::State& state) {
     ListingBare(state, false);
 }
 
-BENCHMARK(BM_Import10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_Import10000_BareSql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Import)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_Import_BareSql)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK(BM_WaitingList)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_WaitingList_BareSql)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ThirdPartyRange)->Unit(benchmark::kMillisecond)->Repetitions(5);
