@@ -91,6 +91,9 @@ std::string ImportRequest(int n) {
 TEST(Backup, ACopyDuringAnImportRestoresToItsRows) {
     ServerOptions options;
     options.demoData = true;
+    // One commit per order, so that the import is still under way when the
+    // copy is taken, however fast the machine.
+    options.extraIni = "[Database]\nImportBatchRows=1\n";
     ServerFixture server(options);
     ASSERT_TRUE(server.started()) << server.startError();
     const std::string udl = " --udl '" + (server.dir() / "Ostrel.udl").string() + "'";
