@@ -1,6 +1,8 @@
 #pragma once
 // Every statement of the reference-data handlers, each with the tag its
-// failure is logged with.
+// failure is logged with. A listing names the columns its handler reads; no
+// index of the schema holds all of them, so the rows and their order are
+// those of the whole row.
 
 #include "core/HandlerSteps.h"
 
@@ -20,7 +22,9 @@ inline constexpr const char* kReturnOrderTag = "\t [ReadTaobaoReturnOrder] %s";
 
 // Items (5).
 inline constexpr Statement kGoodsList{
-    kGoodsTag, "SELECT * FROM user_malls_itemlist_tab ORDER BY item_type DESC"};
+    kGoodsTag,
+    "SELECT item_name, item_body, item_type, shipper, shipper_body, price "
+    "FROM user_malls_itemlist_tab ORDER BY item_type DESC"};
 inline constexpr Statement kGoodsUpdate{
     kGoodsTag,
     "UPDATE user_malls_itemlist_tab SET item_body = ?, item_type = ?, shipper = ?, "
@@ -31,7 +35,8 @@ inline constexpr Statement kGoodsInsert{
     "shipper_body, price) VALUES (?, ?, ?, ?, ?, ?)"};
 
 // Channels (6).
-inline constexpr Statement kChannelList{kChannelTag, "SELECT * FROM backend_Fennick_Shipper"};
+inline constexpr Statement kChannelList{
+    kChannelTag, "SELECT shipper, shipper_body, Able FROM backend_Fennick_Shipper"};
 inline constexpr Statement kChannelUpdate{
     kChannelTag, "UPDATE backend_Fennick_Shipper SET shipper_body = ?, Able = ? WHERE shipper = ?"};
 inline constexpr Statement kChannelInsert{
@@ -40,7 +45,9 @@ inline constexpr Statement kChannelInsert{
 
 // Set meals (7).
 inline constexpr Statement kSetMealList{
-    kSetMealTag, "SELECT * FROM user_malls_tradelist_tab ORDER BY trade_name"};
+    kSetMealTag,
+    "SELECT trade_name, trade_body, trade_type, item_1, item_2, item_3, item_1_num, item_2_num, "
+    "item_3_num, price, Valid FROM user_malls_tradelist_tab ORDER BY trade_name"};
 inline constexpr Statement kSetMealUpdate{
     kSetMealTag,
     "UPDATE user_malls_tradelist_tab SET trade_body = ?, trade_type = ?, item_1 = ?, "
@@ -61,7 +68,9 @@ inline constexpr Statement kRepertoryUpdate{
 // Taobao variant text → item body (40). No duplicate test: an identical
 // second row is the table's business.
 inline constexpr Statement kTaobaoMappingList{
-    kTaobaoMappingTag, "SELECT * FROM backend_Fennick_TaobaoMappingTab ORDER BY Item_Body DESC"};
+    kTaobaoMappingTag,
+    "SELECT Taobao_Body, Item_Body FROM backend_Fennick_TaobaoMappingTab "
+    "ORDER BY Item_Body DESC"};
 inline constexpr Statement kTaobaoMappingUpdate{
     kTaobaoMappingTag,
     "UPDATE backend_Fennick_TaobaoMappingTab SET Taobao_Body = ? "
@@ -72,8 +81,8 @@ inline constexpr Statement kTaobaoMappingInsert{
     "VALUES (?, ?, 1)"};
 
 // HaiXin product text → set-meal body (45).
-inline constexpr Statement kHaiXinMappingList{kHaiXinMappingTag,
-                                              "SELECT * FROM backend_Fennick_HaiXinMappingTab"};
+inline constexpr Statement kHaiXinMappingList{
+    kHaiXinMappingTag, "SELECT HaiXinTrade_Body, Trade_Body FROM backend_Fennick_HaiXinMappingTab"};
 inline constexpr Statement kHaiXinMappingUpdate{
     kHaiXinMappingTag,
     "UPDATE backend_Fennick_HaiXinMappingTab SET HaiXinTrade_Body = ? WHERE Trade_Body = ?"};
@@ -82,7 +91,7 @@ inline constexpr Statement kHaiXinMappingInsert{
     "INSERT INTO backend_Fennick_HaiXinMappingTab (HaiXinTrade_Body, Trade_Body, Valid) "
     "VALUES (?, ?, 1)"};
 
-// Taobao import (37).
+// Taobao import (37). The existence tests read no column.
 inline constexpr Statement kTaobaoLineImported{
     kImportTag,
     "SELECT * FROM backend_Fennick_TaobaoOrder "
@@ -106,9 +115,13 @@ inline constexpr Statement kTaobaoShipped{
 // Listings of shipped (38) and returned (39) lines; the handler appends the
 // filters and the order.
 inline constexpr Statement kShippedTaobaoLines{
-    kSendOrderTag, "SELECT * FROM backend_Fennick_TaobaoOrder WHERE State = 2"};
+    kSendOrderTag,
+    "SELECT AddDate, Trade_Body, Amount, item_name_1, item_name_2, item_name_3, OrderId, "
+    "CusName, Phone, Address, ColorType FROM backend_Fennick_TaobaoOrder WHERE State = 2"};
 inline constexpr Statement kReturnedTaobaoLines{
-    kReturnOrderTag, "SELECT * FROM backend_Fennick_TaobaoReturnOrder WHERE State = 50"};
+    kReturnOrderTag,
+    "SELECT AddDate, Trade_Body, Amount, item_name_1, item_name_2, item_name_3, OrderId, "
+    "CusName, Phone, Address, ColorType FROM backend_Fennick_TaobaoReturnOrder WHERE State = 50"};
 
 // Return of a shipped line (41), under the tag of 38.
 inline constexpr Statement kTaobaoLineReturned{
@@ -117,7 +130,8 @@ inline constexpr Statement kTaobaoLineReturned{
     "WHERE State = 50 AND OrderId = ? AND Trade_Body = ? AND ColorType = ?"};
 inline constexpr Statement kShippedTaobaoLine{
     kSendOrderTag,
-    "SELECT * FROM backend_Fennick_TaobaoOrder "
+    "SELECT OrderId, Trade_Body, Amount, CusName, Phone, Address, item_name_1, item_name_2, "
+    "item_name_3, item_name_4, item_name_5, ColorType FROM backend_Fennick_TaobaoOrder "
     "WHERE State = 2 AND OrderId = ? AND Trade_Body = ? AND ColorType = ?"};
 inline constexpr Statement kTaobaoReturnInsert{
     kSendOrderTag,
