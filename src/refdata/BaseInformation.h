@@ -6,8 +6,8 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "mox/String.h"
 #include "protocol/LoginMessages.h"
+#include "mox/String.h"
 
 namespace refdata {
 

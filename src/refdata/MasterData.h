@@ -10,8 +10,8 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "mox/String.h"
 #include "protocol/RefDataMessages.h"
+#include "mox/String.h"
 
 namespace refdata {
 
