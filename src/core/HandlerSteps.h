@@ -39,6 +39,21 @@ bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
 bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
              const mox::String_T& sql, const mox::DbParams& params, int* rowsChanged = nullptr);
 
+// A statement as a subsystem declares it, once, with its tag: handlers run it
+// by name, and its failure is logged with tagFormat.
+struct Statement {
+    const char* tagFormat;
+    const char* sql;
+};
+inline bool Query(CommandContext& ctx, mox::String_T& errorText, const Statement& statement,
+                  const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow) {
+    return Query(ctx, errorText, statement.tagFormat, statement.sql, params, onRow);
+}
+inline bool Execute(CommandContext& ctx, mox::String_T& errorText, const Statement& statement,
+                    const mox::DbParams& params, int* rowsChanged = nullptr) {
+    return Execute(ctx, errorText, statement.tagFormat, statement.sql, params, rowsChanged);
+}
+
 // The answer to an operation code the client never sends; nothing is written.
 mox::String_T UnknownOperationText(int32_t operation);
 

@@ -3,9 +3,10 @@
 // list. A message or record is a plain struct whose members are followed by
 //     KORVANE_FIELDS(KV_Login_Requst, account, password, client_time)
 // which gives it kName (the struct's name) and Fields() (every field under its
-// member's name, in wire order). That list is the only place that names its
-// wire order, its JSON keys and its documented field listing; two records are
-// equal when every field of the list is.
+// member's name, in wire order); KORVANE_NAMED_FIELDS gives the name apart.
+// That list is the only place that names its wire order, its JSON keys and
+// its documented field listing; two records are equal when every field of
+// the list is.
 //
 // Field types: int32_t, int64_t, bool, float, uint8_t, uint16_t, mox::String_T,
 // wire::ByteText, wire::Id16, records, and std::vector of any of these.
@@ -82,8 +83,12 @@ concept Record = requires {
 
 #define KORVANE_FIELD_OF(member) ::wire::field(#member, &T::member),
 // Inside a message or record struct, after its members: kName and Fields().
-#define KORVANE_FIELDS(Type, ...)                                           \
-    static constexpr std::string_view kName = #Type;                        \
+#define KORVANE_FIELDS(Type, ...) KORVANE_NAMED_FIELDS(Type, #Type, __VA_ARGS__)
+// The same with the name given apart, for a struct template that several
+// messages share field for field, each under its own name (a wire::FixedText
+// parameter's view()).
+#define KORVANE_NAMED_FIELDS(Type, name, ...)                               \
+    static constexpr std::string_view kName = name;                         \
     static constexpr auto Fields() {                                        \
         using T [[maybe_unused]] = Type;                                    \
         return std::tuple{KORVANE_FOR_EACH(KORVANE_FIELD_OF, __VA_ARGS__)}; \

@@ -22,20 +22,13 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/Codec.h"
+#include "protocol/FixedText.h"
 #include "protocol/Messages.h"
 
 // The missing half of a command that has no request or no reply.
 struct NoMessage {};
 
 namespace wire {
-
-// A string literal as a template argument.
-template <std::size_t N>
-struct FixedText {
-    char text[N];
-    constexpr FixedText(const char (&s)[N]) { std::copy_n(s, N, text); }
-    constexpr std::string_view view() const { return std::string_view(text, N - 1); }
-};
 
 // How the server treats a command, where it differs from the rest.
 enum CommandFlags : unsigned {

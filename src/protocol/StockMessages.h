@@ -11,6 +11,7 @@
 
 #include "mox/String.h"
 #include "protocol/Codec.h"
+#include "protocol/FixedText.h"
 
 // Command 9, stock additions.
 struct KV_ReadStockAdd_Request {
@@ -52,16 +53,19 @@ struct KV_HandleStock_Reply {
     KORVANE_FIELDS(KV_HandleStock_Reply, error_text)
 };
 
-// Command 11, consumption (repairs excluded).
-struct KV_StockExpend_Request {
+// Commands 11 and 43 list consumption rows (11 without the repairs, 43 the
+// repairs alone) with one message pair; each command keeps its own names.
+template <wire::FixedText Name>
+struct StockExpendListRequest {
     int32_t user_id = 0;
     mox::String_T start_date;
     mox::String_T end_date;
 
-    KORVANE_FIELDS(KV_StockExpend_Request, user_id, start_date, end_date)
+    KORVANE_NAMED_FIELDS(StockExpendListRequest, Name.view(), user_id, start_date, end_date)
 };
 
-struct KV_StockExpend_Reply {
+template <wire::FixedText Name>
+struct StockExpendListReply {
     mox::String_T error_text;
     std::vector<mox::String_T> expend_dates;
     std::vector<mox::String_T> item_bodies;
@@ -69,9 +73,22 @@ struct KV_StockExpend_Reply {
     std::vector<mox::String_T> descriptions;
     std::vector<mox::String_T> warehouse_names;
 
-    KORVANE_FIELDS(KV_StockExpend_Reply, error_text, expend_dates, item_bodies, expend_nums,
-                   descriptions, warehouse_names)
+    KORVANE_NAMED_FIELDS(StockExpendListReply, Name.view(), error_text, expend_dates, item_bodies,
+                         expend_nums, descriptions, warehouse_names)
 };
+
+// Commands 12 and 44 record a consumption row and answer with the error text
+// alone.
+template <wire::FixedText Name>
+struct StockExpendRecordReply {
+    mox::String_T error_text;
+
+    KORVANE_NAMED_FIELDS(StockExpendRecordReply, Name.view(), error_text)
+};
+
+// Command 11, consumption (repairs excluded).
+using KV_StockExpend_Request = StockExpendListRequest<"KV_StockExpend_Request">;
+using KV_StockExpend_Reply = StockExpendListReply<"KV_StockExpend_Reply">;
 
 // Command 12, record a consumption.
 struct KV_HandleStockExpend_Request {
@@ -85,11 +102,7 @@ struct KV_HandleStockExpend_Request {
                    warehouse_name)
 };
 
-struct KV_HandleStockExpend_Reply {
-    mox::String_T error_text;
-
-    KORVANE_FIELDS(KV_HandleStockExpend_Reply, error_text)
-};
+using KV_HandleStockExpend_Reply = StockExpendRecordReply<"KV_HandleStockExpend_Reply">;
 
 // Command 14, stock overview: one entry per listed item in every list.
 struct KV_StockQuery_Request {
@@ -340,27 +353,12 @@ struct KV_BulkPrintLockCheck_Reply {
 };
 
 // Command 43, repairs.
-struct KV_SendRepair_Request {
-    int32_t user_id = 0;
-    mox::String_T start_date;
-    mox::String_T end_date;
+using KV_SendRepair_Request = StockExpendListRequest<"KV_SendRepair_Request">;
+using KV_SendRepair_Reply = StockExpendListReply<"KV_SendRepair_Reply">;
 
-    KORVANE_FIELDS(KV_SendRepair_Request, user_id, start_date, end_date)
-};
-
-struct KV_SendRepair_Reply {
-    mox::String_T error_text;
-    std::vector<mox::String_T> expend_dates;
-    std::vector<mox::String_T> item_bodies;
-    std::vector<int32_t> expend_nums;
-    std::vector<mox::String_T> descriptions;
-    std::vector<mox::String_T> warehouse_names;
-
-    KORVANE_FIELDS(KV_SendRepair_Reply, error_text, expend_dates, item_bodies, expend_nums,
-                   descriptions, warehouse_names)
-};
-
-// Command 44, record a repair.
+// Command 44, record a repair. The request is 12's on the wire, but its
+// description is not read (a repair's is always "送修"), so the field lists
+// differ and so do the messages.
 struct KV_HandleSendRepair_Request {
     int32_t user_id = 0;
     mox::String_T item_body;
@@ -371,11 +369,7 @@ struct KV_HandleSendRepair_Request {
     KORVANE_FIELDS(KV_HandleSendRepair_Request, user_id, item_body, number, unused, warehouse_name)
 };
 
-struct KV_HandleSendRepair_Reply {
-    mox::String_T error_text;
-
-    KORVANE_FIELDS(KV_HandleSendRepair_Reply, error_text)
-};
+using KV_HandleSendRepair_Reply = StockExpendRecordReply<"KV_HandleSendRepair_Reply">;
 
 // Command 46, reprints.
 struct KV_ReprintOrder_Request {

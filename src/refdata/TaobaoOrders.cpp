@@ -8,6 +8,7 @@
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
+#include "refdata/RefDataStatements.h"
 #include "refdata/SplitColorType.h"
 
 namespace refdata {
@@ -22,9 +23,6 @@ using core::Text;
 
 namespace {
 
-constexpr const char* kImportTag = "\t [E_KV_IMPORT] %s";
-constexpr const char* kSendOrderTag = "\t [ReadTaobaoSendOrder] %s";
-constexpr const char* kReturnOrderTag = "\t [ReadTaobaoReturnOrder] %s";
 constexpr const char* kTaobaoShipper = "taobao";
 
 mox::String_T Now() {
@@ -52,9 +50,7 @@ bool ImportPending(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
                    mox::String_T& errorText) {
     for (std::size_t i = 0; i < r.trade_bodies.size(); ++i) {
         bool imported = false;
-        if (!Query(ctx, errorText, kImportTag,
-                   "SELECT * FROM backend_Fennick_TaobaoOrder "
-                   "WHERE OrderId = ? AND ColorType = ? AND Trade_Body = ?",
+        if (!Query(ctx, errorText, statements::kTaobaoLineImported,
                    {Text(r.order_ids[i]), Text(r.color_types[i]), Text(r.trade_bodies[i])},
                    [&](const DbRow&) { imported = true; }))
             return false;
@@ -64,11 +60,7 @@ bool ImportPending(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
         mox::DbParams itemNames;
         for (const auto& part : parts)
             itemNames.push_back(Text(ctx.refs.GetItemNameByBody(ctx.refs.GetTaobaoItemBody(part))));
-        if (!Execute(ctx, errorText, kImportTag,
-                     "INSERT INTO backend_Fennick_TaobaoOrder (AddDate, OrderId, Trade_Body, "
-                     "Amount, CusName, Phone, Address, shipper, item_name_1, item_name_2, "
-                     "item_name_3, State, RepertoryID, ColorType) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, 3, ?)",
+        if (!Execute(ctx, errorText, statements::kTaobaoLineInsert,
                      {Text(Now()), Text(r.order_ids[i]), Text(r.trade_bodies[i]), Int(r.amounts[i]),
                       Text(r.customer_names[i]), Text(r.phones[i]), Text(r.addresses[i]),
                       Text(kTaobaoShipper), itemNames[0], itemNames[1], itemNames[2],
@@ -85,23 +77,17 @@ bool ConfirmShipped(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
             continue;
         const auto& orderId = r.order_ids[i];
         int waiting = 0;
-        if (!Query(ctx, errorText, kImportTag,
-                   "SELECT COUNT(*) AS a FROM backend_Fennick_TaobaoOrder "
-                   "WHERE OrderId = ? AND State = -1",
-                   {Text(orderId)}, [&](const DbRow& row) { row.getInt("a", waiting); }))
+        if (!Query(ctx, errorText, statements::kTaobaoWaitingCount, {Text(orderId)},
+                   [&](const DbRow& row) { row.getInt("a", waiting); }))
             return false;
         if (waiting > 0) {
             mox::Log::message("导入已发货订单成功");
             reply.shipped_count += waiting;
-            if (!Execute(ctx, errorText, kImportTag,
-                         "UPDATE backend_Fennick_TaobaoOrder SET AddDate = ? "
-                         "WHERE shipper = ? AND OrderId = ?",
+            if (!Execute(ctx, errorText, statements::kTaobaoRedate,
                          {Text(Now()), Text(kTaobaoShipper), Text(orderId)}))
                 return false;
         }
-        if (!Execute(ctx, errorText, kImportTag,
-                     "UPDATE backend_Fennick_TaobaoOrder SET State = 2, CusName = ?, Phone = ?, "
-                     "Address = ? WHERE shipper = ? AND OrderId = ?",
+        if (!Execute(ctx, errorText, statements::kTaobaoShipped,
                      {Text(r.customer_names[i]), Text(r.phones[i]), Text(r.addresses[i]),
                       Text(kTaobaoShipper), Text(orderId)}))
             return false;
@@ -111,8 +97,7 @@ bool ConfirmShipped(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
 
 // Commands 38 and 39: one listing over one table.
 struct Listing {
-    const char* tagFormat;
-    const char* selectFrom;  // "SELECT * FROM <table> WHERE State = <state>"
+    core::Statement select;  // the filters and the order are appended
     bool byOrderId;          // command 38 narrows to the request's OrderId
 };
 
@@ -122,7 +107,7 @@ void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
     if (!ConnectionReady(ctx, errorText) ||
         !Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    std::string sql = listing.selectFrom;
+    std::string sql = listing.select.sql;
     mox::DbParams params;
     if (listing.byOrderId && !request.order_id.empty()) {
         sql += " AND OrderId = ?";
@@ -133,7 +118,7 @@ void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
         return;
     sql += " ORDER BY id DESC";
     const ReferenceCaches& refs = ctx.refs;  // as last loaded; not reloaded here
-    Query(ctx, errorText, listing.tagFormat, sql, params, [&](const DbRow& row) {
+    Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const DbRow& row) {
         row.append("AddDate", reply.add_dates);
         row.append("Trade_Body", reply.trade_bodies);
         row.appendInt("Amount", reply.amounts);
@@ -180,17 +165,12 @@ void ImportTaobaoOrder(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& 
 
 void ReadTaobaoSendOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
                          KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
-    ReadTaobaoOrders(
-        ctx, {kSendOrderTag, "SELECT * FROM backend_Fennick_TaobaoOrder WHERE State = 2", true},
-        request, reply, errorText);
+    ReadTaobaoOrders(ctx, {statements::kShippedTaobaoLines, true}, request, reply, errorText);
 }
 
 void ReadTaobaoReturnOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
                            KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
-    ReadTaobaoOrders(ctx,
-                     {kReturnOrderTag,
-                      "SELECT * FROM backend_Fennick_TaobaoReturnOrder WHERE State = 50", false},
-                     request, reply, errorText);
+    ReadTaobaoOrders(ctx, {statements::kReturnedTaobaoLines, false}, request, reply, errorText);
 }
 
 void HandleTaobaoSendToReturn(CommandContext& ctx,
@@ -206,10 +186,8 @@ void HandleTaobaoSendToReturn(CommandContext& ctx,
     const mox::DbParams key = {Text(request.order_id), Text(request.trade_body),
                                Text(request.color_type)};
     bool returned = false;
-    if (!Query(ctx, errorText, kSendOrderTag,
-               "SELECT * FROM backend_Fennick_TaobaoReturnOrder "
-               "WHERE State = 50 AND OrderId = ? AND Trade_Body = ? AND ColorType = ?",
-               key, [&](const DbRow&) { returned = true; }))
+    if (!Query(ctx, errorText, statements::kTaobaoLineReturned, key,
+               [&](const DbRow&) { returned = true; }))
         return;
     if (returned)
         return Refuse(kAlreadyReturned, errorText);
@@ -222,18 +200,15 @@ void HandleTaobaoSendToReturn(CommandContext& ctx,
     bool found = false;
     mox::DbValue amount;  // NULL stays NULL
     mox::DbParams copied;
-    if (!Query(ctx, errorText, kSendOrderTag,
-               "SELECT * FROM backend_Fennick_TaobaoOrder "
-               "WHERE State = 2 AND OrderId = ? AND Trade_Body = ? AND ColorType = ?",
-               key, [&](const DbRow& row) {
-                   if (found)
-                       return;
-                   found = true;
-                   int value = 0;
-                   if (row.getInt("Amount", value))
-                       amount = Int(value);
-                   for (const char* column : kCopied) copied.push_back(Text(row.text(column)));
-               }))
+    if (!Query(ctx, errorText, statements::kShippedTaobaoLine, key, [&](const DbRow& row) {
+            if (found)
+                return;
+            found = true;
+            int value = 0;
+            if (row.getInt("Amount", value))
+                amount = Int(value);
+            for (const char* column : kCopied) copied.push_back(Text(row.text(column)));
+        }))
         return;
     // Without a shipped line the copy would be an empty, wrong return record.
     if (!found)
@@ -244,12 +219,7 @@ void HandleTaobaoSendToReturn(CommandContext& ctx,
     params.push_back(amount);
     params.insert(params.end(), copied.begin() + 2, copied.end());
     params.push_back(Int(repertory));
-    Execute(ctx, errorText, kSendOrderTag,
-            "INSERT INTO backend_Fennick_TaobaoReturnOrder (AddDate, OrderId, Trade_Body, "
-            "Amount, CusName, Phone, Address, item_name_1, item_name_2, item_name_3, "
-            "item_name_4, item_name_5, ColorType, shipper, State, RepertoryID) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 50, ?)",
-            params);
+    Execute(ctx, errorText, statements::kTaobaoReturnInsert, params);
 }
 
 }  // namespace refdata

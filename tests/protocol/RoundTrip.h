@@ -1,8 +1,8 @@
 #pragma once
 // Checks run on every message of the protocol: through the binary and the
 // JSON forms, and every truncation of its encoding. The messages are split
-// over several test sources (slices of the command list) so that they compile
-// in parallel.
+// over several test sources (runs of the command list, each file named by the
+// ids of its commands) so that they compile in parallel.
 
 #include <gtest/gtest.h>
 

@@ -319,7 +319,7 @@ TEST_F(MasterData, FailedListingReportsTheDatabaseMessage) {
     EXPECT_FALSE(e.empty());
     EXPECT_EQ(std::string::npos, std::string(e).find("SELECT")) << e;
     EXPECT_EQ(1, log.errorsStartingWith("\t [E_KV_ChannelTable] "));
-    EXPECT_TRUE(log.contains("SELECT * FROM backend_Fennick_Shipper"));
+    EXPECT_TRUE(log.contains("SELECT shipper, shipper_body, Able FROM backend_Fennick_Shipper"));
 }
 
 }  // namespace
