@@ -28,16 +28,18 @@ std::string Placeholders(std::size_t n) {
 }
 
 // One SELECT of the union: the sums of one item column.
-std::string PartSelect(const GroupedPart& part, int slot, const MovementScope& scope,
-                       mox::DbParams& params) {
-    const std::string item = SlotColumn(part, slot);
+std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int slot,
+                       const MovementScope& scope, mox::DbParams& params) {
+    // Names that differ only in trailing blanks are one item: grouped and
+    // compared as one.
+    const std::string item = ItemColumn(dialect, SlotColumn(part, slot));
     const char* warehouse = part.warehouseColumn;
     std::vector<std::string> where;
     if (!part.condition.empty())
         where.push_back(part.condition);
     if (part.oncePerRow) {
         for (int earlier = 1; earlier < slot; ++earlier) {
-            const std::string other = SlotColumn(part, earlier);
+            const std::string other = ItemColumn(dialect, SlotColumn(part, earlier));
             where.push_back("(" + other + " IS NULL OR " + other + " <> " + item + ")");
         }
     }
@@ -93,6 +95,15 @@ const std::vector<GroupedPart>& MovementParts() {
 
 }  // namespace
 
+std::string_view ItemKey(std::string_view stored) {
+    const std::size_t end = stored.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : stored.substr(0, end + 1);
+}
+
+std::string ItemColumn(const db::Dialect& dialect, const std::string& column) {
+    return dialect.flavor() == db::Flavor::SqlServer ? column : "RTRIM(" + column + ")";
+}
+
 void NormalizeDayStart(mox::String_T& dateTime) {
     const std::string_view text(dateTime);
     std::string date(text.substr(0, std::min(text.find(' '), kMaxDatePart)));
@@ -121,13 +132,15 @@ bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagF
         for (int slot = part.slots == 0 ? 0 : 1; slot <= part.slots; ++slot) {
             if (!sql.empty())
                 sql += " UNION ALL ";
-            sql += PartSelect(part, slot, scope, params);
+            sql += PartSelect(ctx.db.dialect(), part, slot, scope, params);
         }
     }
     return core::Query(ctx, errorText, tagFormat, sql, params, [&](const DbRow& row) {
         GroupedRow r;
-        if (!row.get("item", r.item))
+        mox::String_T stored;
+        if (!row.getUntrimmed("item", stored))
             return;  // rows without the item name count for no item
+        r.item = mox::String_T(ItemKey(stored));
         r.code = row.text("q");
         r.warehouse = row.integer("rep");
         r.value = row.text("n");
@@ -212,8 +225,10 @@ bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char*
                        "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE SaveTime >= ? "
                        "ORDER BY SaveTime",
                        {std::string(*cutOff)}, [&](const DbRow& row) {
+                           mox::String_T stored;
+                           row.getUntrimmed("ItemName", stored);
                            rows.push_back(SnapshotRow{
-                               row.text("ItemName"), row.integer("RepertoryShangHai"),
+                               mox::String_T(ItemKey(stored)), row.integer("RepertoryShangHai"),
                                row.integer("RepertorySuZhou"), row.integer("RepertoryHuZhou"),
                                row.integer("RepertoryTotal")});
                        });

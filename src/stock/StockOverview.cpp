@@ -22,6 +22,14 @@ constexpr const char* kReissuePairs =
     "backend_Fennick_Reissue R JOIN backend_Fennick_Logistics L ON L.RealName = R.CusName AND "
     "L.Phone = R.Phone AND L.SendNumber = R.SendNumber";
 
+// A shipped reissue order counts once: through its reissue record when one
+// pairs with it (the s part), otherwise through its item slots like any
+// order (a record that no longer pairs, its name or phone changed since).
+constexpr const char* kNotPairedReissue =
+    "(L.Type IS NULL OR L.Type <> 'fnk_wuliaobufa' OR NOT EXISTS (SELECT 1 FROM "
+    "backend_Fennick_Reissue R WHERE R.SendNumber = L.SendNumber AND R.CusName = L.RealName AND "
+    "R.Phone = L.Phone))";
+
 // q of each part: a, b cost and units added; c consumed; d orders sent by
 // item slot; s sent reissues; f orders waiting by set meal; w waiting
 // reissues; e returns by slot; h, i marketplace units; l last week's orders
@@ -34,8 +42,8 @@ std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
          nullptr},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "", nullptr,
          nullptr},
-        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
-         sent + " AND (Type IS NULL OR Type <> 'fnk_wuliaobufa')", nullptr, nullptr},
+        {"d", "backend_Fennick_Logistics L", "item_name_", 3, true, "COUNT(*)",
+         sent + " AND " + kNotPairedReissue, nullptr, nullptr},
         {"s", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
          "L.State = 2 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
         {"f", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
