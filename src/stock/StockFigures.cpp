@@ -39,8 +39,9 @@ std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int 
         where.push_back(part.condition);
     if (part.oncePerRow) {
         for (int earlier = 1; earlier < slot; ++earlier) {
-            const std::string other = ItemColumn(dialect, SlotColumn(part, earlier));
-            where.push_back("(" + other + " IS NULL OR " + other + " <> " + item + ")");
+            const std::string other = SlotColumn(part, earlier);
+            where.push_back("(" + other + " IS NULL OR " + ItemColumn(dialect, other) + " <> " +
+                            item + ")");
         }
     }
     if (warehouse && !scope.warehouses.empty()) {
@@ -61,34 +62,36 @@ std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int 
         for (const auto& name : scope.items) params.emplace_back(std::string(name));
     }
     std::string sql = std::string("SELECT '") + part.code + "' AS q, " + item + " AS item, " +
-                      (warehouse ? warehouse : "0") + " AS rep, " + part.value + " AS n FROM " +
-                      part.from;
+                      (warehouse ? warehouse : "0") + " AS rep, " + part.value + " AS n, " +
+                      (part.secondValue ? part.secondValue : "NULL") + " AS n2 FROM " + part.from;
     for (std::size_t k = 0; k < where.size(); ++k) sql += (k == 0 ? " WHERE " : " AND ") + where[k];
-    sql += " GROUP BY " + item;
+    sql += " GROUP BY ";
     if (warehouse)
-        sql += std::string(", ") + warehouse;
-    return sql;
+        sql += std::string(warehouse) + ", ";
+    return sql + item;
 }
 
-// The movement batch's parts, one per table, over every item slot. Nearly
-// every order and Taobao row has its final state, so the state index picks
-// out almost nothing; "+State" keeps SQLite from walking it and lets it
-// take the date index, which holds only the days since the snapshot (the
-// other databases plan by their statistics and read it the same).
+// The movement batch's parts, one per table, over every item slot. The
+// shipped orders and the Taobao rows are read through the item indexes that
+// hold only the rows of these states (partial indexes whose condition is
+// written here word for word), or, for a whole catalogue, through the date
+// index that holds only the days since the snapshot.
+constexpr const char* kShippedByUs = "State = 2 AND shipper IN ('jiajia', 'haixin')";
+
 const std::vector<GroupedPart>& MovementParts() {
     static const std::vector<GroupedPart> parts = {
         {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", "AddDate",
-         "RepertoryID"},
+         "RepertoryID", nullptr, nullptr},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "",
-         "ExpendDate", "RepertoryID"},
-        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
-         "+State = 2 AND shipper IN ('jiajia', 'haixin')", "FinallyPrintTime", "RepertoryID"},
+         "ExpendDate", "RepertoryID", nullptr, nullptr},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", kShippedByUs,
+         "FinallyPrintTime", "RepertoryID", nullptr, nullptr},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", "AddDate",
-         "RepertoryID"},
-        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "+State = 2",
-         "AddDate", "RepertoryID"},
+         "RepertoryID", nullptr, nullptr},
+        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
+         "AddDate", "RepertoryID", nullptr, nullptr},
         {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
-         "+State = 50", "AddDate", "RepertoryID"},
+         "State = 50", "AddDate", "RepertoryID", nullptr, nullptr},
     };
     return parts;
 }
@@ -145,6 +148,13 @@ bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagF
         r.warehouse = row.integer("rep");
         r.value = row.text("n");
         onRow(r);
+        for (const GroupedPart& part : parts)
+            if (part.secondCode && r.code == part.code) {
+                r.code = part.secondCode;
+                r.value = row.text("n2");
+                onRow(r);
+                break;
+            }
     });
 }
 

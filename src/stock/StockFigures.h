@@ -122,7 +122,14 @@ bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName);
 void ReloadStockCaches(CommandContext& ctx);
 
 // Grouped sums of one or more parts in one statement; each part yields rows
-// (q, item, rep, n). Shared by the figures above and by the overview.
+// (q, item, rep, n, n2). Shared by the figures above and by the overview.
+//
+// Each part is grouped by the warehouse first, then by the item: the item
+// indexes (RTRIM of the column, warehouse, date) then serve the lookups of
+// named items, and a whole catalogue over the days since a date is read
+// through the date index rather than through a walk of the whole item index
+// for its order. Without a warehouse the item index gives the grouping order
+// of the whole history (the overview) and covers it.
 struct GroupedPart {
     const char* code;             // the q of its rows
     const char* from;             // FROM clause
@@ -132,7 +139,10 @@ struct GroupedPart {
     const char* value;            // SUM(...) or COUNT(*)
     std::string condition;        // constant condition, or empty
     const char* dateColumn;       // nullptr: no date bounds
-    const char* warehouseColumn;  // nullptr: no warehouse
+    const char* warehouseColumn;  // nullptr: no warehouse (rep is 0)
+    // A second sum over the same rows, reported as its own row; nullptr: none.
+    const char* secondCode;
+    const char* secondValue;
 };
 struct GroupedRow {
     mox::String_T code;

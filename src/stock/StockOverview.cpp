@@ -17,47 +17,55 @@ namespace {
 constexpr const char* kTag = "\t [E_KV_STOCKQUERY] %s";
 constexpr float kNoShipmentsRatio = 9999.0f;
 
-constexpr const char* kSentByUs = "shipper IN ('jiajia', 'haixin')";
+constexpr const char* kSentByUs = "State = 2 AND shipper IN ('jiajia', 'haixin')";
+// Reissue records and their orders, driven from the records (few, or none
+// at all) through the order table's send-number index.
 constexpr const char* kReissuePairs =
-    "backend_Fennick_Reissue R JOIN backend_Fennick_Logistics L ON L.RealName = R.CusName AND "
-    "L.Phone = R.Phone AND L.SendNumber = R.SendNumber";
+    "backend_Fennick_Reissue R CROSS JOIN backend_Fennick_Logistics L";
+constexpr const char* kPaired =
+    "L.RealName = R.CusName AND L.Phone = R.Phone AND L.SendNumber = R.SendNumber";
 
 // A shipped reissue order counts once: through its reissue record when one
-// pairs with it (the s part), otherwise through its item slots like any
+// pairs with it (the r part), otherwise through its item slots like any
 // order (a record that no longer pairs, its name or phone changed since).
-constexpr const char* kNotPairedReissue =
-    "(L.Type IS NULL OR L.Type <> 'fnk_wuliaobufa' OR NOT EXISTS (SELECT 1 FROM "
-    "backend_Fennick_Reissue R WHERE R.SendNumber = L.SendNumber AND R.CusName = L.RealName AND "
-    "R.Phone = L.Phone))";
+// The d part counts every order by slot through the index of the shipped
+// orders; the p part, the paired reissue orders among them (driven from the
+// reissue records), is taken off again.
+constexpr const char* kPairedReissueOrder =
+    "L.Type = 'fnk_wuliaobufa' AND L.SendNumber IN (SELECT SendNumber FROM "
+    "backend_Fennick_Reissue) AND EXISTS (SELECT 1 FROM backend_Fennick_Reissue R WHERE "
+    "R.SendNumber = L.SendNumber AND R.CusName = L.RealName AND R.Phone = L.Phone)";
 
-// q of each part: a, b cost and units added; c consumed; d orders sent by
-// item slot; s sent reissues; f orders waiting by set meal; w waiting
-// reissues; e returns by slot; h, i marketplace units; l last week's orders
-// by set meal.
+// q of each part: a, b cost and units added (one pass); c consumed; d orders
+// sent by item slot, p the paired reissue orders among them; r reissues by
+// the state of their order (2 sent, 1 waiting); f orders waiting by set
+// meal; e returns by slot; h, i marketplace units; l last week's orders by
+// set meal.
 std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
-    const std::string sent = std::string("State = 2 AND ") + kSentByUs;
+    const std::string sent = kSentByUs;
     return {
-        {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr},
-        {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", nullptr,
-         nullptr},
+        {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr,
+         "b", "SUM(Number)"},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "", nullptr,
-         nullptr},
-        {"d", "backend_Fennick_Logistics L", "item_name_", 3, true, "COUNT(*)",
-         sent + " AND " + kNotPairedReissue, nullptr, nullptr},
-        {"s", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
-         "L.State = 2 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
+         nullptr, nullptr, nullptr},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", sent, nullptr,
+         nullptr, nullptr, nullptr},
+        {"p", "backend_Fennick_Logistics L", "item_name_", 3, true, "COUNT(*)",
+         sent + " AND " + kPairedReissueOrder, nullptr, nullptr, nullptr, nullptr},
+        {"r", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
+         std::string(kPaired) + " AND L.State IN (1, 2) AND L.Type = 'fnk_wuliaobufa'", nullptr,
+         "L.State", nullptr, nullptr},
         {"f", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
-         std::string("State = 1 AND ") + kSentByUs, nullptr, nullptr},
-        {"w", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
-         "L.State = 1 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
+         "State = 1 AND shipper IN ('jiajia', 'haixin')", nullptr, nullptr, nullptr, nullptr},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", nullptr,
-         nullptr},
+         nullptr, nullptr, nullptr},
         {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
-         nullptr, nullptr},
+         nullptr, nullptr, nullptr, nullptr},
         {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
-         "State = 50", nullptr, nullptr},
+         "State = 50", nullptr, nullptr, nullptr, nullptr},
         {"l", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
-         sent + " AND " + dialect.lastWeekCondition("CreateDate"), nullptr, nullptr},
+         sent + " AND " + dialect.lastWeekCondition("CreateDate"), nullptr, nullptr, nullptr,
+         nullptr},
     };
 }
 
@@ -132,7 +140,8 @@ void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
     const mox::String_T bText = sums.text("b", x);
     const long long b = mox::parseDecimal(bText);
     const long long c = sums.number("c", x);
-    const long long d = (inSetMeal ? sums.number("d", x) : 0) + sums.number("s", x);
+    const long long d =
+        (inSetMeal ? sums.number("d", x) - sums.number("p", x) : 0) + sums.number("s", x);
     const long long f = (inSetMeal ? sums.overSetMeals("f", setMeals) : 0) + sums.number("w", x);
     const long long e = sums.number("e", x);
     const long long h = sums.number("h", x);
@@ -190,7 +199,15 @@ void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
 
     Sums sums;
     if (!ReadGrouped(ctx, errorText, kTag, OverviewParts(ctx.db.dialect()), MovementScope{},
-                     [&](const GroupedRow& r) { sums.add(r); }))
+                     [&](const GroupedRow& r) {
+                         if (r.code != "r") {
+                             sums.add(r);
+                         } else if (r.warehouse == 1 || r.warehouse == 2) {
+                             GroupedRow byState = r;  // the state of the reissue order
+                             byState.code = r.warehouse == 2 ? "s" : "w";
+                             sums.add(byState);
+                         }
+                     }))
         return;
     for (const auto& [name, item] : ctx.refs.items())
         if (item.item_type == "real")
