@@ -174,6 +174,8 @@ CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_FinallyPrintTime ON back
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_sent_item_name_1 ON backend_Fennick_Logistics ((RTRIM(item_name_1)), RepertoryID, FinallyPrintTime) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_sent_item_name_2 ON backend_Fennick_Logistics ((RTRIM(item_name_2)), RepertoryID, FinallyPrintTime) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_sent_item_name_3 ON backend_Fennick_Logistics ((RTRIM(item_name_3)), RepertoryID, FinallyPrintTime) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+-- The waiting orders of the stock overview, by set meal.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_waiting_Type ON backend_Fennick_Logistics ((RTRIM(Type)), shipper) WHERE State = 1;
 
 -- Stock additions; inserted positionally in this column order.
 CREATE TABLE IF NOT EXISTS backend_Fennick_StockAdd (

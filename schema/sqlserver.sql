@@ -229,6 +229,9 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logis
 CREATE INDEX ix_backend_Fennick_Logistics_sent_item_name_2 ON backend_Fennick_Logistics (item_name_2, RepertoryID, FinallyPrintTime) INCLUDE (State, shipper, item_name_1) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_sent_item_name_3')
 CREATE INDEX ix_backend_Fennick_Logistics_sent_item_name_3 ON backend_Fennick_Logistics (item_name_3, RepertoryID, FinallyPrintTime) INCLUDE (State, shipper, item_name_1, item_name_2) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+-- The waiting orders of the stock overview, by set meal.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_waiting_Type')
+CREATE INDEX ix_backend_Fennick_Logistics_waiting_Type ON backend_Fennick_Logistics (Type, shipper) INCLUDE (State) WHERE State = 1;
 GO
 
 -- Stock additions; inserted positionally in this column order.
