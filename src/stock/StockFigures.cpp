@@ -74,9 +74,7 @@ std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int 
 // The movement batch's parts, one per table, over every item slot. The
 // shipped orders and the Taobao rows are read through the item indexes that
 // hold only the rows of these states (partial indexes whose condition is
-// written here word for word), or, for a whole catalogue, through the date
-// index that holds only the days since the snapshot.
-constexpr const char* kShippedByUs = "State = 2 AND shipper IN ('jiajia', 'haixin')";
+// written here word for word).
 
 const std::vector<GroupedPart>& MovementParts() {
     static const std::vector<GroupedPart> parts = {

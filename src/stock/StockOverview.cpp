@@ -18,14 +18,12 @@ namespace {
 constexpr const char* kTag = "\t [E_KV_STOCKQUERY] %s";
 constexpr float kNoShipmentsRatio = 9999.0f;
 
-constexpr const char* kSentByUs = "State = 2 AND shipper IN ('jiajia', 'haixin')";
-
 // q of each part: a, b cost and units added (one pass); c consumed; d orders
 // sent by item slot (the paired reissue orders among them are taken off
 // again, below); f orders waiting by set meal; e returns by slot; h, i
 // marketplace units; l last week's orders by set meal.
 std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
-    const std::string sent = kSentByUs;
+    const std::string sent = kShippedByUs;
     return {
         {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr,
          "b", "SUM(Number)"},
