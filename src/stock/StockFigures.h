@@ -33,7 +33,7 @@ namespace stock {
 
 // Item names compare as on SQL Server, the database the stored data was
 // written for: trailing blanks do not count, so "cup " names the item "cup"
-// (leading blanks and case do count). One rule for the check, the overview,
+// (leading blanks do count). One rule for the check, the overview,
 // the warehouse query and the snapshot: the key of a stored name.
 std::string_view ItemKey(std::string_view stored);
 // The item column as a statement compares it with a bound name: SQL Server
