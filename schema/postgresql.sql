@@ -100,6 +100,12 @@ CREATE TABLE IF NOT EXISTS backend_Fennick_TaobaoOrder (
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_OrderId ON backend_Fennick_TaobaoOrder (OrderId);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_State ON backend_Fennick_TaobaoOrder (State);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_AddDate ON backend_Fennick_TaobaoOrder (AddDate);
+-- The stock figures: shipped Taobao orders by item slot, warehouse and day.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_sold_item_name_1 ON backend_Fennick_TaobaoOrder ((RTRIM(item_name_1)), RepertoryID, AddDate) WHERE State = 2;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_sold_item_name_2 ON backend_Fennick_TaobaoOrder ((RTRIM(item_name_2)), RepertoryID, AddDate) WHERE State = 2;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_sold_item_name_3 ON backend_Fennick_TaobaoOrder ((RTRIM(item_name_3)), RepertoryID, AddDate) WHERE State = 2;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_sold_item_name_4 ON backend_Fennick_TaobaoOrder ((RTRIM(item_name_4)), RepertoryID, AddDate) WHERE State = 2;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoOrder_sold_item_name_5 ON backend_Fennick_TaobaoOrder ((RTRIM(item_name_5)), RepertoryID, AddDate) WHERE State = 2;
 
 -- Returned Taobao order lines: State 50.
 CREATE TABLE IF NOT EXISTS backend_Fennick_TaobaoReturnOrder (
@@ -124,6 +130,12 @@ CREATE TABLE IF NOT EXISTS backend_Fennick_TaobaoReturnOrder (
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_OrderId ON backend_Fennick_TaobaoReturnOrder (OrderId);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_State ON backend_Fennick_TaobaoReturnOrder (State);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_AddDate ON backend_Fennick_TaobaoReturnOrder (AddDate);
+-- The stock figures: Taobao returns by item slot, warehouse and day.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_1 ON backend_Fennick_TaobaoReturnOrder ((RTRIM(item_name_1)), RepertoryID, AddDate) WHERE State = 50;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_2 ON backend_Fennick_TaobaoReturnOrder ((RTRIM(item_name_2)), RepertoryID, AddDate) WHERE State = 50;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_3 ON backend_Fennick_TaobaoReturnOrder ((RTRIM(item_name_3)), RepertoryID, AddDate) WHERE State = 50;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_4 ON backend_Fennick_TaobaoReturnOrder ((RTRIM(item_name_4)), RepertoryID, AddDate) WHERE State = 50;
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_5 ON backend_Fennick_TaobaoReturnOrder ((RTRIM(item_name_5)), RepertoryID, AddDate) WHERE State = 50;
 
 -- Orders: State 0/1 waiting, 2 shipped, 30 shipped by a third party, 40 dropped.
 CREATE TABLE IF NOT EXISTS backend_Fennick_Logistics (
@@ -157,6 +169,13 @@ CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_State ON backend_Fennick
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_CreateDate ON backend_Fennick_Logistics (CreateDate);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_Phone ON backend_Fennick_Logistics (Phone);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_FinallyPrintTime ON backend_Fennick_Logistics (FinallyPrintTime);
+-- The stock figures: the orders shipped through jiajia or haixin by item slot, warehouse and day.
+-- Only rows of that state and shipper (an import writes none of them).
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_sent_item_name_1 ON backend_Fennick_Logistics ((RTRIM(item_name_1)), RepertoryID, FinallyPrintTime) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_sent_item_name_2 ON backend_Fennick_Logistics ((RTRIM(item_name_2)), RepertoryID, FinallyPrintTime) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_sent_item_name_3 ON backend_Fennick_Logistics ((RTRIM(item_name_3)), RepertoryID, FinallyPrintTime) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+-- The waiting orders of the stock overview, by set meal.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_Logistics_waiting_Type ON backend_Fennick_Logistics ((RTRIM(Type)), shipper) WHERE State = 1;
 
 -- Stock additions; inserted positionally in this column order.
 CREATE TABLE IF NOT EXISTS backend_Fennick_StockAdd (
@@ -169,6 +188,9 @@ CREATE TABLE IF NOT EXISTS backend_Fennick_StockAdd (
 );
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockAdd_item_name ON backend_Fennick_StockAdd (item_name);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockAdd_AddDate ON backend_Fennick_StockAdd (AddDate);
+-- The stock figures: the rows of an item (its name without trailing blanks, as SQL Server compares
+-- names), warehouse and days, with the columns summed, so that the index alone answers.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockAdd_item_RepertoryID_AddDate ON backend_Fennick_StockAdd ((RTRIM(item_name)), RepertoryID, AddDate);
 
 -- Consumption and repairs (Describle "送修"); inserted positionally.
 CREATE TABLE IF NOT EXISTS backend_Fennick_StockExpend (
@@ -180,6 +202,8 @@ CREATE TABLE IF NOT EXISTS backend_Fennick_StockExpend (
 );
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_item_name ON backend_Fennick_StockExpend (item_name);
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_ExpendDate ON backend_Fennick_StockExpend (ExpendDate);
+-- The stock figures, as for the additions.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_item_RepertoryID_ExpendDate ON backend_Fennick_StockExpend ((RTRIM(item_name)), RepertoryID, ExpendDate);
 -- The repair listing: its rows newest first.
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_StockExpend_Describle_ExpendDate ON backend_Fennick_StockExpend (Describle, ExpendDate);
 
@@ -232,6 +256,10 @@ CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_SendNumber ON backend_
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_AddDate ON backend_Fennick_ReturnGoods (AddDate);
 -- The return listing of one shipper, with or without days.
 CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_shipper_AddDate ON backend_Fennick_ReturnGoods (shipper, AddDate);
+-- The stock figures: returns by item slot, warehouse and day.
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_item_name_1 ON backend_Fennick_ReturnGoods ((RTRIM(item_name_1)), RepertoryID, AddDate);
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_item_name_2 ON backend_Fennick_ReturnGoods ((RTRIM(item_name_2)), RepertoryID, AddDate);
+CREATE INDEX IF NOT EXISTS ix_backend_Fennick_ReturnGoods_item_name_3 ON backend_Fennick_ReturnGoods ((RTRIM(item_name_3)), RepertoryID, AddDate);
 
 -- Reprinted waybills; inserted positionally.
 CREATE TABLE IF NOT EXISTS backend_Fennick_Reprint (

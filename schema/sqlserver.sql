@@ -127,6 +127,17 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Taoba
 CREATE INDEX ix_backend_Fennick_TaobaoOrder_State ON backend_Fennick_TaobaoOrder (State);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoOrder_AddDate')
 CREATE INDEX ix_backend_Fennick_TaobaoOrder_AddDate ON backend_Fennick_TaobaoOrder (AddDate);
+-- The stock figures: shipped Taobao orders by item slot, warehouse and day.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoOrder_sold_item_name_1')
+CREATE INDEX ix_backend_Fennick_TaobaoOrder_sold_item_name_1 ON backend_Fennick_TaobaoOrder (item_name_1, RepertoryID, AddDate) INCLUDE (Amount, State) WHERE State = 2;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoOrder_sold_item_name_2')
+CREATE INDEX ix_backend_Fennick_TaobaoOrder_sold_item_name_2 ON backend_Fennick_TaobaoOrder (item_name_2, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1) WHERE State = 2;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoOrder_sold_item_name_3')
+CREATE INDEX ix_backend_Fennick_TaobaoOrder_sold_item_name_3 ON backend_Fennick_TaobaoOrder (item_name_3, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1, item_name_2) WHERE State = 2;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoOrder_sold_item_name_4')
+CREATE INDEX ix_backend_Fennick_TaobaoOrder_sold_item_name_4 ON backend_Fennick_TaobaoOrder (item_name_4, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1, item_name_2, item_name_3) WHERE State = 2;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoOrder_sold_item_name_5')
+CREATE INDEX ix_backend_Fennick_TaobaoOrder_sold_item_name_5 ON backend_Fennick_TaobaoOrder (item_name_5, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1, item_name_2, item_name_3, item_name_4) WHERE State = 2;
 GO
 
 -- Returned Taobao order lines: State 50.
@@ -157,6 +168,17 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Taoba
 CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_State ON backend_Fennick_TaobaoReturnOrder (State);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoReturnOrder_AddDate')
 CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_AddDate ON backend_Fennick_TaobaoReturnOrder (AddDate);
+-- The stock figures: Taobao returns by item slot, warehouse and day.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_1')
+CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_1 ON backend_Fennick_TaobaoReturnOrder (item_name_1, RepertoryID, AddDate) INCLUDE (Amount, State) WHERE State = 50;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_2')
+CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_2 ON backend_Fennick_TaobaoReturnOrder (item_name_2, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1) WHERE State = 50;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_3')
+CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_3 ON backend_Fennick_TaobaoReturnOrder (item_name_3, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1, item_name_2) WHERE State = 50;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_4')
+CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_4 ON backend_Fennick_TaobaoReturnOrder (item_name_4, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1, item_name_2, item_name_3) WHERE State = 50;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_5')
+CREATE INDEX ix_backend_Fennick_TaobaoReturnOrder_returned_item_name_5 ON backend_Fennick_TaobaoReturnOrder (item_name_5, RepertoryID, AddDate) INCLUDE (Amount, State, item_name_1, item_name_2, item_name_3, item_name_4) WHERE State = 50;
 GO
 
 -- Orders: State 0/1 waiting, 2 shipped, 30 shipped by a third party, 40 dropped.
@@ -199,6 +221,17 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logis
 CREATE INDEX ix_backend_Fennick_Logistics_Phone ON backend_Fennick_Logistics (Phone);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_FinallyPrintTime')
 CREATE INDEX ix_backend_Fennick_Logistics_FinallyPrintTime ON backend_Fennick_Logistics (FinallyPrintTime);
+-- The stock figures: the orders shipped through jiajia or haixin by item slot, warehouse and day.
+-- Only rows of that state and shipper (an import writes none of them).
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_sent_item_name_1')
+CREATE INDEX ix_backend_Fennick_Logistics_sent_item_name_1 ON backend_Fennick_Logistics (item_name_1, RepertoryID, FinallyPrintTime) INCLUDE (State, shipper) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_sent_item_name_2')
+CREATE INDEX ix_backend_Fennick_Logistics_sent_item_name_2 ON backend_Fennick_Logistics (item_name_2, RepertoryID, FinallyPrintTime) INCLUDE (State, shipper, item_name_1) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_sent_item_name_3')
+CREATE INDEX ix_backend_Fennick_Logistics_sent_item_name_3 ON backend_Fennick_Logistics (item_name_3, RepertoryID, FinallyPrintTime) INCLUDE (State, shipper, item_name_1, item_name_2) WHERE State = 2 AND shipper IN ('jiajia', 'haixin');
+-- The waiting orders of the stock overview, by set meal.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Logistics_waiting_Type')
+CREATE INDEX ix_backend_Fennick_Logistics_waiting_Type ON backend_Fennick_Logistics (Type, shipper) INCLUDE (State) WHERE State = 1;
 GO
 
 -- Stock additions; inserted positionally in this column order.
@@ -216,6 +249,10 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Stock
 CREATE INDEX ix_backend_Fennick_StockAdd_item_name ON backend_Fennick_StockAdd (item_name);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockAdd_AddDate')
 CREATE INDEX ix_backend_Fennick_StockAdd_AddDate ON backend_Fennick_StockAdd (AddDate);
+-- The stock figures: the rows of an item (its name without trailing blanks, as SQL Server compares
+-- names), warehouse and days, with the columns summed, so that the index alone answers.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockAdd_item_RepertoryID_AddDate')
+CREATE INDEX ix_backend_Fennick_StockAdd_item_RepertoryID_AddDate ON backend_Fennick_StockAdd (item_name, RepertoryID, AddDate) INCLUDE (Number, Cost);
 GO
 
 -- Consumption and repairs (Describle "送修"); inserted positionally.
@@ -232,6 +269,9 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_Stock
 CREATE INDEX ix_backend_Fennick_StockExpend_item_name ON backend_Fennick_StockExpend (item_name);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockExpend_ExpendDate')
 CREATE INDEX ix_backend_Fennick_StockExpend_ExpendDate ON backend_Fennick_StockExpend (ExpendDate);
+-- The stock figures, as for the additions.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockExpend_item_RepertoryID_ExpendDate')
+CREATE INDEX ix_backend_Fennick_StockExpend_item_RepertoryID_ExpendDate ON backend_Fennick_StockExpend (item_name, RepertoryID, ExpendDate) INCLUDE (ExpendNum);
 -- The repair listing: its rows newest first.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_StockExpend_Describle_ExpendDate')
 CREATE INDEX ix_backend_Fennick_StockExpend_Describle_ExpendDate ON backend_Fennick_StockExpend (Describle, ExpendDate);
@@ -302,6 +342,13 @@ CREATE INDEX ix_backend_Fennick_ReturnGoods_AddDate ON backend_Fennick_ReturnGoo
 -- The return listing of one shipper, with or without days.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_ReturnGoods_shipper_AddDate')
 CREATE INDEX ix_backend_Fennick_ReturnGoods_shipper_AddDate ON backend_Fennick_ReturnGoods (shipper, AddDate);
+-- The stock figures: returns by item slot, warehouse and day.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_ReturnGoods_item_name_1')
+CREATE INDEX ix_backend_Fennick_ReturnGoods_item_name_1 ON backend_Fennick_ReturnGoods (item_name_1, RepertoryID, AddDate) INCLUDE ();
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_ReturnGoods_item_name_2')
+CREATE INDEX ix_backend_Fennick_ReturnGoods_item_name_2 ON backend_Fennick_ReturnGoods (item_name_2, RepertoryID, AddDate) INCLUDE ();
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_backend_Fennick_ReturnGoods_item_name_3')
+CREATE INDEX ix_backend_Fennick_ReturnGoods_item_name_3 ON backend_Fennick_ReturnGoods (item_name_3, RepertoryID, AddDate) INCLUDE ();
 GO
 
 -- Reprinted waybills; inserted positionally.

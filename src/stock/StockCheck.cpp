@@ -126,10 +126,13 @@ bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox:
     }
     if (warehouse < 1 || warehouse > 3)
         return true;
-    for (const SnapshotRow& row : snapshot)
-        if (Contains(items, row.itemName))
-            stock[row.itemName] =
-                static_cast<int32_t>(int64_t{stock[row.itemName]} + row.of(warehouse));
+    std::vector<mox::String_T> distinct;
+    for (const auto& name : items)
+        if (!Contains(distinct, name))
+            distinct.push_back(name);
+    for (const auto& name : distinct)
+        if (const SnapshotRow* row = FirstRowOf(snapshot, name))
+            stock[name] = static_cast<int32_t>(int64_t{stock[name]} + row->of(warehouse));
     return true;
 }
 

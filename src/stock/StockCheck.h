@@ -23,9 +23,9 @@ namespace stock {
 using StockMap = std::map<mox::String_T, int32_t, std::less<>>;
 
 // The stock of the named items in warehouse W: the movements of the "real"
-// ones among them, then, for warehouses 1 to 3, every snapshot row of the
-// newest snapshot day added. A failing statement is logged and leaves what
-// was filled before it; the result says whether every statement worked.
+// ones among them, then, for warehouses 1 to 3, the item's first snapshot row
+// of the newest snapshot day added (the baseline of the warehouse query too). A failing statement
+// is logged and leaves what was filled before it; the result says whether every statement worked.
 bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
                   StockMap& stock);
 

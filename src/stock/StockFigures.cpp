@@ -28,9 +28,11 @@ std::string Placeholders(std::size_t n) {
 }
 
 // One SELECT of the union: the sums of one item column.
-std::string PartSelect(const GroupedPart& part, int slot, const MovementScope& scope,
-                       mox::DbParams& params) {
-    const std::string item = SlotColumn(part, slot);
+std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int slot,
+                       const MovementScope& scope, mox::DbParams& params) {
+    // Names that differ only in trailing blanks are one item: grouped and
+    // compared as one.
+    const std::string item = ItemColumn(dialect, SlotColumn(part, slot));
     const char* warehouse = part.warehouseColumn;
     std::vector<std::string> where;
     if (!part.condition.empty())
@@ -38,7 +40,8 @@ std::string PartSelect(const GroupedPart& part, int slot, const MovementScope& s
     if (part.oncePerRow) {
         for (int earlier = 1; earlier < slot; ++earlier) {
             const std::string other = SlotColumn(part, earlier);
-            where.push_back("(" + other + " IS NULL OR " + other + " <> " + item + ")");
+            where.push_back("(" + other + " IS NULL OR " + ItemColumn(dialect, other) + " <> " +
+                            item + ")");
         }
     }
     if (warehouse && !scope.warehouses.empty()) {
@@ -59,39 +62,48 @@ std::string PartSelect(const GroupedPart& part, int slot, const MovementScope& s
         for (const auto& name : scope.items) params.emplace_back(std::string(name));
     }
     std::string sql = std::string("SELECT '") + part.code + "' AS q, " + item + " AS item, " +
-                      (warehouse ? warehouse : "0") + " AS rep, " + part.value + " AS n FROM " +
-                      part.from;
+                      (warehouse ? warehouse : "0") + " AS rep, " + part.value + " AS n, " +
+                      (part.secondValue ? part.secondValue : "NULL") + " AS n2 FROM " + part.from;
     for (std::size_t k = 0; k < where.size(); ++k) sql += (k == 0 ? " WHERE " : " AND ") + where[k];
-    sql += " GROUP BY " + item;
+    sql += " GROUP BY ";
     if (warehouse)
-        sql += std::string(", ") + warehouse;
-    return sql;
+        sql += std::string(warehouse) + ", ";
+    return sql + item;
 }
 
-// The movement batch's parts, one per table, over every item slot. Nearly
-// every order and Taobao row has its final state, so the state index picks
-// out almost nothing; "+State" keeps SQLite from walking it and lets it
-// take the date index, which holds only the days since the snapshot (the
-// other databases plan by their statistics and read it the same).
+// The movement batch's parts, one per table, over every item slot. The
+// shipped orders and the Taobao rows are read through the item indexes that
+// hold only the rows of these states (partial indexes whose condition is
+// written here word for word).
+
 const std::vector<GroupedPart>& MovementParts() {
     static const std::vector<GroupedPart> parts = {
         {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", "AddDate",
-         "RepertoryID"},
+         "RepertoryID", nullptr, nullptr},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "",
-         "ExpendDate", "RepertoryID"},
-        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
-         "+State = 2 AND shipper IN ('jiajia', 'haixin')", "FinallyPrintTime", "RepertoryID"},
+         "ExpendDate", "RepertoryID", nullptr, nullptr},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", kShippedByUs,
+         "FinallyPrintTime", "RepertoryID", nullptr, nullptr},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", "AddDate",
-         "RepertoryID"},
-        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "+State = 2",
-         "AddDate", "RepertoryID"},
+         "RepertoryID", nullptr, nullptr},
+        {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
+         "AddDate", "RepertoryID", nullptr, nullptr},
         {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
-         "+State = 50", "AddDate", "RepertoryID"},
+         "State = 50", "AddDate", "RepertoryID", nullptr, nullptr},
     };
     return parts;
 }
 
 }  // namespace
+
+std::string_view ItemKey(std::string_view stored) {
+    const std::size_t end = stored.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : stored.substr(0, end + 1);
+}
+
+std::string ItemColumn(const db::Dialect& dialect, const std::string& column) {
+    return dialect.flavor() == db::Flavor::SqlServer ? column : "RTRIM(" + column + ")";
+}
 
 void NormalizeDayStart(mox::String_T& dateTime) {
     const std::string_view text(dateTime);
@@ -121,17 +133,26 @@ bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagF
         for (int slot = part.slots == 0 ? 0 : 1; slot <= part.slots; ++slot) {
             if (!sql.empty())
                 sql += " UNION ALL ";
-            sql += PartSelect(part, slot, scope, params);
+            sql += PartSelect(ctx.db.dialect(), part, slot, scope, params);
         }
     }
     return core::Query(ctx, errorText, tagFormat, sql, params, [&](const DbRow& row) {
         GroupedRow r;
-        if (!row.get("item", r.item))
+        mox::String_T stored;
+        if (!row.getUntrimmed("item", stored))
             return;  // rows without the item name count for no item
+        r.item = mox::String_T(ItemKey(stored));
         r.code = row.text("q");
         r.warehouse = row.integer("rep");
         r.value = row.text("n");
         onRow(r);
+        for (const GroupedPart& part : parts)
+            if (part.secondCode && r.code == part.code) {
+                r.code = part.secondCode;
+                r.value = row.text("n2");
+                onRow(r);
+                break;
+            }
     });
 }
 
@@ -212,8 +233,10 @@ bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char*
                        "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE SaveTime >= ? "
                        "ORDER BY SaveTime",
                        {std::string(*cutOff)}, [&](const DbRow& row) {
+                           mox::String_T stored;
+                           row.getUntrimmed("ItemName", stored);
                            rows.push_back(SnapshotRow{
-                               row.text("ItemName"), row.integer("RepertoryShangHai"),
+                               mox::String_T(ItemKey(stored)), row.integer("RepertoryShangHai"),
                                row.integer("RepertorySuZhou"), row.integer("RepertoryHuZhou"),
                                row.integer("RepertoryTotal")});
                        });

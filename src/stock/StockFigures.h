@@ -20,14 +20,30 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/CommandContext.h"
+#include "db/Dialect.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/String.h"
 
 namespace stock {
+
+// Item names compare as on SQL Server, the database the stored data was
+// written for: trailing blanks do not count, so "cup " names the item "cup"
+// (leading blanks do count). One rule for the check, the overview,
+// the warehouse query and the snapshot: the key of a stored name.
+std::string_view ItemKey(std::string_view stored);
+// The item column as a statement compares it with a bound name: SQL Server
+// ignores the trailing blanks itself (and keeps the plain column's index);
+// the others compare RTRIM(column), which has an index of its own.
+std::string ItemColumn(const db::Dialect& dialect, const std::string& column);
+
+// The orders the figures count as shipped (d), word for word the condition
+// of the partial indexes that hold them, so that the planners take those.
+inline constexpr const char* kShippedByUs = "State = 2 AND shipper IN ('jiajia', 'haixin')";
 
 // Warehouses with a snapshot column.
 inline constexpr int32_t kSnapshotWarehouses[] = {1, 2, 3};
@@ -70,10 +86,10 @@ bool ReadSnapshotCutOff(CommandContext& ctx, mox::String_T& errorText, const cha
                         std::optional<mox::String_T>& cutOff);
 
 struct SnapshotRow {
-    mox::String_T itemName;
-    int32_t shangHai = 0;  // warehouse 2
-    int32_t suZhou = 0;    // warehouse 1
-    int32_t huZhou = 0;    // warehouse 3
+    mox::String_T itemName;  // its key (ItemKey)
+    int32_t shangHai = 0;    // warehouse 2
+    int32_t suZhou = 0;      // warehouse 1
+    int32_t huZhou = 0;      // warehouse 3
     int32_t total = 0;
     int32_t of(int32_t warehouse) const;
 };
@@ -81,7 +97,8 @@ struct SnapshotRow {
 // without a cut-off.
 bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                       const std::optional<mox::String_T>& cutOff, std::vector<SnapshotRow>& rows);
-// The first row of the item in read order, or null.
+// The first row of the item in read order, or null: the baseline of every
+// figure when the snapshot ran twice on its day.
 const SnapshotRow* FirstRowOf(const std::vector<SnapshotRow>& rows, const mox::String_T& itemName);
 
 // Stock of one item in the warehouses with a snapshot column.
@@ -109,7 +126,14 @@ bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName);
 void ReloadStockCaches(CommandContext& ctx);
 
 // Grouped sums of one or more parts in one statement; each part yields rows
-// (q, item, rep, n). Shared by the figures above and by the overview.
+// (q, item, rep, n, n2). Shared by the figures above and by the overview.
+//
+// Each part is grouped by the warehouse first, then by the item: the item
+// indexes (RTRIM of the column, warehouse, date) then serve the lookups of
+// named items, and a whole catalogue over the days since a date is read
+// through the date index rather than through a walk of the whole item index
+// for its order. Without a warehouse the item index gives the grouping order
+// of the whole history (the overview) and covers it.
 struct GroupedPart {
     const char* code;             // the q of its rows
     const char* from;             // FROM clause
@@ -119,11 +143,14 @@ struct GroupedPart {
     const char* value;            // SUM(...) or COUNT(*)
     std::string condition;        // constant condition, or empty
     const char* dateColumn;       // nullptr: no date bounds
-    const char* warehouseColumn;  // nullptr: no warehouse
+    const char* warehouseColumn;  // nullptr: no warehouse (rep is 0)
+    // A second sum over the same rows, reported as its own row; nullptr: none.
+    const char* secondCode;
+    const char* secondValue;
 };
 struct GroupedRow {
     mox::String_T code;
-    mox::String_T item;
+    mox::String_T item;  // the key of the stored name (ItemKey)
     int32_t warehouse = 0;
     mox::String_T value;  // the sum as the database gave it; empty for NULL
 };

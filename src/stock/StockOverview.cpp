@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
@@ -17,41 +18,42 @@ namespace {
 constexpr const char* kTag = "\t [E_KV_STOCKQUERY] %s";
 constexpr float kNoShipmentsRatio = 9999.0f;
 
-constexpr const char* kSentByUs = "shipper IN ('jiajia', 'haixin')";
-constexpr const char* kReissuePairs =
-    "backend_Fennick_Reissue R JOIN backend_Fennick_Logistics L ON L.RealName = R.CusName AND "
-    "L.Phone = R.Phone AND L.SendNumber = R.SendNumber";
-
-// q of each part: a, b cost and units added; c consumed; d orders sent by
-// item slot; s sent reissues; f orders waiting by set meal; w waiting
-// reissues; e returns by slot; h, i marketplace units; l last week's orders
-// by set meal.
+// q of each part: a, b cost and units added (one pass); c consumed; d orders
+// sent by item slot (the paired reissue orders among them are taken off
+// again, below); f orders waiting by set meal; e returns by slot; h, i
+// marketplace units; l last week's orders by set meal.
 std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
-    const std::string sent = std::string("State = 2 AND ") + kSentByUs;
+    const std::string sent = kShippedByUs;
     return {
-        {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr},
-        {"b", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Number)", "", nullptr,
-         nullptr},
+        {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr,
+         "b", "SUM(Number)"},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "", nullptr,
-         nullptr},
-        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
-         sent + " AND (Type IS NULL OR Type <> 'fnk_wuliaobufa')", nullptr, nullptr},
-        {"s", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
-         "L.State = 2 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
+         nullptr, nullptr, nullptr},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", sent, nullptr,
+         nullptr, nullptr, nullptr},
         {"f", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
-         std::string("State = 1 AND ") + kSentByUs, nullptr, nullptr},
-        {"w", kReissuePairs, "R.item_name_", 3, true, "COUNT(*)",
-         "L.State = 1 AND L.Type = 'fnk_wuliaobufa'", nullptr, nullptr},
+         "State = 1 AND shipper IN ('jiajia', 'haixin')", nullptr, nullptr, nullptr, nullptr},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", nullptr,
-         nullptr},
+         nullptr, nullptr, nullptr},
         {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
-         nullptr, nullptr},
+         nullptr, nullptr, nullptr, nullptr},
         {"i", "backend_Fennick_TaobaoReturnOrder", "item_name_", 5, true, "SUM(Amount)",
-         "State = 50", nullptr, nullptr},
+         "State = 50", nullptr, nullptr, nullptr, nullptr},
         {"l", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
-         sent + " AND " + dialect.lastWeekCondition("CreateDate"), nullptr, nullptr},
+         sent + " AND " + dialect.lastWeekCondition("CreateDate"), nullptr, nullptr, nullptr,
+         nullptr},
     };
 }
+
+// Every reissue record with the sent or waiting reissue order it pairs with
+// (customer name, phone and send number), driven from the records (few, or
+// none at all) through the order table's send-number index.
+constexpr const char* kReissuePairs =
+    "SELECT L.id AS id, L.State AS state, CASE WHEN L.shipper IN ('jiajia', 'haixin') THEN 1 "
+    "ELSE 0 END AS byUs, L.item_name_1 AS l1, L.item_name_2 AS l2, L.item_name_3 AS l3, "
+    "R.item_name_1 AS r1, R.item_name_2 AS r2, R.item_name_3 AS r3 FROM backend_Fennick_Reissue R "
+    "CROSS JOIN backend_Fennick_Logistics L WHERE L.SendNumber = R.SendNumber AND L.RealName = "
+    "R.CusName AND L.Phone = R.Phone AND L.Type = 'fnk_wuliaobufa' AND L.State IN (1, 2)";
 
 // The grouped sums by q and then by item or set-meal name, as the database
 // rendered them.
@@ -84,6 +86,42 @@ public:
 private:
     std::map<std::string, std::map<mox::String_T, mox::String_T, std::less<>>, std::less<>> sums_;
 };
+
+// The item keys of three slots, each once (a row naming an item in two slots
+// counts once, as in the grouped parts).
+std::vector<mox::String_T> DistinctSlots(const DbRow& row, const char* const (&columns)[3]) {
+    std::vector<mox::String_T> keys;
+    for (const char* column : columns) {
+        mox::String_T stored;
+        if (!row.getUntrimmed(column, stored))
+            continue;
+        mox::String_T key(ItemKey(stored));
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+// s and w: the reissues by the items of their record, of a sent (state 2)
+// and of a waiting (state 1) order. A shipped reissue order counts once:
+// through its reissue record when one pairs with it, otherwise through its
+// item slots like any order (a record that no longer pairs, its name or
+// phone changed since). So p, the paired reissue orders sent through jiajia
+// or haixin by their own slots (each order once), is taken off d.
+bool ReadReissues(CommandContext& ctx, mox::String_T& errorText, Sums& sums) {
+    static const char* const kOrderSlots[3] = {"l1", "l2", "l3"};
+    static const char* const kRecordSlots[3] = {"r1", "r2", "r3"};
+    std::set<long long> pairedOrders;
+    return core::Query(ctx, errorText, kTag, kReissuePairs, {}, [&](const DbRow& row) {
+        const int32_t state = row.integer("state");
+        for (const auto& key : DistinctSlots(row, kRecordSlots))
+            sums.add(GroupedRow{state == 2 ? "s" : "w", key, 0, "1"});
+        if (state == 2 && row.integer("byUs") == 1 &&
+            pairedOrders.insert(mox::parseDecimal(row.text("id"))).second)
+            for (const auto& key : DistinctSlots(row, kOrderSlots))
+                sums.add(GroupedRow{"p", key, 0, "1"});
+    });
+}
 
 std::vector<mox::String_T> DistinctSetMeals(CommandContext& ctx, const mox::String_T& item) {
     std::vector<mox::String_T> names = ctx.refs.GetTradesContainingItem(item);
@@ -124,7 +162,8 @@ void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
     const mox::String_T bText = sums.text("b", x);
     const long long b = mox::parseDecimal(bText);
     const long long c = sums.number("c", x);
-    const long long d = (inSetMeal ? sums.number("d", x) : 0) + sums.number("s", x);
+    const long long d =
+        (inSetMeal ? sums.number("d", x) - sums.number("p", x) : 0) + sums.number("s", x);
     const long long f = (inSetMeal ? sums.overSetMeals("f", setMeals) : 0) + sums.number("w", x);
     const long long e = sums.number("e", x);
     const long long h = sums.number("h", x);
@@ -182,7 +221,8 @@ void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
 
     Sums sums;
     if (!ReadGrouped(ctx, errorText, kTag, OverviewParts(ctx.db.dialect()), MovementScope{},
-                     [&](const GroupedRow& r) { sums.add(r); }))
+                     [&](const GroupedRow& r) { sums.add(r); }) ||
+        !ReadReissues(ctx, errorText, sums))
         return;
     for (const auto& [name, item] : ctx.refs.items())
         if (item.item_type == "real")

@@ -15,6 +15,8 @@ namespace stockref {
 namespace {
 
 constexpr const char* kTag = "\t [reference] %s";
+// Names compare as on SQL Server: trailing blanks do not count.
+constexpr const char* kItemIs = "RTRIM(item_name) = ?";
 
 // The WHERE tail of one subquery and its values, in placeholder order.
 struct Where {
@@ -32,7 +34,8 @@ struct Where {
     Where& anySlot(const char* prefix, int slots, const mox::String_T& item) {
         std::string any;
         for (int k = 1; k <= slots; ++k) {
-            any += (k == 1 ? "(" : " OR ") + std::string(prefix) + std::to_string(k) + " = ?";
+            any += (k == 1 ? "(RTRIM(" : " OR RTRIM(") + std::string(prefix) + std::to_string(k) +
+                   ") = ?";
             params.push_back(std::string(item));
         }
         return add(any + ")");
@@ -93,14 +96,12 @@ int32_t MovementNow(CommandContext& ctx, const mox::String_T& x, int32_t w,
                     const mox::String_T& from, const mox::String_T& to) {
     const long long wh = w;
     Batch batch;
-    batch.add("b", "SELECT COALESCE(SUM(Number), 0) FROM backend_Fennick_StockAdd",
-              Where{}
-                  .add("item_name = ?", std::string(x))
-                  .add("RepertoryID = ?", wh)
-                  .dates("AddDate", from, to));
+    batch.add(
+        "b", "SELECT COALESCE(SUM(Number), 0) FROM backend_Fennick_StockAdd",
+        Where{}.add(kItemIs, std::string(x)).add("RepertoryID = ?", wh).dates("AddDate", from, to));
     batch.add("c", "SELECT COALESCE(SUM(ExpendNum), 0) FROM backend_Fennick_StockExpend",
               Where{}
-                  .add("item_name = ?", std::string(x))
+                  .add(kItemIs, std::string(x))
                   .add("RepertoryID = ?", wh)
                   .dates("ExpendDate", from, to));
     if (ctx.refs.GetTradesContainingItem(x).empty())
@@ -115,7 +116,7 @@ int32_t MovementNow(CommandContext& ctx, const mox::String_T& x, int32_t w,
     for (const char* slot : {"e1", "e2", "e3"})
         batch.add(slot, "SELECT COUNT(*) FROM backend_Fennick_ReturnGoods",
                   Where{}
-                      .add(std::string("item_name_") + slot[1] + " = ?", std::string(x))
+                      .add(std::string("RTRIM(item_name_") + slot[1] + ") = ?", std::string(x))
                       .add("RepertoryID = ?", wh)
                       .dates("AddDate", from, to));
     batch.add("h", "SELECT COALESCE(SUM(Amount), 0) FROM backend_Fennick_TaobaoOrder",
@@ -148,8 +149,12 @@ stock::StockMap LoadStockMap(CommandContext& ctx, int32_t w) {
     stock::StockMap map;
     for (const auto& name : RealItems(ctx))
         map[name] = MovementNow(ctx, name, w, cutOff.value_or(""), "");
+    // One snapshot row per item, the first of the day, as for the warehouse
+    // query.
     if (w >= 1 && w <= 3)
-        for (const auto& row : snapshot) map[row.itemName] += row.of(w);
+        for (auto& [name, stock] : map)
+            if (const stock::SnapshotRow* row = stock::FirstRowOf(snapshot, name))
+                stock += row->of(w);
     return map;
 }
 
@@ -169,11 +174,11 @@ KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
         const std::string name(x);
         Batch batch;
         batch.add("aaa", "SELECT SUM(Cost) FROM backend_Fennick_StockAdd",
-                  Where{}.add("item_name = ?", name));
+                  Where{}.add(kItemIs, name));
         batch.add("bbb", "SELECT SUM(Number) FROM backend_Fennick_StockAdd",
-                  Where{}.add("item_name = ?", name));
+                  Where{}.add(kItemIs, name));
         batch.add("ccc", "SELECT COALESCE(SUM(ExpendNum), 0) FROM backend_Fennick_StockExpend",
-                  Where{}.add("item_name = ?", name));
+                  Where{}.add(kItemIs, name));
         batch.add(
             "sr", pairs,
             Where{}.add("L.State = 2 AND L.Type = 'fnk_wuliaobufa'").anySlot("R.item_name_", 3, x));
@@ -182,7 +187,7 @@ KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
             Where{}.add("L.State = 1 AND L.Type = 'fnk_wuliaobufa'").anySlot("R.item_name_", 3, x));
         for (const char* slot : {"e1", "e2", "e3"})
             batch.add(slot, "SELECT COUNT(*) FROM backend_Fennick_ReturnGoods",
-                      Where{}.add(std::string("item_name_") + slot[1] + " = ?", name));
+                      Where{}.add(std::string("RTRIM(item_name_") + slot[1] + ") = ?", name));
         batch.add("h", "SELECT COALESCE(SUM(Amount), 0) FROM backend_Fennick_TaobaoOrder",
                   Where{}.add("State = 2").anySlot("item_name_", 5, x));
         batch.add("i", "SELECT COALESCE(SUM(Amount), 0) FROM backend_Fennick_TaobaoReturnOrder",
@@ -192,18 +197,23 @@ KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
             batch.zero("f1");
             batch.zero("lastweek");
         } else {
-            // A reissue order is counted through its reissue record only.
-            batch.add("d1", "SELECT COUNT(*) FROM backend_Fennick_Logistics",
+            // A reissue order is counted through its reissue record when
+            // one pairs with it, otherwise through its slots.
+            batch.add("d1", "SELECT COUNT(*) FROM backend_Fennick_Logistics L",
                       Where{}
-                          .add(sent + " AND (Type IS NULL OR Type <> 'fnk_wuliaobufa')")
+                          .add(sent)
+                          .add("NOT (L.Type IS NOT NULL AND L.Type = 'fnk_wuliaobufa' AND "
+                               "EXISTS (SELECT 1 FROM backend_Fennick_Reissue R WHERE "
+                               "R.CusName = L.RealName AND R.Phone = L.Phone AND R.SendNumber = "
+                               "L.SendNumber))")
                           .anySlot("item_name_", 3, x));
             Where f1;
             f1.add("State = 1 AND shipper IN ('jiajia', 'haixin')");
-            f1.add("Type IN " + InList(t, f1.params));
+            f1.add("RTRIM(Type) IN " + InList(t, f1.params));
             batch.add("f1", "SELECT COUNT(*) FROM backend_Fennick_Logistics", f1);
             Where lw;
             lw.add(sent + " AND " + ctx.db.dialect().lastWeekCondition("CreateDate"));
-            lw.add("Type IN " + InList(t, lw.params));
+            lw.add("RTRIM(Type) IN " + InList(t, lw.params));
             batch.add("lastweek", "SELECT COUNT(*) FROM backend_Fennick_Logistics", lw);
         }
         reply.item_bodies.push_back(item.item_body);

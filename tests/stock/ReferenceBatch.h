@@ -21,7 +21,8 @@ int32_t MovementNow(CommandContext& ctx, const mox::String_T& item, int32_t ware
                     const mox::String_T& from, const mox::String_T& to);
 
 // The stock map of a check in warehouse W: every "real" item of the cache
-// from its own batch, then every snapshot row of the newest day added.
+// from its own batch, then the first snapshot row of the item of the newest
+// day added.
 stock::StockMap LoadStockMap(CommandContext& ctx, int32_t warehouse);
 
 // Command 14 without corrections: one batch per "real" item (value and ratio

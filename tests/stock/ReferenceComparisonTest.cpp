@@ -1,8 +1,9 @@
 // The grouped statements of the server against the per-item batches, on
 // random histories: several warehouses and snapshot days, two snapshots on
 // one day, orders in every state and through every kind of shipper, reissues
-// with and without their record, returns and marketplace orders naming an
-// item in several slots.
+// with and without their record (and with a record that no longer pairs),
+// returns and marketplace orders naming an item in several slots, item names
+// stored with blanks after or before them.
 
 #include <random>
 #include <sstream>
@@ -79,14 +80,27 @@ private:
     std::string Pick(std::initializer_list<const char*> values) {
         return *(values.begin() + Int(0, static_cast<int>(values.size()) - 1));
     }
-    // Mostly names of the catalogue, sometimes none or an unknown one.
+    // Mostly names of the catalogue, sometimes none or an unknown one, and
+    // some with blanks after (the same item) or before (another name).
     std::string Item() {
         const int k = Int(-2, 12);
         if (k == -2)
             return "NULL";
         if (k == -1)
             return "''";
-        return k == 12 ? "'unknown'" : "'I" + std::to_string(k) + "'";
+        return k == 12 ? "'unknown'" : "'" + Blanked("I" + std::to_string(k)) + "'";
+    }
+    std::string Blanked(const std::string& name) {
+        switch (Int(0, 9)) {
+            case 0:
+                return name + " ";
+            case 1:
+                return name + "   ";
+            case 2:
+                return " " + name;
+            default:
+                return name;
+        }
     }
     std::string Warehouse() { return Pick({"0", "1", "2", "3", "4", "1", "2", "3", "NULL"}); }
     std::string Date() {
@@ -101,7 +115,7 @@ private:
         const int sh = Int(-3, 20), sz = Int(-3, 20), hz = Int(-3, 20);
         out_ << "INSERT INTO backend_Fennick_RepertorySave VALUES ('" << day << " " << time
              << "', '', " << sh << ", " << sz << ", " << hz << ", " << sh + sz + hz + Int(0, 1)
-             << ", 'I" << item << "');\n";
+             << ", '" << Blanked("I" + std::to_string(item)) << "');\n";
     }
     void Order(int n) {
         const bool reissue = Chance(0.2);

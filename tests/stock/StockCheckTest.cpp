@@ -79,11 +79,50 @@ TEST_F(StockCheck, LogsTheStockOfEveryItemComputed) {
     EXPECT_FALSE(log.contains("虚拟 库存"));
 }
 
-TEST_F(StockCheck, TwoSnapshotsOfOneDayAreBothAdded) {
+TEST_F(StockCheck, OnlyTheFirstSnapshotOfTheDayIsTheBaseline) {
+    // A restart in the 02:00 hour saved the day twice: the baseline is the
+    // first row, as for the warehouse query.
     t.sql(
         "INSERT INTO backend_Fennick_RepertorySave VALUES ('2021-03-10 02:30:00', '', 1, 2, 3, 6, "
         "'I-CUP')");
-    EXPECT_EQ(12, Stock(1)["I-CUP"]);
+    EXPECT_EQ(10, Stock(1)["I-CUP"]);
+}
+
+TEST_F(StockCheck, NamesWithTrailingBlanksAreTheSameItem) {
+    struct Case {
+        const char* statement;
+        int32_t cup;  // I-CUP in warehouse 1, 10 before
+    } cases[] = {
+        {"INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-11 09:00:00', 'I-CUP ', 1, 5, "
+         "'x', 1)",
+         15},
+        {"INSERT INTO backend_Fennick_StockExpend VALUES ('2021-03-11 09:00:00', 'I-CUP   ', 2, "
+         "'x', 1)",
+         8},
+        {"INSERT INTO backend_Fennick_ReturnGoods (AddDate, item_name_2, RepertoryID) VALUES "
+         "('2021-03-11 09:00:00', 'I-CUP ', 1)",
+         11},
+        // Shipped naming the cup twice, once with a blank after: one order.
+        {"INSERT INTO backend_Fennick_Logistics (SendNumber, Type, State, shipper, RepertoryID, "
+         "item_name_1, item_name_2, FinallyPrintTime) VALUES ('x-1', 'T-CUPSET', 2, 'jiajia', 1, "
+         "'I-CUP', 'I-CUP ', '2021-03-11 09:00:00')",
+         9},
+        {"UPDATE backend_Fennick_RepertorySave SET ItemName = 'I-CUP ' WHERE ItemName = 'I-CUP'",
+         10},
+        // A blank before makes another name, as on SQL Server.
+        {"INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-11 09:00:00', ' I-CUP', 1, 5, "
+         "'x', 1)",
+         10},
+    };
+    for (const Case& c : cases) {
+        StockTestDb db;
+        db.LoadHistory();
+        db.sql(c.statement);
+        stock::ReloadStockCaches(db.ctx());
+        stock::StockMap map;
+        stock::LoadStockMap(db.ctx(), 1, {"I-CUP"}, map);
+        EXPECT_EQ(c.cup, map["I-CUP"]) << c.statement;
+    }
 }
 
 TEST_F(StockCheck, EmptySnapshotTableCountsFromTheBeginningOfTime) {

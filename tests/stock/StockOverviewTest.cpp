@@ -89,6 +89,53 @@ TEST_F(StockOverview, LastWeeksShipmentsOfTheItemsSetMeals) {
     EXPECT_EQ(std::vector<float>({9999.0f, 107.0f, 0.0f}), reply.ratios);
 }
 
+TEST_F(StockOverview, EveryShippedReissueOrderCountsOnce) {
+    struct Case {
+        const char* statement;
+        int32_t lidSent;  // 2 before: one order and one paired reissue
+    } cases[] = {
+        // The record no longer pairs (the name changed after): the order
+        // counts through its item slot.
+        {"UPDATE backend_Fennick_Logistics SET RealName = '王五' WHERE SendNumber = "
+         "'2021-03-08-001'",
+         2},
+        // No record at all, or one with another phone: the same.
+        {"DELETE FROM backend_Fennick_Reissue WHERE SendNumber = '2021-03-08-001'", 2},
+        // A second, unpaired reissue order of the lid shipped through haixin.
+        {"INSERT INTO backend_Fennick_Logistics (SendNumber, Type, State, shipper, RealName, "
+         "Phone, item_name_1) VALUES ('x-1', 'fnk_wuliaobufa', 2, 'haixin', '赵六', '137', "
+         "'I-LID')",
+         3},
+        // Shipped through another shipper: its slots do not count, as for any order.
+        {"INSERT INTO backend_Fennick_Logistics (SendNumber, Type, State, shipper, RealName, "
+         "Phone, item_name_1) VALUES ('x-1', 'fnk_wuliaobufa', 2, 'sf', '赵六', '137', 'I-LID')",
+         2},
+    };
+    for (const Case& c : cases) {
+        StockTestDb db;
+        db.LoadHistory();
+        db.login(1, 3);
+        db.sql(c.statement);
+        KV_StockQuery_Reply reply;
+        mox::String_T errorText = "0";
+        stock::StockQuery(db.ctx(), KV_StockQuery_Request{1}, reply, errorText);
+        EXPECT_EQ(c.lidSent, reply.units_sent.at(2)) << c.statement;
+    }
+}
+
+TEST_F(StockOverview, NamesWithTrailingBlanksAreTheSameItem) {
+    t.sql(
+        "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-11 09:00:00', 'I-LID  ', 1.25, 5, "
+        "'x', 1); INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-11 09:00:00', 'I-LID', "
+        "2.5, 1, 'x', 1); INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-11 09:00:00', ' "
+        "I-LID', 100, 100, 'x', 1)");
+    mox::String_T errorText;
+    KV_StockQuery_Reply reply = Ask(errorText);
+    EXPECT_FLOAT_EQ(3.75f, reply.total_costs.at(2));
+    EXPECT_EQ(6, reply.units_added.at(2));
+    EXPECT_EQ(6 - 1 - 2 + 1, reply.units_on_hand.at(2));
+}
+
 TEST_F(StockOverview, CorrectionsCountAsUnitsAdded) {
     const StockCorrections corrections{{"i-cup", -2}, {"I-LID", 7}, {"I-CUP", 100}};
     t.ctx().corrections = &corrections;
