@@ -1,22 +1,23 @@
 #pragma once
-// The list of logged-in users, in login order. Used by the service thread
-// only: login, admission, permission and print-lock checks, and the logout of
-// a lost connection, which the network thread hands over through the receive
-// queue. So a logout never comes between a command's check and its use of a
-// record, and the network thread never waits for a command that holds the
-// list across a database call. Every operation still takes the recursive
-// list lock; once bound to a thread, a call from any other stops the process.
+// The list of logged-in users, in login order. Used by the service lanes:
+// login, admission, permission and print-lock checks, and the logout of a
+// lost connection, which the network thread hands over through the receive
+// queue behind that connection's requests (so it never comes between one of
+// that connection's commands' check and its use of a record). The network
+// thread never touches the list.
+//
+// Thread contract: safe from any thread. Every operation holds the list lock
+// for its whole walk; no operation holds it across a database call, and the
+// callbacks run under it must not call back into the list.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "mox/String.h"
-#include "mox/Utility.h"
+#include "mox/ThreadAnnotations.h"
 
 struct LoggedInUser {
     int32_t uid = 0;
@@ -42,10 +43,6 @@ public:
     // framework unless a test hands in its own.
     using NowText = std::function<mox::String_T()>;
     explicit LoggedInUsers(NowText nowText = {});
-
-    // The one thread allowed from now on (the service thread); unbound, any
-    // thread may call (tests).
-    void BindThread(uint32_t threadId) { thread_.store(threadId); }
 
     // account and peerAddress are shown on the status page; the time of
     // the login is taken here.
@@ -81,10 +78,11 @@ public:
     void WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn);
 
 private:
-    void checkThread(const char* what) const { mox::checkThread(thread_.load(), what); }
+    void removeLocked(int32_t uid) REQUIRES(mutex_);
+    bool releaseLocked(int32_t uid) REQUIRES(mutex_);
+    LoggedInUser* findLocked(int32_t uid, uint32_t connectionNumber) REQUIRES(mutex_);
 
     NowText nowText_;
-    std::atomic<uint32_t> thread_{0};
-    std::recursive_mutex mutex_;  // the list lock; protects users_
-    std::list<LoggedInUser> users_;
+    mox::Mutex mutex_;  // the list lock
+    std::list<LoggedInUser> users_ GUARDED_BY(mutex_);
 };

@@ -156,6 +156,7 @@ bool AdoDatabase::open(const String_T& connectionText) {
         return false;
     }
     spec.statementTimeoutMs = statementTimeoutMs_;
+    spec.busyTimeoutMs = busyTimeoutMs_;
     try {
         auto connection = db::connect(spec);
         if (connection_)

@@ -116,6 +116,9 @@ public:
     // Longest a statement may take, in ms (0: no limit); applies from the
     // next open.
     void setStatementTimeout(unsigned milliseconds) { statementTimeoutMs_ = milliseconds; }
+    // SQLite: longest a write waits for another writer, in ms (0: the
+    // statement time-out); applies from the next open.
+    void setBusyTimeout(unsigned milliseconds) { busyTimeoutMs_ = milliseconds; }
 
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
@@ -138,6 +141,7 @@ private:
     std::vector<std::string> secrets_;  // never part of a message
     db::Failure lastFailure_{};
     unsigned statementTimeoutMs_ = 30000;
+    unsigned busyTimeoutMs_ = 0;
 };
 
 }  // namespace mox

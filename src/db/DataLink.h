@@ -27,6 +27,9 @@ struct ConnectionSpec {
     // Longest a statement may take, in ms; 0 for no limit. Not part of the
     // data-link file: the session sets it.
     unsigned statementTimeoutMs = 0;
+    // SQLite: longest a writer waits for another's write lock, in ms; 0:
+    // as long as a statement may take. Set by the session.
+    unsigned busyTimeoutMs = 0;
     std::vector<std::string> secrets;
 };
 

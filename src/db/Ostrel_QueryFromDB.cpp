@@ -91,6 +91,8 @@ Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, 
       connectionText_("File Name=" + options.dataLinkPath),
       clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)) {
     setStatementTimeout(options.statementTimeoutMilliseconds);
+    setBusyTimeout(options.busyTimeoutMilliseconds);
+    startupDone_ = !options.announceStartup;
     // Statements built before the first open should already use the right
     // dialect; a file that cannot be read now is reported by open later.
     try {

@@ -1,7 +1,8 @@
 #pragma once
-// The server's database session: one connection on the service thread, a
-// retrying execute, the background reconnect and the read pattern that every
-// handler and loader uses.
+// A database session of the server: one connection, bound to the thread of
+// its service lane (each lane has its own), a retrying execute, the
+// background reconnect and the read pattern that every handler and loader
+// uses.
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,12 @@ public:
         // Database/StatementTimeoutMs: longest a statement may take; 0 for
         // no limit (db/Ado.h, setStatementTimeout).
         uint32_t statementTimeoutMilliseconds = 30000;
+        // Database/BusyTimeoutMs: SQLite, longest a write waits for the
+        // write lock of another session (another lane's).
+        uint32_t busyTimeoutMilliseconds = 5000;
+        // The one-time start-up lines of the first tick; one session of the
+        // server writes them.
+        bool announceStartup = true;
     };
 
     // Does not connect. clock: monotonic milliseconds, wrapping at 2^32.

@@ -7,7 +7,9 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     options.address = settings.listenIp.empty() ? HostName() : std::string(settings.listenIp);
     options.port = static_cast<uint16_t>(settings.listenPort & 0xFFFF);
     options.maxFrameBytes = Ostrel_NetSystem::FrameLimitFromSetting(settings.maxFrameBytes);
-    options.receiveBound = settings.maxOfRecvCmdQueue;
+    // Nothing read is dropped any more: a full queue stops the reading, so
+    // a queue that holds nothing would stop it for ever.
+    options.receiveBound = std::max(settings.maxOfRecvCmdQueue, 1);
     using Net = Ostrel_NetSystem;
     options.maxFrameBytesBeforeLogin =
         Net::PositiveLimitFromSetting("MaxFrameBytesBeforeLogin", settings.maxFrameBytesBeforeLogin,
@@ -34,6 +36,16 @@ Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
     // A negative time-out means as little as none.
     options.statementTimeoutMilliseconds =
         static_cast<uint32_t>(std::max(settings.statementTimeoutMs, 0));
+    options.busyTimeoutMilliseconds = static_cast<uint32_t>(std::max(settings.busyTimeoutMs, 0));
+    return options;
+}
+
+ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
+                                       const std::string& workDirectory) {
+    ServiceLanes::Options options;
+    options.count = std::max(settings.serviceLanes, 1);
+    options.db = DbOptionsFrom(settings, workDirectory);
+    options.corrections = settings.stockCorrections;
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/Ostrel_QueryFromDB.h"
+#include "host/ServiceLanes.h"
 #include "host/Settings.h"
 #include "mox/DailyLogFile.h"
 #include "net/Ostrel_NetSystem.h"
@@ -20,6 +21,10 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
 Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
                                           const std::string& workDirectory);
+// The lanes' count (below 1 taken as 1), their sessions' options and the
+// stock corrections; the caller adds the command table and the paths.
+ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
+                                       const std::string& workDirectory);
 // A time-out below 1 second is taken as 1; a negative queue limit as 0.
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);
 // The daily log files in workDirectory + "/log"; a KeepDays or

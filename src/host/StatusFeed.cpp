@@ -2,10 +2,8 @@
 
 #include <ctime>
 
-#include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
-#include "db/Dialect.h"
-#include "db/Ostrel_QueryFromDB.h"
+#include "host/ServiceLanes.h"
 #include "mox/ServiceSystem.h"
 #include "net/Ostrel_NetSystem.h"
 #include "notify/MnsTextSender.h"
@@ -22,8 +20,8 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
     }
 
     s->bucketBounds.assign(core::kLatencyBucketBounds.begin(), core::kLatencyBucketBounds.end());
-    if (sources.dispatcher) {
-        const core::CommandStats& stats = sources.dispatcher->stats();
+    if (sources.lanes) {
+        const core::CommandStats stats = sources.lanes->Stats();
         const auto& commands = stats.commands();
         for (std::size_t i = 0; i < commands.size(); ++i) {
             const core::CommandCounts& c = commands[i];
@@ -40,10 +38,16 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
         s->requestsNotCommands = stats.notCommands();
     }
 
-    s->databaseUp = sources.db.knownOpen();
-    s->databaseProvider = sources.db.dialect().name();
-    s->databaseReconnects = sources.db.stats().reconnects;
-    s->databaseFailedOpens = sources.db.stats().failedOpens;
+    // The database is up while every lane's session is.
+    s->databaseProvider = sources.databaseProvider;
+    if (sources.lanes) {
+        s->databaseUp = true;
+        for (const ServiceLanes::LaneState& lane : sources.lanes->States()) {
+            s->databaseUp = s->databaseUp && lane.databaseUp;
+            s->databaseReconnects += lane.reconnects;
+            s->databaseFailedOpens += lane.failedOpens;
+        }
+    }
 
     s->lastStockSnapshotAt = sources.lastStockSnapshotAt;
     s->lastStockSnapshotOk = sources.lastStockSnapshotOk;
@@ -51,8 +55,13 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
 }
 
 status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
-                                      const notify::MnsTextSender* texts) {
+                                      const notify::MnsTextSender* texts,
+                                      const ServiceLanes* lanes) {
     status::LiveCounters live;
+    if (lanes) {
+        for (const ServiceLanes::LaneState& lane : lanes->States())
+            live.lanes.push_back({lane.command, lane.runningMs});
+    }
     if (net) {
         const NetStats& n = net->stats();
         constexpr auto relaxed = std::memory_order_relaxed;

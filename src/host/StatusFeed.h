@@ -12,19 +12,18 @@
 #include "core/CommandBinding.h"
 #include "status/StatusSnapshot.h"
 
-class Dispatcher;
 class LoggedInUsers;
 class Ostrel_NetSystem;
-class Ostrel_QueryFromDB;
+class ServiceLanes;
 namespace notify {
 class MnsTextSender;
 }
 
 struct StatusSources {
     LoggedInUsers& users;
-    const Dispatcher* dispatcher;             // none: no commands counted
-    std::span<const core::CommandRow> table;  // the dispatcher's, for the names
-    Ostrel_QueryFromDB& db;
+    const ServiceLanes* lanes;                // none: no commands counted
+    std::span<const core::CommandRow> table;  // the dispatchers', for the names
+    std::string databaseProvider;
     int64_t startedAt = 0;
     int64_t lastStockSnapshotAt = 0;
     bool lastStockSnapshotOk = false;
@@ -32,6 +31,7 @@ struct StatusSources {
 
 // Service thread.
 std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSources& sources);
-// Any thread; either part may be missing.
+// Any thread; any part may be missing.
 status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
-                                      const notify::MnsTextSender* texts);
+                                      const notify::MnsTextSender* texts,
+                                      const ServiceLanes* lanes = nullptr);

@@ -6,6 +6,8 @@
 // -install/-uninstall could not do their work or another server holds the
 // work directory; 2 for a setting the server cannot run with.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -44,7 +46,12 @@ int runServer(const ServerSettings& settings, bool asService) {
     }
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
-    mox::Log::openDirectory(LogOptionsFrom(settings, CMOXUtility::GetWorkPath()));
+    mox::DailyLogOptions logOptions = LogOptionsFrom(settings, CMOXUtility::GetWorkPath());
+    // Under the unit standard output goes to the journal, beside the daily
+    // file: each line is written once unless someone watches a terminal or
+    // Log/Stdout asks for both.
+    logOptions.alsoStdout = !asService || settings.logStdout == 1 || ::isatty(STDOUT_FILENO) == 1;
+    mox::Log::openDirectory(logOptions);
     warnUnreadableIniLines(GetIniPath());
     const std::vector<std::string> refused = RefusedSettings(settings, GetIniPath());
     for (const std::string& line : refused) {

@@ -37,7 +37,8 @@ TEST_F(ServerProcess, StopsCleanlyOnTermAndIntWithAndWithoutIni) {
         {nullptr, {}, SIGTERM, "Korvane Server starting in the console, version 1.0.0-"},
         // Switches are compared exactly: an unknown one runs the console.
         {nullptr, {"-INSTALL", "Other"}, SIGINT, "Korvane Server starting in the console"},
-        {"[Setting]\nServerName=Night Shift\n",
+        // Under the unit standard output gets the lines only when asked.
+        {"[Setting]\nServerName=Night Shift\n[Log]\nStdout=1\n",
          {"-service"},
          SIGTERM,
          "Night Shift starting as a service"},
