@@ -106,7 +106,10 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
             auto reply = std::make_shared<CCmdKorvaneReply>();
             reply->commandId = id;
             reply->packager = std::move(call.reply);
-            pushReply_(ReplyEntry{connection, std::move(reply)});
+            ReplyEntry entry;
+            entry.connection = connection;
+            entry.envelope = std::move(reply);
+            pushReply_(std::move(entry));
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         mox::MutexLock lock(statsLock_);

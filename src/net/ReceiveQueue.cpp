@@ -43,9 +43,8 @@ ReceivedEntry ReceiveQueue::Pop(std::chrono::milliseconds wait) {
                 return {};
             // Entries of a running connection wait for it; at most one per
             // lane is running, so few are passed over.
-            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const ReceivedEntry& e) {
-                return !runningLocked(e.connection.get());
-            });
+            auto it = entries_.begin();
+            while (it != entries_.end() && runningLocked(it->connection.get())) ++it;
             if (it != entries_.end()) {
                 taken = std::move(*it);
                 entries_.erase(it);
