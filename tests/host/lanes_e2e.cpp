@@ -230,4 +230,26 @@ TEST(LanesE2e, TwoThousandInFlightOverFortyConnectionsAreAllAnswered) {
     EXPECT_EQ(server.countInOutput("[AS]CMD:"), 0u);
 }
 
+TEST(LanesE2e, RequestLargerThanTheLimitFromALoggedInClientIsAnsweredAndTheConnectionStays) {
+    ServerOptions options = WithLanes(4);
+    options.extraIni += "[Korvane Server]\nMaxFrameBytes=100000\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    // Sent in pieces, so that the server throws away what it has not read yet.
+    const std::string big(300000, 'x');
+    ASSERT_TRUE(admin.client().sendRequest(53, big));
+    ASSERT_TRUE(admin.client().sendRequest(3, VersionBytes()));
+    CCmdKorvaneReply reply;
+    ASSERT_EQ(admin.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
+    EXPECT_EQ(reply.commandId, 53);
+    EXPECT_EQ(korvane::ReplyJsonFromBytes(53, reply.packager)["error_text"], "请求过大");
+    EXPECT_EQ(NextReplyId(admin.client()), 3);
+    EXPECT_NE(server.waitForOutput("request 53 of 300010 bytes refused, more than MaxFrameBytes "
+                                   "(100000); the connection stays"),
+              std::string::npos)
+        << server.output();
+    EXPECT_EQ(server.countInOutput("INSERT INTO user_mail_tab"), 0u);
+}
+
 }  // namespace

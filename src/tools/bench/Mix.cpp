@@ -64,7 +64,15 @@ void Run(Client& client, const std::vector<int32_t>& commands, Clock::time_point
     }
 }
 
-bool Connect(const MixOptions& options, const std::string& account,
+// "%c" in a request stands for the client's number, so that clients can
+// work on rows of their own (a send number each, say).
+std::string ForClient(std::string json, std::size_t client) {
+    for (std::size_t at = json.find("%c"); at != std::string::npos; at = json.find("%c", at))
+        json.replace(at, 2, std::to_string(client));
+    return json;
+}
+
+bool Connect(const MixOptions& options, std::size_t index, const std::string& account,
              const std::vector<int32_t>& commands, Client& out) {
     KorvaneClient connection;
     if (!connection.connect(options.host, options.port, kConnectMs)) {
@@ -83,7 +91,7 @@ bool Connect(const MixOptions& options, const std::string& account,
         const auto found = options.requests.find(id);
         const auto request = found == options.requests.end()
                                  ? nlohmann::ordered_json::object()
-                                 : nlohmann::ordered_json::parse(found->second);
+                                 : nlohmann::ordered_json::parse(ForClient(found->second, index));
         out.messages[id] = session.requestBytes(id, request);
     }
     out.connection = std::move(session.client());
@@ -153,12 +161,12 @@ int Mix(const MixOptions& options) {
     }
     std::vector<Client> mix(static_cast<std::size_t>(options.clients)), longOnes;
     for (std::size_t i = 0; i < mix.size(); ++i)
-        if (!Connect(options, options.accounts[i], options.cycle, mix[i]))
+        if (!Connect(options, i, options.accounts[i], options.cycle, mix[i]))
             return 1;
     for (std::size_t i = 0; i < options.longCommands.size(); ++i) {
         longOnes.emplace_back();
-        if (!Connect(options, options.accounts[mix.size() + i], {options.longCommands[i]},
-                     longOnes.back()))
+        if (!Connect(options, mix.size() + i, options.accounts[mix.size() + i],
+                     {options.longCommands[i]}, longOnes.back()))
             return 1;
     }
     std::printf("mix of %d clients cycling", options.clients);
