@@ -3,6 +3,7 @@
 // statement that waits blocks only its lane, and nothing read is dropped.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -166,7 +167,10 @@ TEST(LanesE2e, ReissuesFromSeveralConnectionsNeverShareASendNumber) {
 }
 
 TEST(LanesE2e, AWaitingStatementBlocksOnlyItsLaneAndItsConnectionsRepliesKeepTheirOrder) {
-    ServerFixture server(WithLanes(4));
+    ServerOptions options = WithLanes(4);
+    const uint16_t statusPort = korvane::test::FreePort();
+    options.extraIni += "[Status]\nAddress=127.0.0.1\nPort=" + std::to_string(statusPort) + "\n";
+    ServerFixture server(options);
     ASSERT_TRUE(server.started()) << server.startError();
     ClientSession writer = LoggedIn(server, korvane::test::kAdmin);
     ClientSession other = LoggedIn(server, korvane::test::kQuoted);
@@ -185,6 +189,19 @@ TEST(LanesE2e, AWaitingStatementBlocksOnlyItsLaneAndItsConnectionsRepliesKeepThe
     EXPECT_EQ(Call(other, 8, json::object())["error_text"], "0");
     // The writer's short requests wait behind its long one.
     EXPECT_EQ(NextReplyId(writer.client(), 300), -1);
+    // Its lane says what it runs.
+    httplib::Client status("127.0.0.1", statusPort);
+    auto metrics = status.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    bool running = false;
+    for (int lane = 1; lane <= 4; ++lane)
+        running =
+            running || metrics->body.find("korvane_lane_command{lane=\"" + std::to_string(lane) +
+                                          "\"} 53\n") != std::string::npos;
+    EXPECT_TRUE(running) << metrics->body;
+    auto page = status.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("running command 53 for "), std::string::npos);
 
     lock.Release();
     EXPECT_EQ(NextReplyId(writer.client()), 53);
