@@ -87,8 +87,10 @@ protected:
             formatter_->format(notice, line);
             file_.appendCapNotice(std::string_view(line.data(), line.size()));
             console_->log(notice);
-        } else if (outcome == DailyLogFile::Outcome::NoFile && !consoleGetsEveryLine_) {
-            // Past the cap (or without a file) the line still goes somewhere.
+        } else if (!consoleGetsEveryLine_ &&
+                   (outcome == DailyLogFile::Outcome::NoFile || msg.level >= spdlog::level::err)) {
+            // Past the cap (or without a file) the line still goes somewhere,
+            // and an error reaches the journal too.
             console_->log(msg);
         }
         const std::string problem = file_.takeProblem();
