@@ -18,7 +18,7 @@
 //   notice   void (CommandContext&, const Notice&)                    (no reply at all)
 //   login    void (CommandContext&, const Req&, Reply&, int32_t& repertory, mox::String_T&)
 //
-// Everything here runs on the service thread, inside DispatchCommand.
+// Everything here runs on a service lane, inside DispatchCommand.
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +51,9 @@ struct CommandCall {
     CommandContext& ctx;
     std::string_view request;  // the request message's bytes
     mox::String_T errorText;   // preset from the row
+    // Set: the handler does not run; the reply carries this error text (a
+    // request larger than the connection may send).
+    const char* refusal = nullptr;
     bool hasReply = false;
     std::string reply;  // the encoded reply message when hasReply
 
@@ -61,6 +64,7 @@ struct CommandCall {
         int32_t authority = 0;
         int32_t repertory = 0;
         mox::String_T account;
+        mox::String_T repertoryName;  // empty: not in the warehouse table
     };
     std::optional<Login> login;
 };
@@ -89,6 +93,10 @@ namespace detail {
 // errorText then says so and the handler must not run.
 template <class Req>
 [[nodiscard]] bool LogAndDecode(const CommandRow& row, CommandCall& call, Req& req) {
+    if (call.refusal) {
+        call.errorText = call.refusal;
+        return false;
+    }
     wire::DecodeResult decoded = wire::DecodeResult::Complete;
     if (row.flags & kLogAfterDecode) {
         decoded = wire::DecodeChecked(call.request, req);
@@ -140,9 +148,13 @@ void RunWithoutErrorText(const CommandRow& row, CommandCall& call) {
 
 template <auto Fn, class Reply>
 void RunWithoutRequest(const CommandRow& row, CommandCall& call) {
-    mox::Log::message("%s", row.logText);
     Reply reply;
-    Fn(call.ctx, reply, call.errorText);
+    if (call.refusal) {
+        call.errorText = call.refusal;
+    } else {
+        mox::Log::message("%s", row.logText);
+        Fn(call.ctx, reply, call.errorText);
+    }
     FinishReply(call, reply);
 }
 
@@ -160,7 +172,8 @@ void RunLogin(const CommandRow& row, CommandCall& call) {
     if (LogAndDecode(row, call, req)) {
         int32_t repertory = 0;
         Fn(call.ctx, req, reply, repertory, call.errorText);
-        call.login = CommandCall::Login{reply.user_id, reply.authority, repertory, req.account};
+        call.login = CommandCall::Login{reply.user_id, reply.authority, repertory, req.account,
+                                        reply.warehouse_name};
     }
     FinishReply(call, reply);
 }

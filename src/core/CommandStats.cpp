@@ -33,4 +33,17 @@ void CommandStats::RecordRun(std::size_t index, double seconds, bool replied) {
     counts.secondsSum += seconds;
 }
 
+void CommandStats::Add(const CommandStats& other) {
+    for (std::size_t i = 0; i < commands_.size() && i < other.commands_.size(); ++i) {
+        CommandCounts& mine = commands_[i];
+        const CommandCounts& theirs = other.commands_[i];
+        mine.requests += theirs.requests;
+        mine.replies += theirs.replies;
+        for (std::size_t b = 0; b < mine.buckets.size(); ++b) mine.buckets[b] += theirs.buckets[b];
+        mine.secondsSum += theirs.secondsSum;
+    }
+    notCommands_ += other.notCommands_;
+    refused_ += other.refused_;
+}
+
 }  // namespace core

@@ -1,10 +1,11 @@
 #pragma once
 // What the dispatcher counts per command: requests run, replies queued and
-// how long each run took, in a fixed histogram. The status page reads a copy
-// made on the service thread, so the counters need no atomics and cost the
-// dispatcher two clock reads and a few additions per request.
+// how long each run took, in a fixed histogram. Each lane's dispatcher keeps
+// its own under its own lock; the status page adds up copies of them, so
+// the counters need no atomics and cost the dispatcher two clock reads, an
+// uncontended lock and a few additions per request.
 //
-// Thread contract: service thread only.
+// Thread contract: one thread at a time (the owner's lock).
 
 #include <array>
 #include <cstddef>
@@ -40,6 +41,8 @@ public:
     // A request whose id is not a command, or that was refused before a login.
     void RecordNotCommand() { ++notCommands_; }
     void RecordRefused() { ++refused_; }
+    // Adds the counts of another table made from the same command table.
+    void Add(const CommandStats& other);
 
     const std::vector<CommandCounts>& commands() const { return commands_; }
     uint64_t notCommands() const { return notCommands_; }

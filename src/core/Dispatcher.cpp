@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/LogThrottle.h"
 #include "mox/Time.h"
@@ -20,6 +21,11 @@ const CommandRow* FindCommandRow(std::span<const CommandRow> table, int32_t id) 
 }
 
 }  // namespace core
+
+namespace {
+// The reply to a request larger than the connection may send.
+constexpr const char* kRequestTooLarge = "请求过大";
+}  // namespace
 
 Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
                        LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
@@ -51,6 +57,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
     const bool admitted =
         row && row->built() && ((row->flags & core::kBeforeLogin) != 0 || loggedIn);
     if (!admitted) {
+        mox::MutexLock lock(statsLock_);
         if (row && row->built())
             stats_.RecordRefused();
         else
@@ -74,10 +81,15 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
                            connectionNumber,
                            texts_,
                            &stockCorrections_,
-                           connection->peerAddress()};
+                           connection->peerAddress(),
+                           locks_};
         ctx.loginThrottle = loginThrottle_;
         ctx.importBatchRows = importBatchRows_;
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
+        if (request->oversizedBytes > 0)
+            call.refusal = kRequestTooLarge;
+        else
+            refs_.RefreshStale(db_);
         row->binding.run(*row, call);
 
         // A login whose connection closed meanwhile is not recorded; its
@@ -88,7 +100,7 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
         if (call.login && call.errorText.empty() && connection->isOpen()) {
             users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
                                    connectionNumber, call.login->account,
-                                   connection->peerAddress());
+                                   connection->peerAddress(), call.login->repertoryName);
             connection->MarkLoggedIn();
             mox::Log::message("用户uid %d 登录", call.login->uid);
         }
@@ -96,14 +108,23 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
             auto reply = std::make_shared<CCmdKorvaneReply>();
             reply->commandId = id;
             reply->packager = std::move(call.reply);
-            pushReply_(ReplyEntry{connection, std::move(reply)});
+            ReplyEntry entry;
+            entry.connection = connection;
+            entry.envelope = std::move(reply);
+            pushReply_(std::move(entry));
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        mox::MutexLock lock(statsLock_);
         stats_.RecordRun(static_cast<std::size_t>(row - table_.data()), took.count(),
                          call.hasReply);
     }
 
     mox::Log::warning("结束查询：%s \n", mox::Time::now().convertToString(false).c_str());
+}
+
+core::CommandStats Dispatcher::stats() const {
+    mox::MutexLock lock(statsLock_);
+    return stats_;
 }
 
 void Dispatcher::ReportHeldBack() {

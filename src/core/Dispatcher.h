@@ -2,9 +2,10 @@
 // Runs one request from the receive queue: admission, the handler of its
 // command, and the reply for the connection it came from.
 //
-// Thread contract: DispatchCommand runs on the service thread only, one
-// request at a time. pushReply is called on that thread and must be safe to
-// call from it (the reply queue locks).
+// Thread contract: each service lane has a dispatcher of its own (over the
+// lane's database session and reference caches); DispatchCommand runs on
+// that lane only, one request at a time. stats() may be read from any
+// thread. pushReply is called on the lane.
 
 #include <cstdint>
 #include <functional>
@@ -49,18 +50,20 @@ public:
 
     // Orders an import stores per transaction, for every command after this.
     void SetImportBatchRows(std::size_t rows) { importBatchRows_ = rows; }
+    // The server's serial locks, put into every command's context.
+    void SetSerialLocks(core::SerialLocks* locks) { locks_ = locks; }
 
     // An exception that escapes a handler leaves this call without a reply
     // and without the end warning; the service loop catches it.
     void DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
                          const ConnectionPtr& connection);
 
-    // Service thread, once a tick: tells the counts of refused requests
-    // whose lines were held back and that no later line has told.
+    // The lane, now and then: tells the counts of refused requests whose
+    // lines were held back and that no later line has told.
     void ReportHeldBack();
 
-    // Service thread: what has been run so far, per command.
-    const core::CommandStats& stats() const { return stats_; }
+    // Any thread: a copy of what has been run so far, per command.
+    core::CommandStats stats() const EXCLUDES(statsLock_);
 
 private:
     std::span<const core::CommandRow> table_;
@@ -73,6 +76,8 @@ private:
     PushReply pushReply_;
     ShipmentTextSender* texts_;
     core::LoginThrottle* loginThrottle_ = nullptr;
+    core::SerialLocks* locks_ = nullptr;
     mox::LogThrottle refusedBeforeLogin_;
-    core::CommandStats stats_;
+    mutable mox::Mutex statsLock_;
+    core::CommandStats stats_ GUARDED_BY(statsLock_);
 };

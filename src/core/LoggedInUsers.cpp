@@ -28,9 +28,8 @@ LoggedInUsers::LoggedInUsers(NowText nowText)
 
 void LoggedInUsers::AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
                                     uint32_t connectionNumber, mox::String_T account,
-                                    std::string peerAddress) {
-    checkThread("LoggedInUsers::AddLoggedInUser");
-    std::lock_guard lock(mutex_);
+                                    std::string peerAddress, std::string repertoryName) {
+    mox::MutexLock lock(mutex_);
     users_.push_back(LoggedInUser{uid,
                                   authority,
                                   repertory,
@@ -38,19 +37,22 @@ void LoggedInUsers::AddLoggedInUser(int32_t uid, int32_t authority, int32_t repe
                                   connectionNumber,
                                   std::move(account),
                                   std::move(peerAddress),
-                                  static_cast<std::int64_t>(std::time(nullptr))});
+                                  static_cast<std::int64_t>(std::time(nullptr)),
+                                  std::move(repertoryName)});
 }
 
 std::vector<LoggedInUser> LoggedInUsers::Copy() {
-    checkThread("LoggedInUsers::Copy");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
     return {users_.begin(), users_.end()};
 }
 
 void LoggedInUsers::RemoveLoggedInUser(int32_t uid) {
-    checkThread("LoggedInUsers::RemoveLoggedInUser");
-    std::lock_guard lock(mutex_);
-    ReleasePrintLock(uid);
+    mox::MutexLock lock(mutex_);
+    removeLocked(uid);
+}
+
+void LoggedInUsers::removeLocked(int32_t uid) {
+    releaseLocked(uid);
     if (users_.empty()) {
         mox::Log::warning("链表节点为NULL 删除错误！");
         return;
@@ -65,8 +67,11 @@ void LoggedInUsers::RemoveLoggedInUser(int32_t uid) {
 }
 
 bool LoggedInUsers::ReleasePrintLock(int32_t uid) {
-    checkThread("LoggedInUsers::ReleasePrintLock");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
+    return releaseLocked(uid);
+}
+
+bool LoggedInUsers::releaseLocked(int32_t uid) {
     for (auto& user : users_) {
         if (user.uid == uid && !user.printLock.empty()) {
             mox::Log::message("发货号：%s 被uid为 %d 的用户释放", user.printLock.c_str(), uid);
@@ -78,16 +83,14 @@ bool LoggedInUsers::ReleasePrintLock(int32_t uid) {
 }
 
 bool LoggedInUsers::ReleasePrintLock(int32_t uid, uint32_t connectionNumber) {
-    checkThread("LoggedInUsers::ReleasePrintLock");
-    std::lock_guard lock(mutex_);
-    if (!WithUser(uid, connectionNumber))
+    mox::MutexLock lock(mutex_);
+    if (!findLocked(uid, connectionNumber))
         return false;
-    return ReleasePrintLock(uid);
+    return releaseLocked(uid);
 }
 
 int32_t LoggedInUsers::GetRepertoryOfLoggedInUser(int32_t uid) {
-    checkThread("LoggedInUsers::GetRepertoryOfLoggedInUser");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
     for (const auto& user : users_) {
         if (user.uid == uid)
             return user.repertory;
@@ -96,8 +99,7 @@ int32_t LoggedInUsers::GetRepertoryOfLoggedInUser(int32_t uid) {
 }
 
 bool LoggedInUsers::IsConnectionLoggedIn(uint32_t connectionNumber) {
-    checkThread("LoggedInUsers::IsConnectionLoggedIn");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
     for (const auto& user : users_) {
         if (user.connectionNumber == connectionNumber)
             return true;
@@ -106,8 +108,7 @@ bool LoggedInUsers::IsConnectionLoggedIn(uint32_t connectionNumber) {
 }
 
 bool LoggedInUsers::IsUserLoggedIn(int32_t uid) {
-    checkThread("LoggedInUsers::IsUserLoggedIn");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
     for (const auto& user : users_) {
         if (user.uid == uid)
             return true;
@@ -116,25 +117,31 @@ bool LoggedInUsers::IsUserLoggedIn(int32_t uid) {
 }
 
 void LoggedInUsers::LogoutConnection(uint32_t connectionNumber) {
-    checkThread("LoggedInUsers::LogoutConnection");
-    std::lock_guard lock(mutex_);
-    // RemoveLoggedInUser unlinks the first record of the uid, which is at or
+    mox::MutexLock lock(mutex_);
+    // removeLocked unlinks the first record of the uid, which is at or
     // before the current one; the successor taken first stays valid.
     for (auto it = users_.begin(); it != users_.end();) {
         auto next = std::next(it);
         if (it->connectionNumber == connectionNumber) {
             const int32_t uid = it->uid;
             mox::Log::message("%s 用户 uid %d 登出！", nowText_().c_str(), uid);
-            RemoveLoggedInUser(uid);
+            removeLocked(uid);
         }
         it = next;
     }
 }
 
+LoggedInUser* LoggedInUsers::findLocked(int32_t uid, uint32_t connectionNumber) {
+    for (auto& user : users_) {
+        if (user.uid == uid && user.connectionNumber == connectionNumber)
+            return &user;
+    }
+    return nullptr;
+}
+
 bool LoggedInUsers::WithPermittedUser(int32_t uid, uint32_t connectionNumber, AuthorityRule rule,
                                       const std::function<void(LoggedInUser&)>& fn) {
-    checkThread("LoggedInUsers::WithPermittedUser");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
     for (auto& user : users_) {
         if (user.uid == uid && user.connectionNumber == connectionNumber &&
             Satisfies(rule, user.authority)) {
@@ -148,20 +155,14 @@ bool LoggedInUsers::WithPermittedUser(int32_t uid, uint32_t connectionNumber, Au
 
 bool LoggedInUsers::WithUser(int32_t uid, uint32_t connectionNumber,
                              const std::function<void(LoggedInUser&)>& fn) {
-    checkThread("LoggedInUsers::WithUser");
-    std::lock_guard lock(mutex_);
-    for (auto& user : users_) {
-        if (user.uid == uid && user.connectionNumber == connectionNumber) {
-            if (fn)
-                fn(user);
-            return true;
-        }
-    }
-    return false;
+    mox::MutexLock lock(mutex_);
+    LoggedInUser* user = findLocked(uid, connectionNumber);
+    if (user && fn)
+        fn(*user);
+    return user != nullptr;
 }
 
 void LoggedInUsers::WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn) {
-    checkThread("LoggedInUsers::WithLock");
-    std::lock_guard lock(mutex_);
+    mox::MutexLock lock(mutex_);
     fn(users_);
 }

@@ -1,22 +1,23 @@
 #pragma once
-// The list of logged-in users, in login order. Used by the service thread
-// only: login, admission, permission and print-lock checks, and the logout of
-// a lost connection, which the network thread hands over through the receive
-// queue. So a logout never comes between a command's check and its use of a
-// record, and the network thread never waits for a command that holds the
-// list across a database call. Every operation still takes the recursive
-// list lock; once bound to a thread, a call from any other stops the process.
+// The list of logged-in users, in login order. Used by the service lanes:
+// login, admission, permission and print-lock checks, and the logout of a
+// lost connection, which the network thread hands over through the receive
+// queue behind that connection's requests (so it never comes between one of
+// that connection's commands' check and its use of a record). The network
+// thread never touches the list.
+//
+// Thread contract: safe from any thread. Every operation holds the list lock
+// for its whole walk; no operation holds it across a database call, and the
+// callbacks run under it must not call back into the list.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "mox/String.h"
-#include "mox/Utility.h"
+#include "mox/ThreadAnnotations.h"
 
 struct LoggedInUser {
     int32_t uid = 0;
@@ -28,6 +29,9 @@ struct LoggedInUser {
     mox::String_T account;
     std::string peerAddress;      // the client's address and port at login
     std::int64_t loggedInAt = 0;  // seconds since the epoch
+    // The warehouse's name as the login read it; empty when the warehouse
+    // table lacks the user's warehouse.
+    std::string repertoryName;
 };
 
 // Admission rules of the permission walk.
@@ -43,15 +47,11 @@ public:
     using NowText = std::function<mox::String_T()>;
     explicit LoggedInUsers(NowText nowText = {});
 
-    // The one thread allowed from now on (the service thread); unbound, any
-    // thread may call (tests).
-    void BindThread(uint32_t threadId) { thread_.store(threadId); }
-
     // account and peerAddress are shown on the status page; the time of
     // the login is taken here.
     void AddLoggedInUser(int32_t uid, int32_t authority, int32_t repertory,
                          uint32_t connectionNumber, mox::String_T account = {},
-                         std::string peerAddress = {});
+                         std::string peerAddress = {}, std::string repertoryName = {});
     void RemoveLoggedInUser(int32_t uid);
     bool ReleasePrintLock(int32_t uid);
     // ReleasePrintLock on behalf of a request: the uid counts only when that
@@ -81,10 +81,11 @@ public:
     void WithLock(const std::function<void(std::list<LoggedInUser>&)>& fn);
 
 private:
-    void checkThread(const char* what) const { mox::checkThread(thread_.load(), what); }
+    void removeLocked(int32_t uid) REQUIRES(mutex_);
+    bool releaseLocked(int32_t uid) REQUIRES(mutex_);
+    LoggedInUser* findLocked(int32_t uid, uint32_t connectionNumber) REQUIRES(mutex_);
 
     NowText nowText_;
-    std::atomic<uint32_t> thread_{0};
-    std::recursive_mutex mutex_;  // the list lock; protects users_
-    std::list<LoggedInUser> users_;
+    mox::Mutex mutex_;  // the list lock
+    std::list<LoggedInUser> users_ GUARDED_BY(mutex_);
 };

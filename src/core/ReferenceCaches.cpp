@@ -152,23 +152,34 @@ void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
                 haiXinMap_);
 }
 
+namespace {
+using Loader = void (ReferenceCaches::*)(Ostrel_QueryFromDB&);
+constexpr Loader kLoaders[] = {
+    &ReferenceCaches::LoadItem,
+    &ReferenceCaches::LoadShipper,
+    &ReferenceCaches::LoadTradeInformation,
+    &ReferenceCaches::LoadRepertoryTable,
+    &ReferenceCaches::LoadTaobaoTradeMap,
+    &ReferenceCaches::LoadHaiXinTradeMap,
+};
+static_assert(std::size(kLoaders) == static_cast<std::size_t>(ReferenceCaches::Cache::kCount));
+}  // namespace
+
 void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
                                         std::initializer_list<Cache> caches) {
-    using Loader = void (ReferenceCaches::*)(Ostrel_QueryFromDB&);
-    static constexpr Loader kLoaders[] = {
-        &ReferenceCaches::LoadItem,
-        &ReferenceCaches::LoadShipper,
-        &ReferenceCaches::LoadTradeInformation,
-        &ReferenceCaches::LoadRepertoryTable,
-        &ReferenceCaches::LoadTaobaoTradeMap,
-        &ReferenceCaches::LoadHaiXinTradeMap,
-    };
-    static_assert(std::size(kLoaders) == static_cast<std::size_t>(Cache::kCount));
     for (Cache cache : caches) {
         const auto index = static_cast<std::size_t>(cache);
-        if (!loaded_.test(index))
+        if (stale(index))
             (this->*kLoaders[index])(db);
     }
+}
+
+void ReferenceCaches::RefreshStale(Ostrel_QueryFromDB& db) {
+    if (!loads_)
+        return;
+    for (std::size_t index = 0; index < std::size(kLoaders); ++index)
+        if (loads_->count[index].load() != seen_[index])
+            (this->*kLoaders[index])(db);
 }
 
 mox::String_T ReferenceCaches::GetItemBodyByName(std::string_view itemName) const {

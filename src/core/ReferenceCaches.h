@@ -4,8 +4,11 @@
 // a handler calls the loaders it needs at its own start, so a cache reflects
 // its table as of the current command.
 //
-// Thread contract: service thread only (the thread of the database session);
-// no locks.
+// Thread contract: one service lane (the thread of its database session);
+// each lane has its own caches, no locks. The lanes share one CacheLoads:
+// a cache that another lane has loaded since this lane last did counts as
+// stale, so a command that works "as last loaded" sees what it would have
+// seen with one cache for the whole server.
 //
 // Loaders never raise. A failed load keeps what was read before the failure.
 // A load that reads exactly the rows of the last complete load keeps the
@@ -17,6 +20,7 @@
 // Lookups walk their container in ascending key order and return the first
 // match; a lookup by value with several candidates gives the smallest key.
 
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
@@ -33,8 +37,16 @@ namespace core {
 // Name shown for warehouse id 0, which stands for "no warehouse".
 inline constexpr const char* kNoRepertoryName = "无仓库类型";
 
+// How many times each cache has been loaded by any lane of the server.
+struct CacheLoads {
+    std::atomic<uint64_t> count[6] = {};
+};
+
 class ReferenceCaches {
 public:
+    // loads: shared by every lane's caches; none: these caches are the only ones.
+    explicit ReferenceCaches(CacheLoads* loads = nullptr) : loads_(loads) {}
+
     using TextMap = std::map<mox::String_T, mox::String_T, std::less<>>;
     using ItemMap = std::map<mox::String_T, ItemInfo, std::less<>>;
     using RepertoryMap = std::map<int32_t, RepertoryInfo>;
@@ -50,9 +62,16 @@ public:
     // Commands that work from a cache "as last loaded" would, right after a
     // start, work from a cache nothing has filled yet (and store empty names
     // or list empty bodies). They call this first: it runs the loader of
-    // every named cache that no command has loaded since start.
+    // every named cache that no command has loaded since start, or that a
+    // command of another lane has loaded since this lane last did.
     enum class Cache { Item, Shipper, Trade, Repertory, Taobao, HaiXin, kCount };
+    static_assert(sizeof(CacheLoads::count) / sizeof(CacheLoads::count[0]) ==
+                  static_cast<std::size_t>(Cache::kCount));
     void LoadIfNeverLoaded(Ostrel_QueryFromDB& db, std::initializer_list<Cache> caches);
+    // Before each command: loads again every cache that another lane has
+    // loaded since this lane last did, so that "as last loaded" means the
+    // last load of the server, as with one cache for all.
+    void RefreshStale(Ostrel_QueryFromDB& db);
 
     // --- lookups (empty text, default record or 0 on a miss) -----------
     mox::String_T GetItemBodyByName(std::string_view itemName) const;
@@ -84,12 +103,22 @@ public:
     const TextMap& haiXinMap() const { return haiXinMap_; }  // HaiXinTrade_Body → Trade_Body
 
 private:
-    void markLoaded(Cache cache) { loaded_.set(static_cast<std::size_t>(cache)); }
+    void markLoaded(Cache cache) {
+        const auto index = static_cast<std::size_t>(cache);
+        loaded_.set(index);
+        if (loads_)
+            seen_[index] = loads_->count[index].fetch_add(1) + 1;
+    }
+    bool stale(std::size_t index) const {
+        return !loaded_.test(index) || (loads_ && loads_->count[index].load() != seen_[index]);
+    }
     Ostrel_QueryFromDB::RowsMemo& memo(Cache cache) {
         return memos_[static_cast<std::size_t>(cache)];
     }
 
     std::bitset<static_cast<std::size_t>(Cache::kCount)> loaded_;  // a load was attempted
+    CacheLoads* loads_;
+    uint64_t seen_[static_cast<std::size_t>(Cache::kCount)] = {};  // loads_ after our last load
     // The rows each cache was last built from completely.
     Ostrel_QueryFromDB::RowsMemo memos_[static_cast<std::size_t>(Cache::kCount)];
     ItemMap items_;

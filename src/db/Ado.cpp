@@ -159,6 +159,7 @@ bool AdoDatabase::open(const String_T& connectionText) {
     spec.statementTimeoutMs = statementTimeoutMs_;
     spec.sessionTimeZones = sessionTimeZones_;
     driverText_ = db::driverText(spec);
+    spec.busyTimeoutMs = busyTimeoutMs_;
     try {
         auto connection = db::connect(spec);
         if (connection_)

@@ -121,6 +121,9 @@ public:
     void setSessionTimeZones(std::vector<std::string> names) {
         sessionTimeZones_ = std::move(names);
     }
+    // SQLite: longest a write waits for another writer, in ms (0: the
+    // statement time-out); applies from the next open.
+    void setBusyTimeout(unsigned milliseconds) { busyTimeoutMs_ = milliseconds; }
 
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
@@ -148,6 +151,7 @@ private:
     unsigned statementTimeoutMs_ = 30000;
     std::vector<std::string> sessionTimeZones_;
     std::string driverText_;
+    unsigned busyTimeoutMs_ = 0;
 };
 
 }  // namespace mox

@@ -31,6 +31,9 @@ struct ConnectionSpec {
     // names the server takes; empty keeps the server's. Not part of the
     // data-link file either.
     std::vector<std::string> sessionTimeZones;
+    // SQLite: longest a writer waits for another's write lock, in ms; 0:
+    // as long as a statement may take. Set by the session.
+    unsigned busyTimeoutMs = 0;
     std::vector<std::string> secrets;
 };
 

@@ -93,6 +93,8 @@ Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, 
       clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)) {
     setStatementTimeout(options.statementTimeoutMilliseconds);
     setSessionTimeZones(std::move(options.sessionTimeZones));
+    setBusyTimeout(options.busyTimeoutMilliseconds);
+    startupDone_ = !options.announceStartup;
     // Statements built before the first open should already use the right
     // dialect; a file that cannot be read now is reported by open later.
     try {

@@ -1,7 +1,8 @@
 #pragma once
-// The server's database session: one connection on the service thread, a
-// retrying execute, the background reconnect and the read pattern that every
-// handler and loader uses.
+// A database session of the server: one connection, bound to the thread of
+// its service lane (each lane has its own), a retrying execute, the
+// background reconnect and the read pattern that every handler and loader
+// uses.
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,12 @@ public:
         // PostgreSQL: the process's local time zone, named as the host found
         // it (db/Ado.h, setSessionTimeZones); empty keeps the server's.
         std::vector<std::string> sessionTimeZones{};
+        // Database/BusyTimeoutMs: SQLite, longest a write waits for the
+        // write lock of another session (another lane's).
+        uint32_t busyTimeoutMilliseconds = 5000;
+        // The one-time start-up lines of the first tick; one session of the
+        // server writes them.
+        bool announceStartup = true;
     };
 
     // Does not connect. clock: monotonic milliseconds, wrapping at 2^32.

@@ -186,13 +186,13 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
         sqlite3_close_v2(handle);
         throw error;
     }
-    // A lock held by another process (the database tool) is waited for as
+    // A write lock held by another lane's session or another process (the
+    // database tool) is waited for this long; without a busy time-out, as
     // long as a statement may take; none given means no limit.
-    sqlite3_busy_timeout(
-        handle, spec.statementTimeoutMs == 0
-                    ? std::numeric_limits<int>::max()
-                    : static_cast<int>(std::min<unsigned>(spec.statementTimeoutMs,
-                                                          std::numeric_limits<int>::max())));
+    const unsigned busyMs = spec.busyTimeoutMs != 0 ? spec.busyTimeoutMs : spec.statementTimeoutMs;
+    sqlite3_busy_timeout(handle, busyMs == 0 ? std::numeric_limits<int>::max()
+                                             : static_cast<int>(std::min<unsigned>(
+                                                   busyMs, std::numeric_limits<int>::max())));
     sqlite3_extended_result_codes(handle, 0);
     // SQLite opens any file and reads it only at the first statement: a file
     // of other bytes would count as an open database while every statement

@@ -1,48 +1,53 @@
 #include "host/Ostrel_System.h"
 
-#include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
 #include "core/LoginThrottle.h"
 #include "core/ReferenceCaches.h"
+#include "db/Dialect.h"
+#include "db/Ostrel_QueryFromDB.h"
 #include "host/CommandTable.h"
 #include "host/ServerOptions.h"
+#include "host/ServiceLanes.h"
 #include "host/StatusFeed.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
+#include "net/Ostrel_NetSystem.h"
 #include "notify/MnsTextSender.h"
 #include "status/StatusServer.h"
 #include "stock/StockSnapshot.h"
 
-#include <algorithm>
 #include <ctime>
 
-Ostrel_System::Ostrel_System(ServerSettings settings, RequestWorker::LocalClock clock)
+Ostrel_System::Ostrel_System(ServerSettings settings, DailySnapshot::LocalClock clock)
     : settings_(std::move(settings)),
-      clock_(std::move(clock)),
       paths_(ServerPaths::InDirectory(GetModuleDirectory())),
-      worker_(std::make_unique<RequestWorker>(clock_)),
+      snapshot_(std::move(clock)),
       users_(std::make_unique<LoggedInUsers>()),
-      refs_(std::make_unique<core::ReferenceCaches>()),
+      snapshotRefs_(std::make_unique<core::ReferenceCaches>()),
       loginThrottle_(std::make_unique<core::LoginThrottle>(LoginThrottleOptionsFrom(settings_))),
       startedAt_(static_cast<int64_t>(std::time(nullptr))) {
-    worker_->SetSnapshot([this] { SaveRepertoryQuery(); });
+    snapshot_.SetRun([this] { SaveRepertoryQuery(); });
 }
 
 Ostrel_System::~Ostrel_System() {
     if (networkThread_)
         networkThread_->stop();
+    if (lanes_)
+        lanes_->Stop();
 }
 
 bool Ostrel_System::init() {
     if (!mox::ServiceSystem::init())
         return false;
-    // Bound to this thread; the first tick connects, not this.
-    database_ = std::make_unique<Ostrel_QueryFromDB>(
-        threadId(), DbOptionsFrom(settings_, CMOXUtility::GetWorkPath()));
+    Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, CMOXUtility::GetWorkPath());
+    // Opened by the snapshot when it runs; the lanes' sessions say that the
+    // server started.
+    dbOptions.announceStartup = false;
+    snapshotDb_ = std::make_unique<Ostrel_QueryFromDB>(threadId(), dbOptions);
+    databaseProvider_ = DatabaseProviderText(dbOptions.dataLinkPath);
     texts_ = std::make_unique<notify::MnsTextSender>(MnsOptionsFrom(settings_));
     yield_ = mox::Yield::createInstance(kYieldMilliseconds);
     attachYield(yield_);
-    users_->BindThread(threadId());
     networkThread_ = mox::Thread::createInstance();
     const bool started = startNetwork();
     startStatusPage();
@@ -54,11 +59,10 @@ void Ostrel_System::startStatusPage() {
     if (options.port == 0)
         return;
     const Ostrel_NetSystem* net = net_.get();
-    // None while [Sms] is incomplete: the page says "not configured".
-    const notify::MnsTextSender* texts =
-        MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr;
+    const notify::MnsTextSender* texts = shipmentTexts();
+    const ServiceLanes* lanes = lanes_.get();
     status_ = std::make_unique<status::StatusServer>(
-        options, [net, texts] { return ReadLiveCounters(net, texts); });
+        options, [net, texts, lanes] { return ReadLiveCounters(net, texts, lanes); });
     publishStatus(true);
     if (!status_->Start())
         status_.reset();
@@ -71,45 +75,24 @@ void Ostrel_System::publishStatus(bool now) {
     if (!now && tickTime - statusPublished_ < std::chrono::seconds(1))
         return;
     statusPublished_ = tickTime;
-    status_->Publish(
-        MakeStatusSnapshot({*users_, dispatcher_.get(), host::CommandTable(), *database_,
-                            startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_, refs_.get()}));
+    status_->Publish(MakeStatusSnapshot({*users_, lanes_.get(), host::CommandTable(),
+                                         snapshotDb_->dialect().name(), databaseProvider_,
+                                         startedAt_, lastStockSnapshotAt_,
+                                         lastStockSnapshotOk_}));
 }
 
 bool Ostrel_System::startNetwork() {
     net_ = std::make_shared<Ostrel_NetSystem>(NetOptionsFrom(settings_));
     Ostrel_NetSystem* net = net_.get();
-    LoggedInUsers* users = users_.get();
-    net_->BindServiceThread(threadId());
-    // A request (or a loss) ends the pause at once; the pause keeps its full
-    // length only while nothing arrives, which is what the database tick and
-    // the daily check are timed by.
-    net_->SetReceivedHook([yield = yield_] { yield->nudge(); });
-    dispatcher_ = std::make_unique<Dispatcher>(
-        host::CommandTable(), *database_, *users_, *refs_, paths_,
-        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); },
-        MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr);
-    dispatcher_->SetStockCorrections(settings_.stockCorrections);
-    dispatcher_->SetLoginThrottle(loginThrottle_.get());
-    dispatcher_->SetImportBatchRows(
-        static_cast<std::size_t>(std::max(settings_.importBatchRows, 1)));
-    Dispatcher* dispatcher = dispatcher_.get();
-    worker_->SetQueue([net] { return net->PopReceived(); },
-                      [dispatcher, net](const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                                        const ConnectionPtr& connection) {
-                          // Also when the handler throws: the connection must
-                          // not count the request as in flight for ever.
-                          struct Finished {
-                              Ostrel_NetSystem* net;
-                              const mox::SharedPtr<CCmdKorvaneRequest>& request;
-                              const ConnectionPtr& connection;
-                              ~Finished() { net->RequestFinished(connection, *request); }
-                          } finished{net, request, connection};
-                          dispatcher->DispatchCommand(request, connection);
-                      },
-                      [users](const ConnectionPtr& connection) {
-                          users->LogoutConnection(connection->connectionNumber());
-                      });
+    ServiceLanes::Options options = LanesOptionsFrom(settings_, CMOXUtility::GetWorkPath());
+    options.table = host::CommandTable();
+    options.paths = paths_;
+    options.loginThrottle = loginThrottle_.get();
+    lanes_ = std::make_unique<ServiceLanes>(
+        std::move(options), net_->receiveQueue(),
+        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, *users_, serialLocks_,
+        shipmentTexts());
+    lanes_->Start();
     // A listening socket that fails to open is logged and tried again by the
     // network system; the service runs meanwhile without clients.
     networkThread_->start(net_);
@@ -122,13 +105,14 @@ void Ostrel_System::exit() {
     if (networkThread_)
         networkThread_->stop();
     networkThread_.reset();
-    // No request runs after this: the worker's queue and dispatcher go first.
-    worker_->SetQueue({}, {});
-    dispatcher_.reset();
+    // No request runs after this; a lane finishes the one it runs.
+    if (lanes_)
+        lanes_->Stop();
+    lanes_.reset();
     // The text in flight is finished; what is still queued is counted.
     texts_.reset();
     net_.reset();
-    database_.reset();
+    snapshotDb_.reset();
     mox::ServiceSystem::exit();
     mox::Log::flush();
 }
@@ -136,16 +120,19 @@ void Ostrel_System::exit() {
 void Ostrel_System::onTick(uint32_t elapsedMilliseconds) {
     assertInSystemThread("Ostrel_System::onTick");
     mox::ServiceSystem::onTick(elapsedMilliseconds);
-    database_->tick();
-    worker_->Step();
-    if (dispatcher_)
-        dispatcher_->ReportHeldBack();
+    snapshot_.Check();
     loginThrottle_->ReportHeldBack();
     publishStatus(false);
 }
 
+notify::MnsTextSender* Ostrel_System::shipmentTexts() const {
+    return MissingSmsSettings(settings_).empty() ? texts_.get() : nullptr;
+}
+
 void Ostrel_System::SaveRepertoryQuery() {
-    CommandContext ctx{*database_, *users_, *refs_, paths_, 0, nullptr};
-    lastStockSnapshotOk_ = stock::SaveRepertoryQuery(ctx, clock_);
+    mox::MutexLock lock(serialLocks_.snapshot);
+    CommandContext ctx{*snapshotDb_, *users_, *snapshotRefs_, paths_, 0, nullptr};
+    ctx.locks = &serialLocks_;
+    lastStockSnapshotOk_ = stock::SaveRepertoryQuery(ctx, snapshot_.clock());
     lastStockSnapshotAt_ = static_cast<int64_t>(std::time(nullptr));
 }

@@ -1,19 +1,19 @@
 #pragma once
-// The server's main system: the loop on the service thread that keeps the
-// database session, runs the queued requests and takes the daily snapshot.
+// The server's main system. Its loop on the service thread no longer runs
+// requests: the service lanes do (host/ServiceLanes.h). The loop checks the
+// daily stock snapshot, a job of its own with its own database session, and
+// publishes the status page's facts.
 //
 // How the network attaches: startNetwork() is the one place. It creates the
-// network system, hands the request worker its queue (SetQueue with the
-// network system's PopReceived, the dispatcher and the logout of a lost
-// connection; the network system nudges this loop's pause whenever it
-// queues into an empty receive queue) and starts the network thread. A
-// listening socket that fails to open does not fail init(): the service runs
-// on without clients. exit() stops the network thread before the database
-// session goes, so no request is run after that.
+// network system, starts the lanes on its receive queue (their replies go
+// to its reply queue) and starts the network thread. A listening socket that
+// fails to open does not fail init(): the service runs on without clients.
+// exit() stops the network thread, then the lanes, before the sessions go,
+// so no request is run after that.
 //
 // The settings are read once, before the system is made; this is the one
-// place that turns them into the options of the network system, the database
-// session and the handlers' paths.
+// place that turns them into the options of the network system, the
+// database sessions and the handlers' paths.
 //
 // Thread contract: constructed on any thread; init(), onTick() and exit() run
 // on the service thread (the thread that calls run/load/start).
@@ -23,7 +23,8 @@
 #include <memory>
 
 #include "core/CommandContext.h"
-#include "host/RequestWorker.h"
+#include "core/SerialLocks.h"
+#include "host/DailySnapshot.h"
 #include "host/Settings.h"
 #include "mox/ServiceSystem.h"
 #include "mox/Thread.h"
@@ -31,7 +32,7 @@
 class Ostrel_QueryFromDB;
 class Ostrel_NetSystem;
 class LoggedInUsers;
-class Dispatcher;
+class ServiceLanes;
 namespace notify {
 class MnsTextSender;
 }
@@ -48,12 +49,12 @@ public:
     static constexpr uint32_t kYieldMilliseconds = 50;
 
     explicit Ostrel_System(ServerSettings settings,
-                           RequestWorker::LocalClock clock = RequestWorker::SystemLocalTime);
+                           DailySnapshot::LocalClock clock = DailySnapshot::SystemLocalTime);
     ~Ostrel_System() override;
 
-    RequestWorker& requestWorker() { return *worker_; }
+    DailySnapshot& dailySnapshot() { return snapshot_; }
     // Null before init() and after exit().
-    Ostrel_QueryFromDB* database() { return database_.get(); }
+    ServiceLanes* lanes() { return lanes_.get(); }
 
 protected:
     bool init() override;
@@ -65,25 +66,32 @@ private:
     // The status page, when Status/Port is not 0; a page that cannot listen
     // is logged and the service runs on without it.
     void startStatusPage();
-    // At most once a second: the service thread's facts for the status page.
+    // At most once a second: the facts for the status page.
     void publishStatus(bool now);
-    // The daily stock snapshot, read with the worker's clock.
+    // The daily stock snapshot, read with the job's clock, under the
+    // snapshot lock.
     void SaveRepertoryQuery();
+    // Where shipment texts go: none while [Sms] is incomplete, so that
+    // nothing is sent and the status page says "not configured".
+    notify::MnsTextSender* shipmentTexts() const;
 
     const ServerSettings settings_;
-    const RequestWorker::LocalClock clock_;
     const ServerPaths paths_;
-    std::unique_ptr<RequestWorker> worker_;
-    // Service thread only: the network thread hands lost connections over
-    // through the receive queue instead of logging their users out itself.
+    DailySnapshot snapshot_;
+    // Shared by every lane: the list of logged-in users (under its own
+    // lock) and the serial locks.
     std::unique_ptr<LoggedInUsers> users_;
-    std::unique_ptr<core::ReferenceCaches> refs_;
-    // Failed logins per address and account; outlives the dispatcher.
+    core::SerialLocks serialLocks_;
+    // The snapshot's own session and caches, on this thread.
+    std::unique_ptr<core::ReferenceCaches> snapshotRefs_;
+    std::unique_ptr<Ostrel_QueryFromDB> snapshotDb_;
+    // Failed logins per address and account; outlives the lanes.
     std::unique_ptr<core::LoginThrottle> loginThrottle_;
-    std::unique_ptr<Ostrel_QueryFromDB> database_;
-    // The shipment texts' own sender thread; outlives the dispatcher.
+    // How the database is reached, for the status page; read once at init.
+    std::string databaseProvider_;
+    // The shipment texts' own sender thread; outlives the lanes.
     std::unique_ptr<notify::MnsTextSender> texts_;
-    std::unique_ptr<Dispatcher> dispatcher_;
+    std::unique_ptr<ServiceLanes> lanes_;
     mox::SharedPtr<mox::Yield> yield_;
     mox::SharedPtr<Ostrel_NetSystem> net_;
     mox::SharedPtr<mox::Thread> networkThread_;

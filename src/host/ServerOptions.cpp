@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/DataLink.h"
+#include "db/DriverText.h"
 #include "host/LocalTimeZone.h"
 
 Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
@@ -9,7 +11,9 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     options.address = settings.listenIp.empty() ? HostName() : std::string(settings.listenIp);
     options.port = static_cast<uint16_t>(settings.listenPort & 0xFFFF);
     options.maxFrameBytes = Ostrel_NetSystem::FrameLimitFromSetting(settings.maxFrameBytes);
-    options.receiveBound = settings.maxOfRecvCmdQueue;
+    // Nothing read is dropped any more: a full queue stops the reading, so
+    // a queue that holds nothing would stop it for ever.
+    options.receiveBound = std::max(settings.maxOfRecvCmdQueue, 1);
     using Net = Ostrel_NetSystem;
     options.maxFrameBytesBeforeLogin =
         Net::PositiveLimitFromSetting("MaxFrameBytesBeforeLogin", settings.maxFrameBytesBeforeLogin,
@@ -37,6 +41,17 @@ Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
     options.statementTimeoutMilliseconds =
         static_cast<uint32_t>(std::max(settings.statementTimeoutMs, 0));
     options.sessionTimeZones = LocalTimeZoneNames();
+    options.busyTimeoutMilliseconds = static_cast<uint32_t>(std::max(settings.busyTimeoutMs, 0));
+    return options;
+}
+
+ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
+                                       const std::string& workDirectory) {
+    ServiceLanes::Options options;
+    options.count = std::max(settings.serviceLanes, 1);
+    options.db = DbOptionsFrom(settings, workDirectory);
+    options.corrections = settings.stockCorrections;
+    options.importBatchRows = static_cast<std::size_t>(std::max(settings.importBatchRows, 1));
     return options;
 }
 
@@ -96,4 +111,12 @@ status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings) 
     options.address = settings.statusAddress;
     options.port = static_cast<uint16_t>(settings.statusPort & 0xFFFF);
     return options;
+}
+
+std::string DatabaseProviderText(const std::string& dataLinkPath) {
+    try {
+        return db::driverText(db::readDataLinkFile(dataLinkPath));
+    } catch (const db::DataLinkError&) {
+        return {};  // the lanes' failed opens say why
+    }
 }

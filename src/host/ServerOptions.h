@@ -8,6 +8,7 @@
 
 #include "core/LoginThrottle.h"
 #include "db/Ostrel_QueryFromDB.h"
+#include "host/ServiceLanes.h"
 #include "host/Settings.h"
 #include "mox/DailyLogFile.h"
 #include "net/Ostrel_NetSystem.h"
@@ -21,6 +22,10 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
 Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
                                           const std::string& workDirectory);
+// The lanes' count (below 1 taken as 1), their sessions' options and the
+// stock corrections; the caller adds the command table and the paths.
+ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
+                                       const std::string& workDirectory);
 // A time-out below 1 second is taken as 1; a negative queue limit as 0.
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);
 // The keys of [Sms] a text message needs that are empty, joined as
@@ -36,3 +41,6 @@ mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
 core::LoginThrottleOptions LoginThrottleOptionsFrom(const ServerSettings& settings);
 // A port of 0 means no status page (the start refuses one outside 0 to 65535).
 status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings);
+// How the data link reaches its database ("ODBC: PostgreSQL Unicode"), for
+// the status page; empty when the file cannot be read. Never a secret.
+std::string DatabaseProviderText(const std::string& dataLinkPath);

@@ -11,6 +11,7 @@
 
 #include "core/CommandContext.h"
 #include "mox/String.h"
+#include "protocol/Frame.h"
 
 // Every setting the server reads, one line each:
 //   X(member, section, key, type, default, meaning)
@@ -26,12 +27,16 @@
     X(serviceUser, "Setting", "ServiceUser", Text, "",                                              \
       "account the systemd unit runs as; none: the owner of the work directory, never root "         \
       "unless this says root")                                                                      \
+    X(serviceLanes, "Setting", "ServiceLanes", Integer, 4,                                          \
+      "service lanes: threads that run requests side by side, each with its own database "          \
+      "connection; 1 runs every request on one thread; below 1 taken as 1")                         \
     X(listenIp, "Korvane Server", "IP", Text, "",                                                   \
       "address to listen on; missing or empty means the host name")                                 \
     X(listenPort, "Korvane Server", "Port", Integer, 8081,                                          \
       "TCP port, 1 to 65535; any other value stops the start with exit status 2")                   \
-    X(maxFrameBytes, "Korvane Server", "MaxFrameBytes", Integer, 16777216,                          \
-      "largest frame a client may send; a longer one closes its connection")                        \
+    X(maxFrameBytes, "Korvane Server", "MaxFrameBytes", Integer, KORVANE_DEFAULT_MAX_FRAME_BYTES,   \
+      "largest request a logged-in client may send; a longer one is answered \"请求过大\" and the "   \
+      "connection stays")                                                                           \
     X(maxFrameBytesBeforeLogin, "Korvane Server", "MaxFrameBytesBeforeLogin", Integer, 65536,       \
       "largest frame a connection may send until a user has logged in over it")                     \
     X(maxBufferedBytes, "Korvane Server", "MaxBufferedBytes", Integer, 268435456,                   \
@@ -46,7 +51,8 @@
       "milliseconds logins from a client address, or for an account, are refused unchecked after "  \
       "its 5th failed login; each further failure doubles it, up to 60 s")                        \
     X(maxOfRecvCmdQueue, "Database", "MaxOfRecvCmdQueue", Integer, 500,                             \
-      "bound of the receive queue; 0 drops every request")                                          \
+      "bound of the queue before the service lanes; while it is full no connection is read (nothing "\
+      "read is dropped); below 1 taken as 1")                                                       \
     X(reattemptTime, "Database", "ReattemptTime", Integer, 60000,                                   \
       "milliseconds between reconnect attempts while the database is down")                         \
     X(ostrel, "Database", "Ostrel", Text, "Ostrel.udl",                                             \
@@ -54,6 +60,8 @@
     X(statementTimeoutMs, "Database", "StatementTimeoutMs", Integer, 30000,                         \
       "milliseconds a statement may take before it fails like any database failure; 0 for no limit") \
     X(importBatchRows, "Database", "ImportBatchRows", Integer, 1000, "orders an import (33) stores per transaction; less than 1 counts as 1") \
+    X(busyTimeoutMs, "Database", "BusyTimeoutMs", Integer, 5000,                                    \
+      "SQLite: milliseconds a write waits for the write lock of another lane's session")            \
     X(mnsEndpoint, "Sms", "MnsEndpoint", Text, "",                                                  \
       "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\"")                    \
     X(mnsAccessKeyId, "Sms", "MnsAccessKeyId", Text, "", "access key id of the MNS account")        \
@@ -73,6 +81,8 @@
     X(logMaxFileMegabytes, "Log", "MaxFileMegabytes", Integer, 1024,                                \
       "largest size of one day's log file in MiB; past it a line says so and the rest of the day "    \
       "goes to standard output only; 0 or less: no limit")                                          \
+    X(logStdout, "Log", "Stdout", Integer, 0,                                                       \
+      "1: every log line also goes to standard output; 0: only when standard output is a terminal") \
     X(statusAddress, "Status", "Address", Text, "127.0.0.1",                                       \
       "address the read-only status page (/ and /metrics) listens on") \
     X(statusPort, "Status", "Port", Integer, 0,                                                     \

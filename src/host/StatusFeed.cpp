@@ -2,11 +2,8 @@
 
 #include <ctime>
 
-#include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
-#include "core/ReferenceCaches.h"
-#include "db/Dialect.h"
-#include "db/Ostrel_QueryFromDB.h"
+#include "host/ServiceLanes.h"
 #include "mox/ServiceSystem.h"
 #include "net/Ostrel_NetSystem.h"
 #include "notify/MnsTextSender.h"
@@ -18,18 +15,14 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
     s->version = mox::ServiceSystem::version();
 
     for (const LoggedInUser& user : sources.users.Copy()) {
-        std::string repertoryName;
-        if (sources.refs &&
-            (user.repertory == 0 || sources.refs->repertories().count(user.repertory) != 0))
-            repertoryName = sources.refs->GetRepertoryById(user.repertory).repertory_name;
         s->users.push_back({user.account, user.uid, user.authority, user.repertory,
                             user.peerAddress, user.loggedInAt, user.printLock,
-                            std::move(repertoryName)});
+                            user.repertoryName});
     }
 
     s->bucketBounds.assign(core::kLatencyBucketBounds.begin(), core::kLatencyBucketBounds.end());
-    if (sources.dispatcher) {
-        const core::CommandStats& stats = sources.dispatcher->stats();
+    if (sources.lanes) {
+        const core::CommandStats stats = sources.lanes->Stats();
         const auto& commands = stats.commands();
         for (std::size_t i = 0; i < commands.size(); ++i) {
             const core::CommandCounts& c = commands[i];
@@ -46,12 +39,18 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
         s->requestsNotCommands = stats.notCommands();
     }
 
-    s->databaseUp = sources.db.knownOpen();
-    s->databaseDialect = sources.db.dialect().name();
+    // The database is up while every lane's session is.
+    s->databaseDialect = sources.databaseDialect;
     s->databaseProvider =
-        sources.db.driverText().empty() ? s->databaseDialect : sources.db.driverText();
-    s->databaseReconnects = sources.db.stats().reconnects;
-    s->databaseFailedOpens = sources.db.stats().failedOpens;
+        sources.databaseProvider.empty() ? sources.databaseDialect : sources.databaseProvider;
+    if (sources.lanes) {
+        s->databaseUp = true;
+        for (const ServiceLanes::LaneState& lane : sources.lanes->States()) {
+            s->databaseUp = s->databaseUp && lane.databaseUp;
+            s->databaseReconnects += lane.reconnects;
+            s->databaseFailedOpens += lane.failedOpens;
+        }
+    }
 
     s->lastStockSnapshotAt = sources.lastStockSnapshotAt;
     s->lastStockSnapshotOk = sources.lastStockSnapshotOk;
@@ -59,8 +58,13 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
 }
 
 status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
-                                      const notify::MnsTextSender* texts) {
+                                      const notify::MnsTextSender* texts,
+                                      const ServiceLanes* lanes) {
     status::LiveCounters live;
+    if (lanes) {
+        for (const ServiceLanes::LaneState& lane : lanes->States())
+            live.lanes.push_back({lane.command, lane.runningMs});
+    }
     if (net) {
         const NetStats& n = net->stats();
         constexpr auto relaxed = std::memory_order_relaxed;

@@ -12,32 +12,28 @@
 #include "core/CommandBinding.h"
 #include "status/StatusSnapshot.h"
 
-class Dispatcher;
-namespace core {
-class ReferenceCaches;
-}
 class LoggedInUsers;
 class Ostrel_NetSystem;
-class Ostrel_QueryFromDB;
+class ServiceLanes;
 namespace notify {
 class MnsTextSender;
 }
 
 struct StatusSources {
     LoggedInUsers& users;
-    const Dispatcher* dispatcher;             // none: no commands counted
-    std::span<const core::CommandRow> table;  // the dispatcher's, for the names
-    Ostrel_QueryFromDB& db;
+    const ServiceLanes* lanes;                // none: no commands counted
+    std::span<const core::CommandRow> table;  // the dispatchers', for the names
+    std::string databaseDialect;
+    std::string databaseProvider;  // how it is reached; empty: the dialect
     int64_t startedAt = 0;
     int64_t lastStockSnapshotAt = 0;
     bool lastStockSnapshotOk = false;
-    // For the warehouses' names, as last loaded (a login loads them).
-    const core::ReferenceCaches* refs = nullptr;
 };
 
 // Service thread.
 std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSources& sources);
-// Any thread; either part may be missing. No sender: the texts are off
+// Any thread; any part may be missing. No sender: the texts are off
 // ([Sms] incomplete).
 status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
-                                      const notify::MnsTextSender* texts);
+                                      const notify::MnsTextSender* texts,
+                                      const ServiceLanes* lanes = nullptr);

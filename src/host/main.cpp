@@ -7,6 +7,8 @@
 // work directory; 2 for a setting the server cannot run with (an INI file
 // that exists but cannot be read included).
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -47,7 +49,12 @@ int runServer(const ServerSettings& settings, bool asService) {
     }
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
-    mox::Log::openDirectory(LogOptionsFrom(settings, CMOXUtility::GetWorkPath()));
+    mox::DailyLogOptions logOptions = LogOptionsFrom(settings, CMOXUtility::GetWorkPath());
+    // Under the unit standard output goes to the journal, beside the daily
+    // file: each line is written once unless someone watches a terminal or
+    // Log/Stdout asks for both.
+    logOptions.alsoStdout = !asService || settings.logStdout == 1 || ::isatty(STDOUT_FILENO) == 1;
+    mox::Log::openDirectory(logOptions);
     // Before a refusal: a garbled line may be why a setting reads wrong.
     warnIniLines(GetIniPath());
     const std::vector<std::string> refused = RefusedSettings(settings, GetIniPath());

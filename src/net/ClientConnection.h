@@ -1,12 +1,14 @@
 #pragma once
-// What the service thread may know of a client connection. The network
-// thread owns the socket; the service thread reads these facts, records a
-// login, and hands replies back through the reply queue.
+// What the service lanes may know of a client connection. The network
+// thread owns the socket; the lanes read these facts, record a login, and
+// hand replies back through the reply queue.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "protocol/Command.h"
 
 class ClientConnection {
 public:
@@ -21,10 +23,18 @@ public:
     // known. Safe to call from any thread.
     virtual std::string peerAddress() const { return {}; }
 
-    // Set on the service thread once a user has logged in over the
-    // connection; read by the network thread, which lets such a connection
-    // send larger frames. Never cleared: the connection stays trusted as far
-    // as its framing goes.
+    // Network thread: a lane is done with a request of this connection.
+    // Sends reply (none: nothing to send) unless the connection has closed,
+    // and gives back the requestBytes the request held (0: it held none).
+    // False when a reply was dropped because the connection had closed.
+    virtual bool Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) {
+        (void)requestBytes;
+        return reply == nullptr || isOpen();
+    }
+
+    // Set on a lane once a user has logged in over the connection; read by the network thread,
+    // which lets such a connection send larger frames. Never cleared: the connection stays trusted
+    // as far as its framing goes.
     void MarkLoggedIn() { loggedIn_.store(true, std::memory_order_release); }
     bool HasLogin() const { return loggedIn_.load(std::memory_order_acquire); }
 

@@ -8,10 +8,12 @@
 #include <cstdint>
 
 struct NetStats {
-    std::atomic<uint64_t> accepted{0};         // connections accepted since start
-    std::atomic<uint64_t> lost{0};             // connections closed or lost since start
-    std::atomic<uint32_t> open{0};             // connections open now
-    std::atomic<uint64_t> requestsDropped{0};  // dropped at the receive bound
+    std::atomic<uint64_t> accepted{0};  // connections accepted since start
+    std::atomic<uint64_t> lost{0};      // connections closed or lost since start
+    std::atomic<uint32_t> open{0};      // connections open now
+    // Stays 0: a full receive queue stops the reading, nothing read is
+    // dropped; kept so that the metric goes on.
+    std::atomic<uint64_t> requestsDropped{0};
     std::atomic<uint64_t> repliesDropped{0};   // for connections closed meanwhile
     std::atomic<uint32_t> replyQueueDepth{0};  // replies queued and not yet sent
 

@@ -23,6 +23,11 @@ uint32_t LengthField(const char* p) {
     return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
 
+// Bytes one read may take at most.
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// An oversized frame is answered once this much of it is there.
+constexpr std::size_t kOversizedHeadBytes = wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes;
+
 void releaseIfLarge(std::string& buffer) {
     if (buffer.empty() && buffer.capacity() > kKeepCapacityBytes)
         std::string().swap(buffer);
@@ -72,10 +77,9 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
         server_.Abandon(self);
         return;
     }
-    auto& scratch = server_.readScratch();
     std::size_t burst = 0;
     while (burst < kReadBurstBytes && mayRead()) {
-        const std::size_t room = std::min(readRoom(), scratch.size());
+        const std::size_t room = std::min(readRoom(), kReadChunkBytes);
         if (room == 0) {
             // Nothing may be read until the budget frees; whatever frees it
             // wakes the waiting connections.
@@ -84,14 +88,14 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
             return;
         }
         std::error_code readError;
-        const std::size_t n = socket_->read_some(asio::buffer(scratch.data(), room), readError);
+        const std::size_t n = socket_->read_some(asio::buffer(input_.tail(room), room), readError);
         if (readError == asio::error::would_block || readError == asio::error::try_again)
             break;
         if (readError) {
             server_.Abandon(self);
             return;
         }
-        input_.append(scratch.data(), n);
+        input_.commit(n);
         if (input_.size() > inputCharge_) {
             // Fits: readRoom() left it room.
             server_.budget().Take(input_.size() - inputCharge_);
@@ -106,10 +110,14 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
 }
 
 bool Ostrel_ClientSocket::mayRead() const {
-    return isOpen() && !waitingForBudget_ && inFlight_ < server_.limits().maxInFlight;
+    return isOpen() && !waitingForBudget_ && !waitingForRoom_ &&
+           inFlight_ < server_.limits().maxInFlight;
 }
 
 std::size_t Ostrel_ClientSocket::readRoom() const {
+    // The bytes of a frame being thrown away are used up as they come.
+    if (discardRemaining_ > 0)
+        return static_cast<std::size_t>(std::min<uint64_t>(discardRemaining_, kReadChunkBytes));
     const std::size_t reserved = inputCharge_ > input_.size() ? inputCharge_ - input_.size() : 0;
     const std::size_t free = server_.budget().available(HasLogin());
     if (free >= frameLimit())
@@ -134,11 +142,31 @@ bool Ostrel_ClientSocket::processInput() {
     bool alive = true;
     headFrameWhole_ = false;
     while (alive) {
+        const std::string_view rest = input_.view().substr(used);
+        if (discardRemaining_ > 0) {
+            const std::size_t skipped =
+                static_cast<std::size_t>(std::min<uint64_t>(discardRemaining_, rest.size()));
+            discardRemaining_ -= skipped;
+            used += skipped;
+            if (discardRemaining_ > 0)
+                break;
+            continue;
+        }
         wire::FrameView frame;
-        const std::string_view rest = std::string_view(input_).substr(used);
         const auto status = wire::DecodeFrame(rest, frameLimit(), frame);
         if (status == wire::FrameStatus::NeedMore)
             break;
+        if (status == wire::FrameStatus::TooLong && HasLogin()) {
+            if (rest.size() < kOversizedHeadBytes)
+                break;
+            if (inFlight_ >= limits.maxInFlight || !roomForRequest(self)) {
+                headFrameWhole_ = true;
+                break;
+            }
+            if (!refuseOversized(self, rest))
+                return false;
+            continue;
+        }
         if (status == wire::FrameStatus::TooLong && !HasLogin() &&
             LengthField(rest.data()) <= limits.maxFrameBytes) {
             mox::Log::warning(
@@ -154,8 +182,10 @@ bool Ostrel_ClientSocket::processInput() {
             server_.Abandon(self);
             return false;
         }
-        if (frame.headType == wire::kHeadKorvaneRequest && inFlight_ >= limits.maxInFlight) {
-            // Held back, whole, until replies go out.
+        if (frame.headType == wire::kHeadKorvaneRequest &&
+            (inFlight_ >= limits.maxInFlight || !roomForRequest(self))) {
+            // Held back, whole, until replies go out or the receive queue
+            // has room again.
             headFrameWhole_ = true;
             break;
         }
@@ -164,10 +194,10 @@ bool Ostrel_ClientSocket::processInput() {
     }
     if (!alive || !isOpen())
         return false;
-    input_.erase(0, used);
-    releaseIfLarge(input_);
+    input_.consume(used);
+    input_.releaseIfLarge(kKeepCapacityBytes);
 
-    if (input_.empty() || headFrameWhole_) {
+    if ((input_.empty() && discardRemaining_ == 0) || headFrameWhole_) {
         frameOpen_ = false;
     } else if (used > 0 || !frameOpen_) {
         frameOpen_ = true;
@@ -177,10 +207,33 @@ bool Ostrel_ClientSocket::processInput() {
     return isOpen();
 }
 
+bool Ostrel_ClientSocket::refuseOversized(const std::shared_ptr<Ostrel_ClientSocket>& self,
+                                          std::string_view rest) {
+    const uint32_t length = LengthField(rest.data());
+    const std::size_t frameBytes = std::size_t{length} + wire::kFrameLengthBytes;
+    CCmdKorvaneRequest refused;
+    if (!wire::DecodeEnvelopeBody(
+            rest.substr(wire::kFrameHeaderBytes, wire::kEnvelopeCommandIdBytes), refused)) {
+        server_.Abandon(self);
+        return false;
+    }
+    mox::Log::warning(
+        "connection %u (%s): request %d of %zu bytes refused, more than MaxFrameBytes "
+        "(%u); the connection stays",
+        connectionNumber_, peerName_.c_str(), refused.commandId, frameBytes,
+        server_.limits().maxFrameBytes);
+    refused.headType = wire::kHeadKorvaneRequest;
+    refused.oversizedBytes = frameBytes;
+    server_.OnRequestReceived(self, std::move(refused));
+    // What follows the command id is skipped, also what is not read yet.
+    discardRemaining_ = frameBytes;
+    return isOpen();
+}
+
 bool Ostrel_ClientSocket::settleInputCharge() {
     auto& budget = server_.budget();
     std::size_t want = input_.size();
-    if (frameOpen_ && input_.size() >= wire::kFrameLengthBytes) {
+    if (frameOpen_ && discardRemaining_ == 0 && input_.size() >= wire::kFrameLengthBytes) {
         // The frame's length was checked against the frame limit already.
         const std::size_t frameBytes =
             std::size_t{LengthField(input_.data())} + wire::kFrameLengthBytes;
@@ -241,6 +294,35 @@ void Ostrel_ClientSocket::RequestFinished(std::size_t bytes) {
     server_.budget().Give(bytes);
     if (wasFull && inFlight_ < server_.limits().maxInFlight)
         resume();
+}
+
+bool Ostrel_ClientSocket::roomForRequest(const std::shared_ptr<Ostrel_ClientSocket>& self) {
+    if (waitingForRoom_)
+        return false;
+    if (server_.ReceiveRoom(self))
+        return true;
+    waitingForRoom_ = true;
+    return false;
+}
+
+void Ostrel_ClientSocket::RoomFreed() {
+    if (!waitingForRoom_)
+        return;
+    waitingForRoom_ = false;
+    resume();
+}
+
+bool Ostrel_ClientSocket::Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) {
+    bool delivered = true;
+    if (reply) {
+        if (isOpen())
+            sendReply(*reply);
+        else
+            delivered = false;
+    }
+    if (requestBytes > 0)
+        RequestFinished(requestBytes);
+    return delivered;
 }
 
 bool Ostrel_ClientSocket::RetryBudget() {
@@ -350,7 +432,8 @@ void Ostrel_ClientSocket::close() {
     std::error_code ignored;
     socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_->close(ignored);
-    std::string().swap(input_);
+    input_.release();
+    discardRemaining_ = 0;
     std::string().swap(pending_);
     // Its queued requests give their bytes back as the service thread
     // finishes them.

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "net/ClientConnection.h"
+#include "net/InputBuffer.h"
 #include "protocol/Command.h"
 #include "protocol/PeerServer.h"
 
@@ -49,6 +50,7 @@ public:
     // memory).
     void sendFrame(uint16_t headType, std::string_view body);
     void sendReply(const CCmdKorvaneReply& reply);
+    bool Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) override;
     std::size_t unsentBytes() const { return writing_.size() + pending_.size(); }
 
     // Flow control. A request of this connection went into the receive
@@ -63,6 +65,9 @@ public:
     // Called by the server socket when the budget has bytes free again for a
     // connection that waited for them. False while it must wait on.
     bool RetryBudget();
+    // Called by the server socket when the receive queue has room again for
+    // a connection that held a whole request back for it.
+    void RoomFreed();
     // True while a frame has been incomplete for longer than timeout (its
     // time begins anew when the budget lets a waiting frame in).
     bool FrameOverdue(std::chrono::steady_clock::time_point now,
@@ -106,7 +111,13 @@ private:
     PeerServerInfo peerServer_;
     bool registered_ = false;
 
-    std::string input_;    // bytes of frames not yet complete
+    // A frame larger than the limit from a logged-in client: its command id
+    // is answered "请求过大", the rest of it is read and thrown away.
+    // False (and in line for the room) while the receive queue is full.
+    bool roomForRequest(const std::shared_ptr<Ostrel_ClientSocket>& self);
+    bool refuseOversized(const std::shared_ptr<Ostrel_ClientSocket>& self, std::string_view rest);
+
+    InputBuffer input_;    // bytes of frames not yet complete
     std::string writing_;  // the bytes of the write in flight
     std::string pending_;  // frames queued behind it
     bool writeInFlight_ = false;
@@ -118,7 +129,9 @@ private:
     std::size_t inputCharge_ = 0;    // for input_ (at least its size once settled)
     std::size_t unsentCharge_ = 0;   // for writing_ and pending_
     bool waitingForBudget_ = false;
-    bool headFrameWhole_ = false;  // input_ starts with a whole frame held back
-    bool frameOpen_ = false;       // input_ starts with an incomplete frame
+    bool waitingForRoom_ = false;    // a whole request waits for the receive queue
+    uint64_t discardRemaining_ = 0;  // bytes of an oversized frame still to skip
+    bool headFrameWhole_ = false;    // input_ starts with a whole frame held back
+    bool frameOpen_ = false;         // input_ starts with an incomplete frame
     std::chrono::steady_clock::time_point frameStarted_{};
 };

@@ -49,11 +49,6 @@ private:
     std::atomic<bool> woken_{false};
 };
 
-// Head types that are queued whatever the count.
-bool isExemptFromBound(uint16_t headType) {
-    return headType == 22 || headType == 114 || headType == 115;
-}
-
 }  // namespace
 
 struct Ostrel_NetSystem::HeldBackTimer {
@@ -66,9 +61,16 @@ Ostrel_NetSystem::Ostrel_NetSystem(Options options)
     : options_(std::move(options)),
       io_(std::make_unique<asio::io_context>(1)),
       heldBackTimer_(std::make_unique<HeldBackTimer>(*io_)),
-      receiveBound_(options_.receiveBound) {
+      receiveQueue_(options_.receiveBound) {
     using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
     keepRunning_ = std::make_shared<Guard>(io_->get_executor());
+    // A lane made room: the connections held back read on, on this thread.
+    receiveQueue_.SetRoomHook([this] {
+        asio::post(*io_, [this] {
+            if (serverSocket_)
+                serverSocket_->ReceiveRoomFreed();
+        });
+    });
 }
 
 Ostrel_NetSystem::~Ostrel_NetSystem() {
@@ -133,13 +135,12 @@ void Ostrel_NetSystem::exit() {
         serverSocket_.reset();
     }
     listeningPort_.store(0);
-    std::deque<ReceivedEntry> received;
+    receiveQueue_.Stop();
+    receiveQueue_.Clear();
     std::deque<ReplyEntry> replies;
     {
-        std::lock_guard lock(queueLock_);
-        received.swap(receiveQueue_);
+        mox::MutexLock lock(replyLock_);
         replies.swap(replyQueue_);
-        receiveCount_.store(0);
         stats_.replyQueueDepth.store(0, std::memory_order_relaxed);
     }
     mox::System::exit();
@@ -150,35 +151,13 @@ void Ostrel_NetSystem::onTick(uint32_t elapsedMilliseconds) {
     DrainReplies();
 }
 
-bool Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
+void Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
                                     mox::SharedPtr<CCmdKorvaneRequest> request) {
     assertInNetworkThread("Ostrel_NetSystem::PushReceived");
-    if (!request)
-        return false;
-    // Only this thread appends, so the count read here can only fall before
-    // the append below.
-    const int64_t count = receiveCount_.load(std::memory_order_relaxed);
-    if (count >= receiveBound_ && !isExemptFromBound(request->headType)) {
-        NetStats::Add(stats_.requestsDropped);
-        WarnRepeated(connection ? connection->connectionNumber() : 0,
-                     "requests dropped at the receive bound", "[AS]CMD:%x被丢弃",
-                     static_cast<unsigned>(request->headType));
-        return false;
-    }
     ReceivedEntry entry;
     entry.connection = connection;
     entry.envelope = std::move(request);
-    Enqueue(std::move(entry));
-    return true;
-}
-
-void Ostrel_NetSystem::RequestFinished(const ConnectionPtr& connection,
-                                       const CCmdKorvaneRequest& request) {
-    ReplyEntry entry;
-    entry.connection = connection;
-    entry.requestFinished = true;
-    entry.requestBytes = RequestBytes(request);
-    PushReply(std::move(entry));
+    receiveQueue_.Push(std::move(entry));
 }
 
 void Ostrel_NetSystem::WarnRepeated(uint32_t subject, std::string_view kind, const char* fmt, ...) {
@@ -209,43 +188,14 @@ void Ostrel_NetSystem::ConnectionLost(const ConnectionPtr& connection) {
     ReceivedEntry entry;
     entry.connection = connection;
     entry.connectionLost = true;
-    Enqueue(std::move(entry));
-}
-
-void Ostrel_NetSystem::Enqueue(ReceivedEntry entry) {
-    bool wasEmpty = false;
-    {
-        std::lock_guard lock(queueLock_);
-        wasEmpty = receiveQueue_.empty();
-        receiveQueue_.push_back(std::move(entry));
-        receiveCount_.store(static_cast<uint32_t>(receiveQueue_.size()), std::memory_order_relaxed);
-    }
-    if (wasEmpty && received_)
-        received_();
-}
-
-ReceivedEntry Ostrel_NetSystem::PopReceived() {
-    assertInServiceThread("Ostrel_NetSystem::PopReceived");
-    std::lock_guard lock(queueLock_);
-    if (receiveQueue_.empty())
-        return {};
-    ReceivedEntry entry = std::move(receiveQueue_.front());
-    receiveQueue_.pop_front();
-    receiveCount_.store(static_cast<uint32_t>(receiveQueue_.size()), std::memory_order_relaxed);
-    return entry;
-}
-
-void Ostrel_NetSystem::PushReply(const ConnectionPtr& connection,
-                                 mox::SharedPtr<CCmdKorvaneReply> reply) {
-    PushReply(ReplyEntry{connection, std::move(reply)});
+    receiveQueue_.Push(std::move(entry));
 }
 
 void Ostrel_NetSystem::PushReply(ReplyEntry entry) {
-    assertInServiceThread("Ostrel_NetSystem::PushReply");
     if (!entry)
         return;
     {
-        std::lock_guard lock(queueLock_);
+        mox::MutexLock lock(replyLock_);
         replyQueue_.push_back(std::move(entry));
         stats_.replyQueueDepth.store(static_cast<uint32_t>(replyQueue_.size()),
                                      std::memory_order_relaxed);
@@ -261,7 +211,7 @@ void Ostrel_NetSystem::PushReply(ReplyEntry entry) {
 
 ReplyEntry Ostrel_NetSystem::PopReply() {
     assertInNetworkThread("Ostrel_NetSystem::PopReply");
-    std::lock_guard lock(queueLock_);
+    mox::MutexLock lock(replyLock_);
     if (replyQueue_.empty())
         return {};
     ReplyEntry entry = std::move(replyQueue_.front());
@@ -275,20 +225,16 @@ void Ostrel_NetSystem::DrainReplies() {
     assertInNetworkThread("Ostrel_NetSystem::DrainReplies");
     std::deque<ReplyEntry> replies;
     {
-        std::lock_guard lock(queueLock_);
+        mox::MutexLock lock(replyLock_);
         replies.swap(replyQueue_);
         stats_.replyQueueDepth.store(0, std::memory_order_relaxed);
     }
     for (auto& entry : replies) {
-        auto* socket = dynamic_cast<Ostrel_ClientSocket*>(entry.connection.get());
-        if (!socket)
+        if (!entry.connection)
             continue;
         // A closed connection's requests still give their bytes back.
-        if (entry.requestFinished)
-            socket->RequestFinished(entry.requestBytes);
-        else if (socket->isOpen())
-            socket->sendReply(*entry.envelope);
-        else
+        if (!entry.connection->Deliver(entry.envelope.get(),
+                                       entry.requestFinished ? entry.requestBytes : 0))
             NetStats::Add(stats_.repliesDropped);
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The network system: runs the listening socket and every connection on its
 // own thread, and owns the two queues through which that thread and the
-// service thread meet. Requests go in through the receive queue (bounded by
-// Database/MaxOfRecvCmdQueue), replies come back through the reply queue
-// (unbounded). One lock guards both queues and is held only for the list
-// operation itself.
+// service lanes meet. Requests go in through the receive queue (bounded by
+// Database/MaxOfRecvCmdQueue: while it is full no connection is read, so
+// nothing read is ever dropped), replies come back through the reply queue
+// (unbounded). Each queue has its own lock, held only for the list
+// operation itself; the network thread never waits for a lane.
 //
 // Run it on a mox::Thread: load() (init: listen), the loop, unload() (exit:
 // close the listening socket and every connection; queued entries are
@@ -23,6 +24,7 @@
 #include "mox/System.h"
 #include "net/NetStats.h"
 #include "net/QueueEntry.h"
+#include "net/ReceiveQueue.h"
 #include "protocol/Frame.h"
 
 namespace asio {
@@ -77,35 +79,21 @@ public:
     explicit Ostrel_NetSystem(Options options);
     ~Ostrel_NetSystem() override;
 
-    // Called on the network thread whenever an entry goes into an empty
-    // receive queue, so that the service thread can be woken for it: the
-    // service thread drains the queue until it is empty, so an entry that
-    // finds it non-empty is taken by a drain already under way or already
-    // woken for. Set it before the system starts.
-    using ReceivedHook = std::function<void()>;
-    void SetReceivedHook(ReceivedHook hook) { received_ = std::move(hook); }
-    // The thread that takes the receive queue and queues the replies; until
-    // it is bound (tests), any thread may.
-    void BindServiceThread(uint32_t threadId) { serviceThread_.store(threadId); }
-
-    // Network thread. Queues the request unless the receive queue holds the
-    // bound or more (the count is read without the lock: only this thread
-    // appends); then it is dropped with a warning, except head types 22, 114
-    // and 115, which are always queued. True when it was queued: the
-    // connection then counts it as in flight until RequestFinished.
-    bool PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
-    // Service thread. The oldest entry, or an empty one.
-    ReceivedEntry PopReceived();
-    // Service thread, once for every request taken off the receive queue,
-    // after its reply (if it has one) was queued: tells the network thread,
-    // behind that reply, that the request no longer counts as in flight and
-    // that its bytes are free again.
-    void RequestFinished(const ConnectionPtr& connection, const CCmdKorvaneRequest& request);
+    // Network thread. True when the receive queue has room for one more
+    // request now; otherwise the server socket is told (ReceiveRoomFreed)
+    // once a lane has made room.
+    bool ReceiveRoom() { return receiveQueue_.WaitForRoom(); }
+    // Network thread. Queues the request; the caller asked ReceiveRoom
+    // first. The connection then counts it as in flight until its reply
+    // entry comes back.
+    void PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
+    // A lane: the receive queue itself (Pop, Done).
+    ReceiveQueue& receiveQueue() { return receiveQueue_; }
     // Bytes a queued request counts against Options::maxBufferedBytes.
     static std::size_t RequestBytes(const CCmdKorvaneRequest& request);
-    // Service thread. Queues the reply and wakes the network thread, which
+    // Any lane, once for every request a lane took: the reply (if any) and
+    // the request's bytes in one entry. Wakes the network thread, which
     // sends it at once.
-    void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply);
     void PushReply(ReplyEntry entry);
     // Network thread. The oldest entry, or an empty one.
     ReplyEntry PopReply();
@@ -116,9 +104,9 @@ public:
     uint16_t listeningPort() const { return listeningPort_.load(); }
     // Network thread: the listening socket opened on port.
     void ListeningOn(uint16_t port) { listeningPort_.store(port); }
-    int32_t receiveBound() const { return receiveBound_; }
+    int32_t receiveBound() const { return receiveQueue_.bound(); }
     // Safe from any thread.
-    std::size_t receiveCount() const { return receiveCount_.load(); }
+    std::size_t receiveCount() const { return receiveQueue_.size(); }
     // Safe from any thread: the counters of connections, drops and replies.
     const NetStats& stats() const { return stats_; }
     NetStats& stats() { return stats_; }
@@ -131,7 +119,7 @@ public:
 
     // Network thread: called by the server socket for a lost connection, once
     // it is closed. Queues the loss behind the connection's requests, whatever
-    // the count: a loss is never dropped.
+    // the count: a loss never waits.
     void ConnectionLost(const ConnectionPtr& connection);
 
     // Network thread: a warning that one connection (subject: its number, 0
@@ -151,17 +139,11 @@ private:
     // and drops the others silently.
     void DrainReplies();
     void assertInNetworkThread(const char* what) const { assertInSystemThread(what); }
-    void assertInServiceThread(const char* what) const { mox::checkThread(serviceThread_, what); }
-    // Appends under the queue lock and calls the received hook when the queue
-    // was empty.
-    void Enqueue(ReceivedEntry entry);
 
     Options options_;
     std::unique_ptr<asio::io_context> io_;
     std::shared_ptr<void> keepRunning_;  // work guard: the loop waits even when idle
     std::unique_ptr<Ostrel_ServerSocket> serverSocket_;  // network thread; set by init
-    ReceivedHook received_;
-    std::atomic<uint32_t> serviceThread_{0};
     std::atomic<uint16_t> listeningPort_{0};
     // Network thread: the repeated warnings and the timer that tells their
     // held-back counts.
@@ -170,11 +152,9 @@ private:
     std::unique_ptr<HeldBackTimer> heldBackTimer_;
     void ArmHeldBackReport();
 
-    std::mutex queueLock_;  // the queue lock; protects both queues below
-    const int32_t receiveBound_;
-    std::deque<ReceivedEntry> receiveQueue_;
-    std::atomic<uint32_t> receiveCount_{0};  // written under queueLock_
-    std::deque<ReplyEntry> replyQueue_;
+    ReceiveQueue receiveQueue_;
+    mox::Mutex replyLock_;
+    std::deque<ReplyEntry> replyQueue_ GUARDED_BY(replyLock_);
     std::atomic<bool> drainPosted_{false};
     NetStats stats_;
 };

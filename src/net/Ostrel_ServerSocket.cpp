@@ -145,6 +145,7 @@ void Ostrel_ServerSocket::close() {
     acceptRetry_.cancel();
     sweep_.cancel();
     for (auto& line : budgetWaiters_) line.clear();
+    roomWaiters_.clear();
     if (acceptor_.is_open())
         acceptor_.close(ignored);
     auto connections = std::move(registry_);
@@ -221,6 +222,30 @@ void Ostrel_ServerSocket::acceptSucceeded() {
 
 void Ostrel_ServerSocket::WaitForBudget(const std::shared_ptr<Ostrel_ClientSocket>& connection) {
     budgetWaiters_[connection->HasLogin() ? 0 : 1].push_back(connection);
+}
+
+bool Ostrel_ServerSocket::ReceiveRoom(const std::shared_ptr<Ostrel_ClientSocket>& connection) {
+    if (net_.ReceiveRoom())
+        return true;
+    roomWaiters_.push_back(connection);
+    return false;
+}
+
+void Ostrel_ServerSocket::ReceiveRoomFreed() {
+    // Each resumed connection queues what it holds while there is room; the
+    // first that finds none again waits on at the back, and so does the line.
+    std::deque<std::weak_ptr<Ostrel_ClientSocket>> line;
+    line.swap(roomWaiters_);
+    while (!line.empty()) {
+        auto connection = line.front().lock();
+        line.pop_front();
+        if (connection && connection->isOpen())
+            connection->RoomFreed();
+        if (!roomWaiters_.empty())
+            break;
+    }
+    // Those not yet resumed keep their place before any that waits anew.
+    roomWaiters_.insert(roomWaiters_.begin(), line.begin(), line.end());
 }
 
 void Ostrel_ServerSocket::resumeBudgetWaiters() {
@@ -323,8 +348,8 @@ void Ostrel_ServerSocket::OnRequestReceived(const std::shared_ptr<Ostrel_ClientS
                                             CCmdKorvaneRequest&& decoded) {
     auto request = std::make_shared<CCmdKorvaneRequest>(std::move(decoded));
     const std::size_t bytes = Ostrel_NetSystem::RequestBytes(*request);
-    if (net_.PushReceived(connection, std::move(request)))
-        connection->RequestQueued(bytes);
+    net_.PushReceived(connection, std::move(request));
+    connection->RequestQueued(bytes);
 }
 
 void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& connection) {

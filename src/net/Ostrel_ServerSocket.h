@@ -74,8 +74,12 @@ public:
     // A connection that could not take what its next frame needs from the
     // budget; it is tried again, in line, when bytes come free.
     void WaitForBudget(const std::shared_ptr<Ostrel_ClientSocket>& connection);
-    // Scratch space the connections read into before keeping what they need.
-    std::array<char, 64 * 1024>& readScratch() { return readScratch_; }
+    // True when the receive queue has room for one more request of the
+    // connection; otherwise it waits in line and is told (RoomFreed) when a
+    // lane has made room.
+    bool ReceiveRoom(const std::shared_ptr<Ostrel_ClientSocket>& connection);
+    // The network system: a lane made room in the receive queue.
+    void ReceiveRoomFreed();
 
     // Called by a connection for every complete frame. False when the frame
     // made the server abandon the connection.
@@ -134,5 +138,7 @@ private:
     std::map<uint32_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;
     // So that the bytes of a registration stand once.
     RecentPeerProofs peerProofs_;
-    std::array<char, 64 * 1024> readScratch_;
+    // Connections holding a whole request back until the receive queue has
+    // room, in the order they began to wait.
+    std::deque<std::weak_ptr<Ostrel_ClientSocket>> roomWaiters_;
 };

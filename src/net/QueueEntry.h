@@ -26,10 +26,10 @@ struct ReceivedEntry : QueueEntry<CCmdKorvaneRequest> {
     explicit operator bool() const { return envelope != nullptr || connectionLost; }
 };
 
-// A reply entry is a reply, or the news that the service thread is done with
-// a request of its connection (queued behind its reply, if it had one), so
-// that the network thread can count the connection's requests in flight and
-// the bytes they hold.
+// A reply entry says that a lane is done with one request of its
+// connection: the reply, if the request has one, and the bytes the request
+// held, so that the network thread can count the connection's requests in
+// flight and give the bytes back. One entry per request.
 struct ReplyEntry : QueueEntry<CCmdKorvaneReply> {
     bool requestFinished = false;
     std::size_t requestBytes = 0;  // of the finished request

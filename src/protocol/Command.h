@@ -4,6 +4,7 @@
 // directions; its head type says which one. The packager holds the encoded
 // message bytes of the command.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,10 @@ struct CCmdKorvaneEnvelope {
 // A request, client to server.
 struct CCmdKorvaneRequest : CCmdKorvaneEnvelope {
     CCmdKorvaneRequest() { headType = wire::kHeadKorvaneRequest; }
+    // Not 0: the frame had this many bytes, more than the connection may
+    // send; only its command id was read, and the request is answered
+    // "请求过大" without running its handler.
+    std::size_t oversizedBytes = 0;
 };
 
 // A reply, server to client, under the request's command id.

@@ -20,8 +20,10 @@ constexpr std::size_t kFrameLengthBytes = 4;
 constexpr std::size_t kFrameHeadTypeBytes = 2;
 constexpr std::size_t kFrameHeaderBytes = kFrameLengthBytes + kFrameHeadTypeBytes;
 // The largest value of the length field a peer may send unless the settings
-// say otherwise. Large enough for an import of many thousand orders.
-constexpr uint32_t kDefaultMaxFrameBytes = 16u * 1024u * 1024u;
+// say otherwise: 20 MiB, enough for an import of 100,000 orders of ordinary
+// texts. A macro only so that the settings list can print it.
+#define KORVANE_DEFAULT_MAX_FRAME_BYTES 20971520
+constexpr uint32_t kDefaultMaxFrameBytes = KORVANE_DEFAULT_MAX_FRAME_BYTES;
 
 enum class FrameStatus {
     Complete,  // one whole frame is at the front of the buffer

@@ -153,6 +153,18 @@ std::string FormatMetrics(const StatusSnapshot& s, const LiveCounters& live) {
         out.Family(single.name, single.help, single.type);
         out.Sample(single.name, {}, single.value(s, live));
     }
+    // Each service lane: the command it runs (-1 while idle) and for how long.
+    out.Family("korvane_lane_command", "Command the service lane runs now; -1 while it is idle.",
+               "gauge");
+    for (std::size_t i = 0; i < live.lanes.size(); ++i)
+        out.Sample("korvane_lane_command", {{"lane", std::to_string(i + 1)}},
+                   double(live.lanes[i].command));
+    out.Family("korvane_lane_running_milliseconds",
+               "How long the service lane has been running its command; 0 while it is idle.",
+               "gauge");
+    for (std::size_t i = 0; i < live.lanes.size(); ++i)
+        out.Sample("korvane_lane_running_milliseconds", {{"lane", std::to_string(i + 1)}},
+                   double(live.lanes[i].runningMs));
     // Commands that never ran have no samples, so that a scrape stays short.
     const auto used = [&s](const auto& fn) {
         for (const CommandLatency& command : s.commands)

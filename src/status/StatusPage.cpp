@@ -252,6 +252,18 @@ std::string RenderStatusPage(const StatusSnapshot& s, const LiveCounters& live) 
            {"Requests that are not commands", Number(s.requestsNotCommands)}});
     out += "</div>";
 
+    // Each service lane as of this page: idle, or the command it runs.
+    out += "<section><h2>Service lanes</h2><table>";
+    for (std::size_t i = 0; i < live.lanes.size(); ++i) {
+        const LaneRow& lane = live.lanes[i];
+        out += "<tr><th>Lane " + std::to_string(i + 1) + "</th><td>";
+        out += lane.command < 0 ? std::string("idle")
+                                : "running command " + std::to_string(lane.command) + " for " +
+                                      Number(static_cast<uint64_t>(lane.runningMs)) + " ms";
+        out += "</td></tr>";
+    }
+    out += "</table></section>";
+
     LatencySection(out, s);
     out += "</body></html>";
     return out;

@@ -63,8 +63,15 @@ inline std::size_t PrintLocksHeld(const StatusSnapshot& snapshot) {
     return held;
 }
 
+// What one service lane does at the moment of the page.
+struct LaneRow {
+    int32_t command = -1;   // the command it runs; -1: idle
+    int64_t runningMs = 0;  // for how long
+};
+
 // Read at every scrape; every source is an atomic or a short lock.
 struct LiveCounters {
+    std::vector<LaneRow> lanes;  // in lane order
     uint64_t connectionsAccepted = 0;
     uint64_t connectionsLost = 0;
     uint64_t connectionsOpen = 0;

@@ -31,37 +31,63 @@ LoggedInUser* Requester(CommandContext& ctx, std::list<LoggedInUser>& users, int
     return nullptr;
 }
 
-// Locks the send numbers in order under the list lock and stops at the first
-// that is held or out of stock; a user id that is not logged in here locks
-// nothing and reports success.
+// The repertory of the requesting user, read under the list lock; none when
+// the user id is not logged in over this connection.
+std::optional<int32_t> RequesterRepertory(CommandContext& ctx, int32_t uid) {
+    std::optional<int32_t> repertory;
+    ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+        if (const LoggedInUser* user = Requester(ctx, users, uid))
+            repertory = user->repertory;
+    });
+    return repertory;
+}
+
+// Locks the send numbers in order and stops at the first that is held or
+// out of stock; a user id that is not logged in here locks nothing and
+// reports success. Every print-lock decision of the server is taken under
+// the print-lock lock, so no other lane can take a number between the test
+// that nobody holds it and its recording; the list lock is held only for
+// each short look at the list, never across the stock check's statements.
 void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T> sendNumbers,
                  mox::String_T& errorText) {
-    ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
-        // A bulk request computes the stock of all its orders' items at once.
-        std::optional<StockPrefetch> prefetch;
-        if (sendNumbers.size() > 1)
-            if (const LoggedInUser* user = Requester(ctx, users, uid))
-                prefetch = PrefetchStock(ctx, sendNumbers, user->repertory);
-        for (const mox::String_T& sendNumber : sendNumbers) {
-            if (HeldByAnyone(users, sendNumber)) {
-                errorText = kHeldText;
-                mox::Log::message("数据已被锁定！");
-                return;
-            }
-            LoggedInUser* user = Requester(ctx, users, uid);
-            if (!user)
-                continue;
-            if (!CheckRepertoryAble(ctx, sendNumber, user->repertory,
-                                    prefetch ? &*prefetch : nullptr)) {
-                mox::Log::message("发货号：%s 无法被uid为 %d 的用户锁定，因为库存不足",
-                                  sendNumber.c_str(), uid);
-                errorText = kOutOfStockText;
-                return;
-            }
-            user->printLock = sendNumber;
-            mox::Log::message("发货号：%s 被uid为 %d 的用户锁定", sendNumber.c_str(), uid);
+    mox::MutexLock decision(ctx.serialLocks().printLocks);
+    // A bulk request computes the stock of all its orders' items at once.
+    std::optional<StockPrefetch> prefetch;
+    if (sendNumbers.size() > 1)
+        if (const std::optional<int32_t> repertory = RequesterRepertory(ctx, uid))
+            prefetch = PrefetchStock(ctx, sendNumbers, *repertory);
+    for (const mox::String_T& sendNumber : sendNumbers) {
+        bool held = false;
+        std::optional<int32_t> repertory;
+        ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+            held = HeldByAnyone(users, sendNumber);
+            if (const LoggedInUser* user = held ? nullptr : Requester(ctx, users, uid))
+                repertory = user->repertory;
+        });
+        if (held) {
+            errorText = kHeldText;
+            mox::Log::message("数据已被锁定！");
+            return;
         }
-    });
+        if (!repertory)
+            continue;
+        if (!CheckRepertoryAble(ctx, sendNumber, *repertory, prefetch ? &*prefetch : nullptr)) {
+            mox::Log::message("发货号：%s 无法被uid为 %d 的用户锁定，因为库存不足",
+                              sendNumber.c_str(), uid);
+            errorText = kOutOfStockText;
+            return;
+        }
+        // A logout meanwhile took the record, and with it the lock to be.
+        bool recorded = false;
+        ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+            if (LoggedInUser* user = Requester(ctx, users, uid)) {
+                user->printLock = sendNumber;
+                recorded = true;
+            }
+        });
+        if (recorded)
+            mox::Log::message("发货号：%s 被uid为 %d 的用户锁定", sendNumber.c_str(), uid);
+    }
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
         return;
     errorText = "";
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
+    // From the count of the day's numbers to the row that takes the next
+    // one: no other lane may count in between, or both would give it.
+    mox::MutexLock numbering(ctx.serialLocks().sendNumbers);
     mox::String_T sendNumber;
     Region region;
     if (!NextSendNumber(ctx, sendNumber, errorText) ||

@@ -141,26 +141,23 @@ TEST(CoreE2e, UnknownIdsAndCommandsBeforeLoginGetNoReply) {
     EXPECT_EQ(goods->value("error_text", "?"), "0");
 }
 
-TEST(CoreE2e, ReceiveBoundZeroDropsEveryRequest) {
+TEST(CoreE2e, ReceiveBoundZeroStillAnswersEveryRequest) {
+    // Nothing read is dropped: a full queue only stops the reading, and a
+    // bound below 1 is taken as 1.
     ServerOptions options = WithUsers();
     options.extraIni = "[Database]\nMaxOfRecvCmdQueue=0\n";
     ServerFixture server(options);
     ASSERT_TRUE(server.started()) << server.startError();
     ClientSession session = Open(server);
 
-    ASSERT_TRUE(session.client().sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
-    ASSERT_TRUE(session.client().sendRequest(2, korvane::RequestBytesFromJson(2, json::object())));
-    std::size_t at = server.waitForOutput("[AS]CMD:10e被丢弃");
-    ASSERT_NE(at, std::string::npos) << server.output();
-    // The second drop of the same connection within a second is counted.
-    ASSERT_NE(server.waitForOutput("requests dropped at the receive bound on connection", at),
-              std::string::npos)
-        << server.output();
-    EXPECT_NE(server.output().find(": 1 more in the last second", at), std::string::npos);
-    // Both are gone, so nothing can come back.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(
+            session.client().sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
     CCmdKorvaneReply reply;
-    EXPECT_EQ(session.client().receiveReply(reply, 200), korvane::KorvaneClient::Wait::Timeout);
-    EXPECT_EQ(server.countInOutput("开始查询："), 0u);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(session.client().receiveReply(reply, 10000), korvane::KorvaneClient::Wait::Frame)
+            << i;
+    EXPECT_EQ(server.countInOutput("[AS]CMD:"), 0u);
 }
 
 TEST(CoreE2e, RepliesLeaveInRequestOrder) {

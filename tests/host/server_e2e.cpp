@@ -37,7 +37,8 @@ TEST_F(ServerProcess, StopsCleanlyOnTermAndIntWithAndWithoutIni) {
         {nullptr, {}, SIGTERM, "Korvane Server starting in the console, version 1.0.0-"},
         // Switches are compared exactly: an unknown one runs the console.
         {nullptr, {"-INSTALL", "Other"}, SIGINT, "Korvane Server starting in the console"},
-        {"[Setting]\nServerName=Night Shift\n",
+        // Under the unit standard output gets the lines only when asked.
+        {"[Setting]\nServerName=Night Shift\n[Log]\nStdout=1\n",
          {"-service"},
          SIGTERM,
          "Night Shift starting as a service"},
@@ -60,6 +61,36 @@ TEST_F(ServerProcess, StopsCleanlyOnTermAndIntWithAndWithoutIni) {
         EXPECT_NE(seen.find("stopped"), std::string::npos) << seen;
         EXPECT_TRUE(fs::exists(dir / "log")) << c.startLine;
     }
+}
+
+TEST_F(ServerProcess, UnderTheUnitEachLineIsWrittenOnceToTheDailyFile) {
+    // Standard output is a pipe here, as under systemd, and Log/Stdout is 0.
+    writeIni("[Korvane Server]\nIP=127.0.0.1\nPort=" + std::to_string(korvane::test::FreePort()) +
+             "\n");
+    FILE* out = nullptr;
+    pid_t pid = start({"-service"}, {}, out);
+    auto fileText = [&] {
+        std::string all;
+        if (fs::exists(dir / "log"))
+            for (const auto& entry : fs::directory_iterator(dir / "log")) {
+                std::ifstream in(entry.path());
+                all.append(std::istreambuf_iterator<char>(in), {});
+            }
+        return all;
+    };
+    bool started = false;
+    for (int i = 0; i < 200 && !started; ++i) {
+        started = fileText().find("starting as a service") != std::string::npos;
+        if (!started)
+            usleep(50 * 1000);
+    }
+    kill(pid, started ? SIGTERM : SIGKILL);
+    const std::string printed = readAll(out);
+    fclose(out);
+    EXPECT_EQ(exitCode(pid), 0);
+    ASSERT_TRUE(started) << printed;
+    EXPECT_EQ(printed.find("starting as a service"), std::string::npos) << printed;
+    EXPECT_NE(fileText().find("stopped"), std::string::npos);
 }
 
 TEST_F(ServerProcess, InstallAndUninstallWriteAndRemoveTheUnitFile) {

@@ -212,7 +212,7 @@ TEST_F(IniLookup, MissingFileGivesDefaults) {
     const auto net = NetOptionsFrom(settings);
     EXPECT_EQ(net.port, 8081);
     EXPECT_EQ(net.address, HostName());
-    EXPECT_EQ(net.maxFrameBytes, 16777216u);
+    EXPECT_EQ(net.maxFrameBytes, 20971520u);
     EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
               "Korvane Server");
     EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
@@ -449,7 +449,7 @@ TEST(Settings, ListTypesAndDefaultsAreThoseTheReaderUses) {
         {"Setting", "ServerName", "text", "Korvane Server"},
         {"Korvane Server", "IP", "text", ""},
         {"Korvane Server", "Port", "integer", "8081"},
-        {"Korvane Server", "MaxFrameBytes", "integer", "16777216"},
+        {"Korvane Server", "MaxFrameBytes", "integer", "20971520"},
         {"Database", "Ostrel", "text", "Ostrel.udl"},
         {"Status", "Address", "text", "127.0.0.1"},
         {"Status", "Port", "integer", "0"},

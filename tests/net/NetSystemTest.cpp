@@ -61,7 +61,6 @@ protected:
         options.port = 0;
         options.yieldMilliseconds = 3600 * 1000;
         net_ = std::make_shared<Ostrel_NetSystem>(options);
-        net_->SetReceivedHook([this] { ++receivedHookCalls_; });
         ASSERT_TRUE(thread_.start(net_));
         port_ = net_->listeningPort();
         ASSERT_NE(port_, 0);
@@ -77,10 +76,29 @@ protected:
             return w.find(part) != std::string::npos;
         });
     }
+    // As one service lane that finishes each entry before the next: the
+    // oldest entry, or an empty one.
+    ReceivedEntry PopReceived() {
+        ReceivedEntry entry = net_->receiveQueue().Pop(std::chrono::milliseconds(0));
+        if (entry)
+            net_->receiveQueue().Done(entry.connection);
+        return entry;
+    }
+    // A lane is done with the request: its end, without a reply.
+    void RequestFinished(const ConnectionPtr& connection, const CCmdKorvaneRequest& request) {
+        ReplyEntry entry;
+        entry.connection = connection;
+        entry.requestFinished = true;
+        entry.requestBytes = Ostrel_NetSystem::RequestBytes(request);
+        net_->PushReply(std::move(entry));
+    }
+    void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply) {
+        net_->PushReply(ReplyEntry{connection, std::move(reply)});
+    }
     // Takes everything off the receive queue, as the service thread would:
     // requests wait in pending_ for Next(), losses are noted in lost_.
     void Collect() {
-        while (ReceivedEntry entry = net_->PopReceived()) {
+        while (ReceivedEntry entry = PopReceived()) {
             if (entry.connectionLost)
                 lost_.push_back(entry.connection->connectionNumber());
             else
@@ -127,7 +145,6 @@ protected:
     uint16_t port_ = 0;
     std::mutex mutex_;  // protects warnings_
     std::vector<std::string> warnings_;
-    std::atomic<int> receivedHookCalls_{0};
     // Test thread only.
     std::deque<ReceivedEntry> pending_;
     std::vector<uint32_t> lost_;
@@ -150,19 +167,19 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
 
     std::vector<ReceivedEntry> entries;
     for (int32_t id = 1; id <= 5; ++id) {
-        auto entry = net_->PopReceived();
+        auto entry = PopReceived();
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry.envelope->commandId, id);
         EXPECT_EQ(entry.envelope->packager, "message " + std::to_string(id));
         EXPECT_TRUE(entry.connection->isOpen());
         entries.push_back(entry);
     }
-    EXPECT_FALSE(net_->PopReceived());
+    EXPECT_FALSE(PopReceived());
     EXPECT_EQ(entries.front().connection, entries.back().connection);
 
     for (auto& entry : entries)
-        net_->PushReply(entry.connection,
-                        Reply(entry.envelope->commandId, "reply " + entry.envelope->packager));
+        PushReply(entry.connection,
+                  Reply(entry.envelope->commandId, "reply " + entry.envelope->packager));
     for (int32_t id = 1; id <= 5; ++id) {
         auto frame = client.readFrame();
         ASSERT_TRUE(frame) << "reply " << id << " did not arrive";
@@ -183,43 +200,32 @@ TEST_F(NetSystemTest, FrameArrivingByteByByteIsReassembled) {
     const std::string bytesOnWire = wire::EncodeEnvelopeFrame(request);
     for (char byte : bytesOnWire) client.sendRaw(std::string_view(&byte, 1));
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
-    auto entry = net_->PopReceived();
+    auto entry = PopReceived();
     EXPECT_EQ(entry.envelope->commandId, 12);
     EXPECT_EQ(entry.envelope->packager, request.packager);
 }
 
-TEST_F(NetSystemTest, BoundZeroDropsEveryRequestWithTheHeadTypeInHex) {
-    Ostrel_NetSystem::Options options = TestOptions();
-    options.receiveBound = 0;
-    Start(options);
-    TestClient client(port_);
-    for (int i = 0; i < 3; ++i) client.sendRequest(3, "");
-    // One line a second for the connection; the others are counted, and the
-    // count is told when the second is over.
-    ASSERT_TRUE(WaitUntil([&] {
-        return warningsContaining("requests dropped at the receive bound on connection") == 1;
-    }));
-    EXPECT_EQ(warningsContaining("[AS]CMD:10e被丢弃"), 1u);
-    EXPECT_EQ(warningsContaining(": 2 more in the last second"), 1u);
-    EXPECT_EQ(net_->receiveCount(), 0u);
-    EXPECT_FALSE(net_->PopReceived());
-}
-
-TEST_F(NetSystemTest, FullQueueDropsUntilTheServiceThreadTakesOne) {
+TEST_F(NetSystemTest, FullQueueStopsTheReadingUntilALaneTakesOne) {
     Ostrel_NetSystem::Options options = TestOptions();
     options.receiveBound = 2;
     Start(options);
     TestClient client(port_);
+    TestClient other(port_);
     for (int32_t id = 1; id <= 3; ++id) client.sendRequest(id, "");
-    ASSERT_TRUE(WaitUntil([&] { return warningsContaining("[AS]CMD:10e被丢弃") == 1; }));
-    EXPECT_EQ(net_->receiveCount(), 2u);
-
-    EXPECT_EQ(net_->PopReceived().envelope->commandId, 1);
-    client.sendRequest(4, "");
+    other.sendRequest(9, "");
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 2; }));
-    EXPECT_EQ(net_->PopReceived().envelope->commandId, 2);
-    EXPECT_EQ(net_->PopReceived().envelope->commandId, 4);
-    EXPECT_EQ(warningsContaining("[AS]CMD:"), 1u);
+    // Nothing read is dropped: the others wait in their connections.
+    EXPECT_EQ(PopReceived().envelope->commandId, 1);
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 2; }));
+    std::vector<int32_t> ids;
+    while (ids.size() < 3) {
+        ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() > 0; }));
+        ids.push_back(PopReceived().envelope->commandId);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 3, 9}));
+    EXPECT_EQ(net_->stats().requestsDropped.load(), 0u);
+    EXPECT_EQ(warningsContaining("[AS]CMD:"), 0u);
 }
 
 TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
@@ -234,13 +240,13 @@ TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
     while (ReceivedEntry entry = Next()) running.push_back(std::move(entry));
     ASSERT_EQ(running.size(), 3u);
 
-    net_->RequestFinished(running[0].connection, *running[0].envelope);
+    RequestFinished(running[0].connection, *running[0].envelope);
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
     EXPECT_EQ(Next().envelope->commandId, 4);
     // Its reply goes out before the finish is counted, so the client never
     // waits for a reply it was promised.
-    net_->PushReply(running[1].connection, Reply(2, "two"));
-    net_->RequestFinished(running[1].connection, *running[1].envelope);
+    PushReply(running[1].connection, Reply(2, "two"));
+    RequestFinished(running[1].connection, *running[1].envelope);
     auto reply = client.readFrame();
     ASSERT_TRUE(reply);
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
@@ -276,8 +282,8 @@ TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
     ReceivedEntry b = RoundTrip(second);
     a.connection->MarkLoggedIn();
     b.connection->MarkLoggedIn();
-    net_->RequestFinished(a.connection, *a.envelope);
-    net_->RequestFinished(b.connection, *b.envelope);
+    RequestFinished(a.connection, *a.envelope);
+    RequestFinished(b.connection, *b.envelope);
 
     // 250 KiB each: the second does not fit beside the first while the
     // first is queued.
@@ -291,7 +297,7 @@ TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
     EXPECT_EQ(Next().envelope->commandId, 3);
 
-    net_->RequestFinished(big.connection, *big.envelope);
+    RequestFinished(big.connection, *big.envelope);
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
     ReceivedEntry late = Next();
     EXPECT_EQ(late.envelope->commandId, 2);
@@ -379,7 +385,7 @@ TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
         auto entry = RoundTrip(good, 7);
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry.envelope->commandId, 7);
-        net_->PushReply(entry.connection, Reply(7, "still here"));
+        PushReply(entry.connection, Reply(7, "still here"));
         auto frame = good.readFrame();
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->body.substr(4), "still here");
@@ -446,8 +452,8 @@ TEST_F(NetSystemTest, LostConnectionReportsItsNumberAndItsRepliesAreDropped) {
     EXPECT_EQ(goneEntry.connection->connectionNumber(), number);
 
     const auto warningsBefore = warnings().size();
-    net_->PushReply(goneEntry.connection, Reply(1, "nobody listens"));
-    net_->PushReply(staysEntry.connection, Reply(2, "for you"));
+    PushReply(goneEntry.connection, Reply(1, "nobody listens"));
+    PushReply(staysEntry.connection, Reply(2, "for you"));
     auto frame = stays.readFrame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->body.substr(4), "for you");
@@ -549,7 +555,7 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
     EXPECT_EQ(notice->headType, wire::kHeadServerFadeNotify);
     auto entry = RoundTrip(other);
     ASSERT_TRUE(entry);
-    net_->PushReply(entry.connection, Reply(3, "still here"));
+    PushReply(entry.connection, Reply(3, "still here"));
     auto frame = other.readFrame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->headType, wire::kHeadKorvaneReply);
@@ -589,7 +595,7 @@ TEST_F(NetSystemTest, ClientThatNeverReadsIsClosedOnceItsRepliesPileUp) {
     ASSERT_TRUE(entry);
     // Far more than socket buffers can take in, so replies must pile up.
     for (int i = 0; i < 256 && entry.connection->isOpen(); ++i) {
-        net_->PushReply(entry.connection, Reply(3, std::string(256 * 1024, 'r')));
+        PushReply(entry.connection, Reply(3, std::string(256 * 1024, 'r')));
     }
     ASSERT_TRUE(WaitUntil([&] { return wasLost(entry.connection->connectionNumber()); }));
     EXPECT_EQ(warningsContaining("bytes of replies unsent"), 1u);
@@ -601,7 +607,7 @@ TEST_F(NetSystemTest, ShutdownClosesTheListenerAndReleasesQueuedEntries) {
     client.sendRequest(3, "left behind");
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
     thread_.stop();
-    EXPECT_FALSE(net_->PopReceived());
+    EXPECT_FALSE(PopReceived());
     EXPECT_EQ(net_->listeningPort(), 0);
     EXPECT_TRUE(client.waitForClose());
     TestClient late(port_);
@@ -708,10 +714,13 @@ TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {
     client.close();
     // Nobody takes entries meanwhile: the loss must wait in the queue, after
     // the three requests, even though they reached it first.
-    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 4; }));
+    // The count is of requests: a loss is not one.
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 3; }));
     std::vector<ReceivedEntry> entries;
-    while (ReceivedEntry entry = net_->PopReceived()) entries.push_back(std::move(entry));
-    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_TRUE(WaitUntil([&] {
+        while (ReceivedEntry entry = PopReceived()) entries.push_back(std::move(entry));
+        return entries.size() == 4;
+    }));
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(entries[i].connectionLost);
         EXPECT_EQ(entries[i].envelope->commandId, i + 1);
@@ -722,7 +731,7 @@ TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {
     EXPECT_FALSE(entries[3].connection->isOpen());
 }
 
-TEST_F(NetSystemTest, LossIsQueuedWhateverTheBound) {
+TEST_F(NetSystemTest, LossOfAConnectionHeldBackComesAfterItsRequests) {
     Ostrel_NetSystem::Options options;
     options.receiveBound = 1;
     Start(options);
@@ -730,10 +739,12 @@ TEST_F(NetSystemTest, LossIsQueuedWhateverTheBound) {
     client.sendRequest(1, "");
     client.sendRequest(2, "");
     client.close();
-    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 2; }));
-    EXPECT_EQ(warningsContaining("[AS]CMD:10e被丢弃"), 1u);
-    EXPECT_EQ(net_->PopReceived().envelope->commandId, 1);
-    EXPECT_TRUE(net_->PopReceived().connectionLost);
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
+    EXPECT_EQ(PopReceived().envelope->commandId, 1);
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
+    EXPECT_EQ(PopReceived().envelope->commandId, 2);
+    ASSERT_TRUE(WaitUntil([&] { return !lost().empty(); }));
+    EXPECT_EQ(warningsContaining("[AS]CMD:"), 0u);
 }
 
 TEST_F(NetSystemTest, ConnectionNumbersAreNeverGivenTwice) {
@@ -751,44 +762,6 @@ TEST_F(NetSystemTest, ConnectionNumbersAreNeverGivenTwice) {
         client.close();
         ASSERT_TRUE(WaitUntil([&] { return wasLost(number); }));
     }
-}
-
-TEST_F(NetSystemTest, ServiceThreadIsWokenWhenTheQueueStopsBeingEmpty) {
-    Start();
-    TestClient client(port_);
-    // Sent in one write, decoded in one pass: the first finds the queue
-    // empty, the others find it waiting.
-    std::string burst;
-    for (int32_t id = 1; id <= 3; ++id) {
-        CCmdKorvaneRequest request;
-        request.commandId = id;
-        burst += wire::EncodeEnvelopeFrame(request);
-    }
-    client.sendRaw(burst);
-    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 3; }));
-    EXPECT_EQ(receivedHookCalls_.load(), 1);
-    while (net_->PopReceived()) {
-    }
-    client.sendRequest(4, "");
-    ASSERT_TRUE(WaitUntil([&] { return receivedHookCalls_.load() == 2; }));
-    // The loss wakes it too.
-    EXPECT_TRUE(net_->PopReceived());
-    client.close();
-    ASSERT_TRUE(WaitUntil([&] { return receivedHookCalls_.load() == 3; }));
-}
-
-TEST(NetSystemThreads, CallOnTheWrongThreadStopsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Ostrel_NetSystem::Options options;
-    options.receiveBound = 10;
-    Ostrel_NetSystem net(options);
-    net.BindServiceThread(mox::currentThreadId());
-    EXPECT_FALSE(net.PopReceived());
-    uint32_t otherThread = 0;
-    std::thread([&] { otherThread = mox::currentThreadId(); }).join();
-    net.BindServiceThread(otherThread);
-    EXPECT_DEATH(net.PopReceived(),
-                 "thread contract broken: Ostrel_NetSystem::PopReceived called on thread");
 }
 
 }  // namespace

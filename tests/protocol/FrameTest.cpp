@@ -70,7 +70,7 @@ TEST(Frame, LengthIsJudgedFromTheLengthFieldAlone) {
         {"exactly the limit", std::string("\x0a\x00\x00\x00", 4), 10, FrameStatus::NeedMore},
         {"huge length", std::string("\xff\xff\xff\xff", 4), wire::kDefaultMaxFrameBytes,
          FrameStatus::TooLong},
-        {"default limit plus one", std::string("\x01\x00\x00\x01", 4), wire::kDefaultMaxFrameBytes,
+        {"default limit plus one", std::string("\x01\x00\x40\x01", 4), wire::kDefaultMaxFrameBytes,
          FrameStatus::TooLong},
         {"empty frame", std::string("\x00\x00\x00\x00", 4), 10, FrameStatus::TooShort},
         {"half a head type", std::string("\x01\x00\x00\x00\x0e", 5), 10, FrameStatus::TooShort},

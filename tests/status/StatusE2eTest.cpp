@@ -258,18 +258,26 @@ TEST_F(StatusPageTest, PageShowsLoggedInUsersEscapedAndAnswersNothingElse) {
     EXPECT_EQ(root->get_header_value("Content-Type"), "text/html; charset=utf-8");
 }
 
-TEST_F(StatusPageOfATroubledServerTest, ShowsTheDatabaseDownAndTheDroppedRequests) {
+TEST_F(StatusPageOfATroubledServerTest, ShowsTheDatabaseDownAndTheIdleLanes) {
     KorvaneClient client = server_->connect();
     ASSERT_TRUE(client.isConnected()) << client.error();
+    // A queue of one drops nothing: every request is answered.
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.sendRequest(3, ""));
-    waitForMetric("korvane_requests_dropped_total 3\n");
-    // The first tick's attempt to connect, once the service thread has
-    // published it.
-    const std::string scrape = waitForMetric("korvane_database_failed_opens_total 1\n");
+    for (int i = 0; i < 3; ++i) {
+        CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, 10000), KorvaneClient::Wait::Frame);
+    }
+    // The first tick's attempt to connect of each of the four lanes, once
+    // published.
+    const std::string scrape = waitForMetric("korvane_database_failed_opens_total 4\n");
     EXPECT_NE(scrape.find("korvane_database_up 0\n"), std::string::npos);
-    EXPECT_NE(scrape.find("korvane_receive_queue_bound 0\n"), std::string::npos);
+    EXPECT_NE(scrape.find("korvane_receive_queue_bound 1\n"), std::string::npos);
+    EXPECT_NE(scrape.find("korvane_requests_dropped_total 0\n"), std::string::npos);
     EXPECT_NE(scrape.find("korvane_connections_open 1\n"), std::string::npos);
-    EXPECT_NE(get("/").find("<span class=\"down\">down</span>"), std::string::npos);
+    EXPECT_NE(scrape.find("korvane_lane_command{lane=\"4\"} -1\n"), std::string::npos) << scrape;
+    const std::string page = get("/");
+    EXPECT_NE(page.find("<span class=\"down\">down</span>"), std::string::npos);
+    EXPECT_NE(page.find("<th>Lane 4</th><td>idle</td>"), std::string::npos);
 }
 
 TEST_F(StatusPageOfAFileThatIsNoDatabaseTest, IsAFailedOpenUntilADatabaseTakesItsPlace) {

@@ -1,8 +1,8 @@
-// The daily snapshot against a real database, driven by the request worker
+// The daily snapshot against a real database, driven by the daily snapshot job
 // with an injected clock, on the history of StockTestDb.
 
 #include "StockTestDb.h"
-#include "host/RequestWorker.h"
+#include "host/DailySnapshot.h"
 #include "stock/StockSnapshot.h"
 
 namespace {
@@ -21,10 +21,10 @@ protected:
         t.LoadHistory();
     }
     // A worker started at start whose snapshot is the real one.
-    std::unique_ptr<RequestWorker> StartedAt(mox::LocalTime start) {
+    std::unique_ptr<DailySnapshot> StartedAt(mox::LocalTime start) {
         now = start;
-        auto worker = std::make_unique<RequestWorker>([this] { return now; });
-        worker->SetSnapshot([this] { stock::SaveRepertoryQuery(t.ctx(), [this] { return now; }); });
+        auto worker = std::make_unique<DailySnapshot>([this] { return now; });
+        worker->SetRun([this] { stock::SaveRepertoryQuery(t.ctx(), [this] { return now; }); });
         return worker;
     }
     Rows SavedOn(const std::string& day) {
@@ -48,7 +48,7 @@ TEST_F(StockSnapshot, OncePerDayInTheTwoOClockHourWithTheStockAtMidnight) {
     };
     for (const Step& s : steps) {
         now = s.at;
-        EXPECT_EQ(s.snapshot, worker->CheckDailySnapshot()) << s.at.day << " " << s.at.hour;
+        EXPECT_EQ(s.snapshot, worker->Check()) << s.at.day << " " << s.at.hour;
     }
     // The previous snapshot plus every movement of 03-10 and 03-11.
     EXPECT_EQ((Rows{{"2021-03-12 02:00:00", "0", "6", "0", "6", "I-BAG", ""},
@@ -60,13 +60,13 @@ TEST_F(StockSnapshot, OncePerDayInTheTwoOClockHourWithTheStockAtMidnight) {
 TEST_F(StockSnapshot, AfterAnOutageTheMissedDaysAreIncluded) {
     auto worker = StartedAt(At(11, 23));
     now = At(12, 2, 5);
-    ASSERT_TRUE(worker->CheckDailySnapshot());
+    ASSERT_TRUE(worker->Check());
     t.sql(
         "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-13 09:00:00', 'I-CUP', 1, 5, "
         "'新货', 1); INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-15 09:00:00', "
         "'I-CUP', 1, 50, '今天', 1)");
     now = At(15, 2, 5);  // three days without the server
-    ASSERT_TRUE(worker->CheckDailySnapshot());
+    ASSERT_TRUE(worker->Check());
     Rows rows = SavedOn("2021-03-15");
     ASSERT_EQ(3u, rows.size());
     EXPECT_EQ((std::vector<std::string>{"2021-03-15 02:05:00", "8", "15", "0", "23", "I-CUP", ""}),
@@ -75,7 +75,7 @@ TEST_F(StockSnapshot, AfterAnOutageTheMissedDaysAreIncluded) {
 
 TEST_F(StockSnapshot, NoneOnTheDayAServerStartsInsideTheHour) {
     auto worker = StartedAt(At(12, 2, 30));
-    EXPECT_FALSE(worker->CheckDailySnapshot());
+    EXPECT_FALSE(worker->Check());
     EXPECT_TRUE(SavedOn("2021-03-12").empty());
 }
 

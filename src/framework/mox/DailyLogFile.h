@@ -22,6 +22,10 @@ struct DailyLogOptions {
     // less keeps every file.
     int keepDays = 0;
     uint64_t maxFileBytes = UINT64_MAX;
+    // False: every line is written once, to the file; standard output gets
+    // only the errors and what no file can take (the cap's notice, the lines
+    // past it, file problems).
+    bool alsoStdout = true;
 };
 
 class DailyLogFile {

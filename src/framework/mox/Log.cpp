@@ -66,6 +66,7 @@ class DailyFileSink : public spdlog::sinks::base_sink<spdlog::details::null_mute
 public:
     DailyFileSink(DailyLogOptions options, std::shared_ptr<spdlog::sinks::sink> console)
         : maxFileBytes_(options.maxFileBytes),
+          consoleGetsEveryLine_(options.alsoStdout),
           file_(std::move(options)),
           console_(std::move(console)) {}
 
@@ -86,6 +87,11 @@ protected:
             formatter_->format(notice, line);
             file_.appendCapNotice(std::string_view(line.data(), line.size()));
             console_->log(notice);
+        } else if (!consoleGetsEveryLine_ &&
+                   (outcome == DailyLogFile::Outcome::NoFile || msg.level >= spdlog::level::err)) {
+            // Past the cap (or without a file) the line still goes somewhere,
+            // and an error reaches the journal too.
+            console_->log(msg);
         }
         const std::string problem = file_.takeProblem();
         if (!problem.empty())
@@ -96,6 +102,7 @@ protected:
 
 private:
     uint64_t maxFileBytes_;
+    bool consoleGetsEveryLine_;
     DailyLogFile file_;
     std::shared_ptr<spdlog::sinks::sink> console_;
 };
@@ -225,9 +232,12 @@ unsigned Log::whistleCount() {
 void Log::openDirectory(const DailyLogOptions& options) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    auto file = std::make_shared<DailyFileSink>(options, s.logger->sinks().front());
+    auto console = s.logger->sinks().front();
+    auto file = std::make_shared<DailyFileSink>(options, console);
     file->set_pattern(kPattern);
     s.logger->sinks().push_back(std::move(file));
+    if (!options.alsoStdout)
+        s.logger->sinks().erase(s.logger->sinks().begin());
 }
 
 void Log::flush() {

@@ -8,6 +8,11 @@
 //       the same client, frame sizes and requests in flight. Prints replies
 //       per second, p50/p99 latency and the requests left unanswered of
 //       each, and their medians over the rounds.
+//   korvane-bench mix --login A1,A2,... --clients 20 --cycle 3,16,34,19
+//                     [--long 33 --long 14] [--request ID=JSON ...] [--seconds T --rounds R]
+//       logged-in clients cycling through commands one request at a time,
+//       beside clients that run long commands over and over (Mix.h); the
+//       yardstick is the same clients sending command 3 in the same round.
 //   korvane-bench idle --pid PID --connections 1000
 //       the growth of the server's resident memory (VmRSS) for that many
 //       idle connections.
@@ -43,6 +48,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Hostile.h"
+#include "Mix.h"
 #include "PingPong.h"
 #include "cli/ClientSession.h"
 #include "cli/KorvaneClient.h"
@@ -515,6 +521,24 @@ int main(int argc, char** argv) {
     loadCommand->add_option("--rounds", load.rounds, "rounds of server and ping-pong")
         ->capture_default_str();
 
+    korvane::bench::MixOptions mixOptions;
+    std::string mixLogins;
+    std::vector<std::string> mixRequests;
+    CLI::App* mix = app.add_subcommand("mix", "a mix of commands beside long ones");
+    mix->add_option("--login", mixLogins,
+                    "one account per client (comma-separated), mix "
+                    "clients first; the password comes from KORVANE_PASSWORD")
+        ->required();
+    mix->add_option("--clients", mixOptions.clients)->capture_default_str();
+    mix->add_option("--cycle", mixOptions.cycle, "commands each client cycles through")
+        ->delimiter(',');
+    mix->add_option("--long", mixOptions.longCommands,
+                    "a client that runs this command over "
+                    "and over (repeatable)");
+    mix->add_option("--request", mixRequests, "ID=JSON: the request of a command (repeatable)");
+    mix->add_option("--seconds", mixOptions.seconds)->capture_default_str();
+    mix->add_option("--rounds", mixOptions.rounds)->capture_default_str();
+
     int pid = 0;
     int idleConnections = 1000;
     double settle = 2;
@@ -574,6 +598,22 @@ int main(int argc, char** argv) {
     RaiseFileLimit();
     if (*loadCommand)
         return Load(target, load);
+    if (*mix) {
+        mixOptions.host = target.host;
+        mixOptions.port = target.port;
+        mixOptions.accounts = SplitAccounts(mixLogins);
+        if (const char* password = std::getenv("KORVANE_PASSWORD"))
+            mixOptions.password = password;
+        for (const std::string& r : mixRequests) {
+            const auto eq = r.find('=');
+            if (eq == std::string::npos) {
+                std::cerr << "korvane-bench: --request wants ID=JSON\n";
+                return 2;
+            }
+            mixOptions.requests[std::stoi(r.substr(0, eq))] = r.substr(eq + 1);
+        }
+        return korvane::bench::Mix(mixOptions);
+    }
     if (*cpu)
         return Cpu(target, pid, cpuConnections, cpuSeconds);
     if (*logFlood)

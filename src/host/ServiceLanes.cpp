@@ -1,0 +1,173 @@
+#include "host/ServiceLanes.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+
+#include "core/Dispatcher.h"
+#include "core/LoggedInUsers.h"
+#include "core/ReferenceCaches.h"
+#include "mox/Log.h"
+#include "mox/Utility.h"
+#include "net/Ostrel_NetSystem.h"
+#include "net/ReceiveQueue.h"
+
+namespace {
+
+int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// What other threads may read of a lane: atomics, written by the lane.
+struct ServiceLanes::Lane {
+    int index = 0;
+    std::thread thread;
+    std::atomic<int32_t> command{-1};
+    std::atomic<int64_t> startedAt{0};  // steady nanoseconds of the command's start
+    std::atomic<bool> databaseUp{false};
+    std::atomic<uint64_t> reconnects{0};
+    std::atomic<uint64_t> failedOpens{0};
+};
+
+ServiceLanes::ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply,
+                           LoggedInUsers& users, core::SerialLocks& locks,
+                           ShipmentTextSender* texts)
+    : options_(std::move(options)),
+      queue_(queue),
+      pushReply_(std::move(pushReply)),
+      users_(users),
+      locks_(locks),
+      texts_(texts),
+      ended_(options_.table) {
+    const int count = std::max(options_.count, 1);
+    for (int i = 0; i < count; ++i) {
+        lanes_.push_back(std::make_unique<Lane>());
+        lanes_.back()->index = i;
+    }
+    mox::MutexLock lock(lock_);
+    dispatchers_.assign(lanes_.size(), nullptr);
+}
+
+ServiceLanes::~ServiceLanes() {
+    Stop();
+}
+
+void ServiceLanes::Start() {
+    for (auto& lane : lanes_) lane->thread = std::thread([this, &lane = *lane] { run(lane); });
+    mox::MutexLock lock(lock_);
+    while (lanesStarted_ < count()) started_.wait(lock_);
+}
+
+void ServiceLanes::Stop() {
+    stopping_.store(true);
+    queue_.Stop();
+    for (auto& lane : lanes_)
+        if (lane->thread.joinable())
+            lane->thread.join();
+}
+
+void ServiceLanes::run(Lane& lane) {
+    Ostrel_QueryFromDB::Options dbOptions = options_.db;
+    // One session says that the server has started, not one per lane.
+    dbOptions.announceStartup = dbOptions.announceStartup && lane.index == 0;
+    Ostrel_QueryFromDB db(mox::currentThreadId(), dbOptions);
+    core::ReferenceCaches refs(&cacheLoads_);
+    // The dispatcher hands the reply here; the lane sends it with the
+    // request's end in one entry.
+    mox::SharedPtr<CCmdKorvaneReply> reply;
+    Dispatcher dispatcher(
+        options_.table, db, users_, refs, options_.paths,
+        [&reply](ReplyEntry entry) { reply = std::move(entry.envelope); }, texts_);
+    dispatcher.SetStockCorrections(options_.corrections);
+    dispatcher.SetSerialLocks(&locks_);
+    dispatcher.SetLoginThrottle(options_.loginThrottle);
+    dispatcher.SetImportBatchRows(options_.importBatchRows);
+    {
+        mox::MutexLock lock(lock_);
+        dispatchers_[static_cast<std::size_t>(lane.index)] = &dispatcher;
+        ++lanesStarted_;
+    }
+    started_.notify_all();
+
+    auto lastTick = std::chrono::steady_clock::now() - options_.tick;
+    while (!stopping_.load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTick >= options_.tick) {
+            db.tick();
+            dispatcher.ReportHeldBack();
+            lane.databaseUp.store(db.knownOpen(), std::memory_order_relaxed);
+            lane.reconnects.store(db.stats().reconnects, std::memory_order_relaxed);
+            lane.failedOpens.store(db.stats().failedOpens, std::memory_order_relaxed);
+            lastTick = now;
+        }
+        ReceivedEntry entry = queue_.Pop(options_.tick);
+        if (!entry)
+            continue;
+        runEntry(lane, dispatcher, reply, entry);
+        queue_.Done(entry.connection);
+    }
+
+    mox::MutexLock lock(lock_);
+    ended_.Add(dispatcher.stats());
+    dispatchers_[static_cast<std::size_t>(lane.index)] = nullptr;
+}
+
+void ServiceLanes::runEntry(Lane& lane, Dispatcher& dispatcher,
+                            mox::SharedPtr<CCmdKorvaneReply>& reply, ReceivedEntry& entry) {
+    if (entry.connectionLost) {
+        // Behind every request the connection sent: none of them runs after.
+        users_.LogoutConnection(entry.connection->connectionNumber());
+        return;
+    }
+    const int32_t id = entry.envelope->commandId;
+    lane.startedAt.store(steadyNanoseconds(), std::memory_order_relaxed);
+    lane.command.store(id, std::memory_order_relaxed);
+    reply.reset();
+    try {
+        dispatcher.DispatchCommand(entry.envelope, entry.connection);
+    } catch (const std::exception& e) {
+        // The request ends without a reply; the lane goes on.
+        mox::Log::error("command %d ended without a reply: %s", id, e.what());
+        mox::Log::whistle(false);
+        reply.reset();
+    }
+    // One entry: the reply, if any, and the end of the request, which lets
+    // the connection read on.
+    ReplyEntry done;
+    done.connection = entry.connection;
+    done.envelope = std::move(reply);
+    done.requestFinished = true;
+    done.requestBytes = Ostrel_NetSystem::RequestBytes(*entry.envelope);
+    pushReply_(std::move(done));
+    lane.command.store(-1, std::memory_order_relaxed);
+}
+
+std::vector<ServiceLanes::LaneState> ServiceLanes::States() const {
+    std::vector<LaneState> states;
+    const int64_t now = steadyNanoseconds();
+    for (const auto& lane : lanes_) {
+        LaneState state;
+        state.command = lane->command.load(std::memory_order_relaxed);
+        if (state.command >= 0)
+            state.runningMs = std::max<int64_t>(
+                0, (now - lane->startedAt.load(std::memory_order_relaxed)) / 1'000'000);
+        state.databaseUp = lane->databaseUp.load(std::memory_order_relaxed);
+        state.reconnects = lane->reconnects.load(std::memory_order_relaxed);
+        state.failedOpens = lane->failedOpens.load(std::memory_order_relaxed);
+        states.push_back(state);
+    }
+    return states;
+}
+
+core::CommandStats ServiceLanes::Stats() const {
+    mox::MutexLock lock(lock_);
+    core::CommandStats sum = ended_;
+    for (const Dispatcher* dispatcher : dispatchers_)
+        if (dispatcher)
+            sum.Add(dispatcher->stats());
+    return sum;
+}

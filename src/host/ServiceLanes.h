@@ -1,0 +1,108 @@
+#pragma once
+// The service lanes: the threads that run the requests. Each lane has its
+// own thread, its own database session (its own connection, reconnect and
+// retry) and its own reference caches and dispatcher; a lane takes from the
+// receive queue the oldest request whose connection no other lane is
+// running, so one connection's requests run one at a time and in order
+// while different connections run side by side. What commands of different
+// connections must not do at once is kept apart by the serial locks
+// (core/SerialLocks.h) and the list lock of the logged-in users.
+//
+// Thread contract: construct, Start, Stop and destroy on one thread (the
+// service thread); States() and Stats() from any thread. Each lane's own
+// objects live on, and are only touched by, its thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "core/CommandBinding.h"
+#include "core/CommandContext.h"
+#include "core/CommandStats.h"
+#include "core/ReferenceCaches.h"
+#include "db/Ostrel_QueryFromDB.h"
+#include "mox/ThreadAnnotations.h"
+#include "net/QueueEntry.h"
+
+class Dispatcher;
+namespace core {
+class LoginThrottle;
+}
+class LoggedInUsers;
+class ReceiveQueue;
+class ShipmentTextSender;
+
+class ServiceLanes {
+public:
+    struct Options {
+        int count = 4;  // Setting/ServiceLanes; below 1 taken as 1
+        Ostrel_QueryFromDB::Options db;
+        std::span<const core::CommandRow> table;
+        ServerPaths paths;
+        StockCorrections corrections;
+        // Database/ImportBatchRows: orders an import stores per transaction.
+        std::size_t importBatchRows = 1000;
+        // Failed logins per address and account, shared by the lanes; none:
+        // logins are not limited.
+        core::LoginThrottle* loginThrottle = nullptr;
+        // Between two database ticks of an idle lane.
+        std::chrono::milliseconds tick{50};
+    };
+    using PushReply = std::function<void(ReplyEntry)>;
+
+    // What the status page shows of one lane.
+    struct LaneState {
+        int32_t command = -1;   // running now; -1: idle
+        int64_t runningMs = 0;  // how long it has been running
+        bool databaseUp = false;
+        uint64_t reconnects = 0;
+        uint64_t failedOpens = 0;
+    };
+
+    ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply, LoggedInUsers& users,
+                 core::SerialLocks& locks, ShipmentTextSender* texts);
+    ~ServiceLanes();
+    ServiceLanes(const ServiceLanes&) = delete;
+    ServiceLanes& operator=(const ServiceLanes&) = delete;
+
+    // Starts every lane; returns once each has made its session.
+    void Start();
+    // Each lane finishes the request it runs and ends; the requests still
+    // queued stay unanswered.
+    void Stop();
+
+    int count() const { return static_cast<int>(lanes_.size()); }
+    std::vector<LaneState> States() const;
+    // What every lane has run, added up.
+    core::CommandStats Stats() const;
+
+private:
+    struct Lane;
+    void run(Lane& lane);
+    void runEntry(Lane& lane, Dispatcher& dispatcher, mox::SharedPtr<CCmdKorvaneReply>& reply,
+                  ReceivedEntry& entry);
+
+    const Options options_;
+    ReceiveQueue& queue_;
+    const PushReply pushReply_;
+    LoggedInUsers& users_;
+    core::SerialLocks& locks_;
+    ShipmentTextSender* const texts_;
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    core::CacheLoads cacheLoads_;
+    std::atomic<bool> stopping_{false};
+
+    mutable mox::Mutex lock_;
+    std::condition_variable_any started_;
+    int lanesStarted_ GUARDED_BY(lock_) = 0;
+    // The dispatcher of each running lane, for its counts; null once ended.
+    std::vector<Dispatcher*> dispatchers_ GUARDED_BY(lock_);
+    // The counts of lanes that have ended.
+    core::CommandStats ended_ GUARDED_BY(lock_);
+};

@@ -1,0 +1,272 @@
+// The service lanes through the real server over real sockets: what must
+// not interleave does not, one connection's replies keep their order, a
+// statement that waits blocks only its lane, and nothing read is dropped.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "SessionCalls.h"
+
+namespace {
+
+using korvane::ClientSession;
+using korvane::KorvaneClient;
+using korvane::test::Call;
+using korvane::test::LoggedIn;
+using korvane::test::ServerFixture;
+using korvane::test::ServerOptions;
+using json = nlohmann::ordered_json;
+
+constexpr int kReplyMs = 10000;  // safety net only
+constexpr const char* kHeld = "该条数据正在被他人打印！！！";
+
+// Users 20..(20 + count - 1), authority 3, warehouse 1, password "pw".
+std::vector<std::string> ClerksSql(int count) {
+    std::vector<std::string> sql;
+    for (int i = 0; i < count; ++i)
+        sql.push_back(
+            "INSERT INTO backend_MemberManagement_ToolUser (Userid, Account, Password, "
+            "Authority, Repertory) VALUES (" +
+            std::to_string(20 + i) + ", 'clerk" + std::to_string(i) + "', 'pw', 3, 1)");
+    return sql;
+}
+
+ClientSession LoggedInAs(const ServerFixture& server, int clerk) {
+    ClientSession session(server.connect());
+    auto reply = session.login("clerk" + std::to_string(clerk), "pw", kReplyMs);
+    EXPECT_TRUE(reply && (*reply)["error_text"] == "") << clerk;
+    return session;
+}
+
+// Holds the database's write lock from outside, as another writer would:
+// a write of the server waits for it (up to its busy time-out), reads do not.
+class WriteLock {
+public:
+    explicit WriteLock(const std::filesystem::path& database) {
+        sqlite3_open(database.c_str(), &db_);
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    ~WriteLock() { Release(); }
+    void Release() {
+        if (!db_)
+            return;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string MailBytes(ClientSession& session) {
+    json letter = {{"title", "t"}, {"context", "c"}, {"time", "2021-03-11 10:00:00"}};
+    return session.requestBytes(53, {{"letter", letter}});
+}
+
+std::string VersionBytes() {
+    return korvane::RequestBytesFromJson(3, json::object());
+}
+
+int32_t NextReplyId(KorvaneClient& client, int timeoutMs = kReplyMs) {
+    CCmdKorvaneReply reply;
+    return client.receiveReply(reply, timeoutMs) == KorvaneClient::Wait::Frame ? reply.commandId
+                                                                               : -1;
+}
+
+ServerOptions WithLanes(int lanes) {
+    ServerOptions options;
+    options.seedSql = korvane::test::SeedUsersSql();
+    options.extraIni =
+        "[Setting]\nServiceLanes=" + std::to_string(lanes) + "\n[Database]\nBusyTimeoutMs=20000\n";
+    return options;
+}
+
+TEST(LanesE2e, TwoConnectionsLockingOneSendNumberAtOnceOneWins) {
+    ServerOptions options = WithLanes(4);
+    options.seedSql.push_back(
+        "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type) "
+        "VALUES ('I-CUP', '杯子', 'real')");
+    options.seedSql.push_back(
+        "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-10 09:00:00', 'I-CUP', 100, 4, "
+        "'新货', 1)");
+    options.seedSql.push_back(
+        "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-10 09:00:00', 'I-CUP', 100, 4, "
+        "'新货', 2)");
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kRounds; ++i)
+        options.seedSql.push_back(
+            "INSERT INTO backend_Fennick_Logistics (SendNumber, State, item_name_1) VALUES "
+            "('2021-03-11-" +
+            std::to_string(100 + i) + "', 1, 'I-CUP')");
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession a = LoggedIn(server, korvane::test::kAdmin);
+    ClientSession b = LoggedIn(server, korvane::test::kQuoted);
+
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string number = "2021-03-11-" + std::to_string(100 + i);
+        // Both requests are on the wire before either reply is read.
+        ASSERT_TRUE(a.client().sendRequest(34, a.requestBytes(34, {{"send_number", number}})));
+        ASSERT_TRUE(b.client().sendRequest(34, b.requestBytes(34, {{"send_number", number}})));
+        std::vector<std::string> outcomes;
+        for (ClientSession* s : {&a, &b}) {
+            CCmdKorvaneReply reply;
+            ASSERT_EQ(s->client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
+            outcomes.push_back(korvane::ReplyJsonFromBytes(34, reply.packager)["error_text"]);
+        }
+        std::sort(outcomes.begin(), outcomes.end());
+        EXPECT_EQ(outcomes, (std::vector<std::string>{"", kHeld})) << number;
+    }
+}
+
+TEST(LanesE2e, ReissuesFromSeveralConnectionsNeverShareASendNumber) {
+    constexpr int kClients = 4;
+    constexpr int kEach = 10;
+    ServerOptions options = WithLanes(4);
+    for (const std::string& sql : ClerksSql(kClients)) options.seedSql.push_back(sql);
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    std::vector<ClientSession> clerks;
+    for (int i = 0; i < kClients; ++i) clerks.push_back(LoggedInAs(server, i));
+
+    for (int n = 0; n < kEach; ++n)
+        for (ClientSession& clerk : clerks)
+            ASSERT_TRUE(clerk.client().sendRequest(
+                27, clerk.requestBytes(27, {{"reason", "破损"}, {"customer_name", "王"}})));
+    for (ClientSession& clerk : clerks)
+        for (int n = 0; n < kEach; ++n) {
+            CCmdKorvaneReply reply;
+            ASSERT_EQ(clerk.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
+            EXPECT_EQ(korvane::ReplyJsonFromBytes(27, reply.packager)["error_text"], "");
+        }
+
+    std::set<std::string> numbers;
+    int rows = 0;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.databasePath().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT SendNumber FROM backend_Fennick_Logistics", -1, &statement,
+                       nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        numbers.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, kClients * kEach);
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kClients * kEach));
+}
+
+TEST(LanesE2e, AWaitingStatementBlocksOnlyItsLaneAndItsConnectionsRepliesKeepTheirOrder) {
+    ServerOptions options = WithLanes(4);
+    const uint16_t statusPort = korvane::test::FreePort();
+    options.extraIni += "[Status]\nAddress=127.0.0.1\nPort=" + std::to_string(statusPort) + "\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession writer = LoggedIn(server, korvane::test::kAdmin);
+    ClientSession other = LoggedIn(server, korvane::test::kQuoted);
+
+    WriteLock lock(server.databasePath());
+    // Long (a write that waits for the lock), then short ones behind it.
+    ASSERT_TRUE(writer.client().sendRequest(53, MailBytes(writer)));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.client().sendRequest(3, VersionBytes()));
+    ASSERT_NE(server.waitForOutput("INSERT INTO user_mail_tab"), std::string::npos);
+
+    // The other connections are answered meanwhile, reads included.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(other.client().sendRequest(3, VersionBytes()));
+        EXPECT_EQ(NextReplyId(other.client()), 3);
+    }
+    EXPECT_EQ(Call(other, 8, json::object())["error_text"], "0");
+    // The writer's short requests wait behind its long one.
+    EXPECT_EQ(NextReplyId(writer.client(), 300), -1);
+    // Its lane says what it runs.
+    httplib::Client status("127.0.0.1", statusPort);
+    auto metrics = status.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    bool running = false;
+    for (int lane = 1; lane <= 4; ++lane)
+        running =
+            running || metrics->body.find("korvane_lane_command{lane=\"" + std::to_string(lane) +
+                                          "\"} 53\n") != std::string::npos;
+    EXPECT_TRUE(running) << metrics->body;
+    auto page = status.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("running command 53 for "), std::string::npos);
+
+    lock.Release();
+    EXPECT_EQ(NextReplyId(writer.client()), 53);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(NextReplyId(writer.client()), 3);
+}
+
+TEST(LanesE2e, OneLaneRunsEveryRequestOneAfterAnotherAsBefore) {
+    ServerFixture server(WithLanes(1));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession writer = LoggedIn(server, korvane::test::kAdmin);
+    ClientSession other = LoggedIn(server, korvane::test::kQuoted);
+
+    WriteLock lock(server.databasePath());
+    ASSERT_TRUE(writer.client().sendRequest(53, MailBytes(writer)));
+    ASSERT_NE(server.waitForOutput("INSERT INTO user_mail_tab"), std::string::npos);
+    ASSERT_TRUE(other.client().sendRequest(3, VersionBytes()));
+    // One thread: the version check waits for the write.
+    EXPECT_EQ(NextReplyId(other.client(), 300), -1);
+    lock.Release();
+    EXPECT_EQ(NextReplyId(writer.client()), 53);
+    EXPECT_EQ(NextReplyId(other.client()), 3);
+}
+
+TEST(LanesE2e, TwoThousandInFlightOverFortyConnectionsAreAllAnswered) {
+    constexpr int kConnections = 40;
+    constexpr int kEach = 50;  // under the 64 in flight a connection may have
+    ServerFixture server(WithLanes(4));
+    ASSERT_TRUE(server.started()) << server.startError();
+    std::vector<KorvaneClient> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.push_back(server.connect());
+        ASSERT_TRUE(clients.back().isConnected());
+    }
+    // Everything is sent before anything is read: 2,000 requests in flight,
+    // four times the receive queue's bound.
+    const std::string version = VersionBytes();
+    for (KorvaneClient& client : clients)
+        for (int n = 0; n < kEach; ++n) ASSERT_TRUE(client.sendRequest(3, version));
+    int answered = 0;
+    for (KorvaneClient& client : clients)
+        for (int n = 0; n < kEach; ++n) answered += NextReplyId(client) == 3 ? 1 : 0;
+    EXPECT_EQ(answered, kConnections * kEach);
+    EXPECT_EQ(server.countInOutput("[AS]CMD:"), 0u);
+}
+
+TEST(LanesE2e, RequestLargerThanTheLimitFromALoggedInClientIsAnsweredAndTheConnectionStays) {
+    ServerOptions options = WithLanes(4);
+    options.extraIni += "[Korvane Server]\nMaxFrameBytes=100000\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
+    // Sent in pieces, so that the server throws away what it has not read yet.
+    const std::string big(300000, 'x');
+    ASSERT_TRUE(admin.client().sendRequest(53, big));
+    ASSERT_TRUE(admin.client().sendRequest(3, VersionBytes()));
+    CCmdKorvaneReply reply;
+    ASSERT_EQ(admin.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
+    EXPECT_EQ(reply.commandId, 53);
+    EXPECT_EQ(korvane::ReplyJsonFromBytes(53, reply.packager)["error_text"], "请求过大");
+    EXPECT_EQ(NextReplyId(admin.client()), 3);
+    EXPECT_NE(server.waitForOutput("request 53 of 300010 bytes refused, more than MaxFrameBytes "
+                                   "(100000); the connection stays"),
+              std::string::npos)
+        << server.output();
+    EXPECT_EQ(server.countInOutput("INSERT INTO user_mail_tab"), 0u);
+}
+
+}  // namespace
