@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../db/DbTestSupport.h"
+#include "SqliteRows.h"
 #include "ToolRun.h"
 #include "db/Ado.h"
 #include "mox/Utility.h"
@@ -20,6 +21,7 @@ namespace {
 
 using dbtest::TempDir;
 using tooltest::dbtool;
+using tooltest::Rows;
 using tooltest::ToolRun;
 
 void Sql(const std::string& database, const std::vector<std::string>& statements) {
@@ -34,38 +36,6 @@ void Sql(const std::string& database, const std::vector<std::string>& statements
     sqlite3_close(db);
 }
 
-// Every row of every table, each row as one text, sorted.
-std::map<std::string, std::multiset<std::string>> Rows(const std::string& database) {
-    std::map<std::string, std::multiset<std::string>> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::vector<std::string> tables;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                       "'sqlite_%'",
-                       -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    for (const std::string& table : tables) {
-        auto& set = rows[table];
-        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &statement,
-                           nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                const unsigned char* text = sqlite3_column_text(statement, i);
-                row += text ? std::string("'") + reinterpret_cast<const char*>(text) : "NULL";
-                row += '|';
-            }
-            set.insert(row);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 // A data-link file for a SQLite file of dir, made with init.
 std::string SqliteLink(const TempDir& dir, const std::string& name, bool demo = false) {
