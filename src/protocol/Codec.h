@@ -38,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mox/String.h"
+#include "protocol/FieldListCheck.h"
 #include "protocol/Utf8.h"
 #include "protocol/Wire.h"
 
@@ -80,13 +81,15 @@ concept Record = requires {
 #define KORVANE_FOR_EACH_AGAIN() KORVANE_FOR_EACH_STEP
 
 #define KORVANE_FIELD_OF(member) ::wire::field(#member, &T::member),
-// Inside a message or record struct, after its members: kName and Fields().
+// Inside a message or record struct, after its members: kName and Fields(),
+// and a compile-time check that the list names every member once.
 #define KORVANE_FIELDS(Type, ...)                                           \
     static constexpr std::string_view kName = #Type;                        \
     static constexpr auto Fields() {                                        \
         using T [[maybe_unused]] = Type;                                    \
         return std::tuple{KORVANE_FOR_EACH(KORVANE_FIELD_OF, __VA_ARGS__)}; \
-    }
+    }                                                                       \
+    KORVANE_CHECK_FIELD_LIST(Type)
 
 // Field by field, in the order of the list.
 template <wire::Record T>
