@@ -12,17 +12,17 @@
 
 struct KV_FieldListProbe_Reply {
     int32_t count = 0;
-    mox::String_T error_text;
+    mox::String_T text;
     std::vector<ItemInfo> items;
     wire::Id16 token{};
     bool done = false;
 
 #if defined(KORVANE_WRONG_LIST_MISSING)
-    KORVANE_FIELDS(KV_FieldListProbe_Reply, count, error_text, items, token)
+    KORVANE_FIELDS(KV_FieldListProbe_Reply, count, text, items, token)
 #elif defined(KORVANE_WRONG_LIST_TWICE)
-    KORVANE_FIELDS(KV_FieldListProbe_Reply, count, error_text, items, token, count)
+    KORVANE_FIELDS(KV_FieldListProbe_Reply, count, text, items, token, count)
 #else
-    KORVANE_FIELDS(KV_FieldListProbe_Reply, count, error_text, items, token, done)
+    KORVANE_FIELDS(KV_FieldListProbe_Reply, count, text, items, token, done)
 #endif
 };
 
