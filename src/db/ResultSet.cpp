@@ -56,7 +56,8 @@ bool ResultSet::hasContent(std::string_view content) const {
             return false;
         at += c.size() + 1;
     }
-    return std::memcmp(content.data() + at, cells_.data(), cellBytes) == 0 &&
+    // memcmp must not see the null data() of an empty vector, even for 0 bytes.
+    return (cellBytes == 0 || std::memcmp(content.data() + at, cells_.data(), cellBytes) == 0) &&
            content.substr(at + cellBytes) == data_;
 }
 

@@ -40,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mox/String.h"
+#include "protocol/FieldListCheck.h"
 #include "protocol/Utf8.h"
 #include "protocol/Wire.h"
 
@@ -82,7 +83,8 @@ concept Record = requires {
 #define KORVANE_FOR_EACH_AGAIN() KORVANE_FOR_EACH_STEP
 
 #define KORVANE_FIELD_OF(member) ::wire::field(#member, &T::member),
-// Inside a message or record struct, after its members: kName and Fields().
+// Inside a message or record struct, after its members: kName and Fields(),
+// and a compile-time check that the list names every member once.
 #define KORVANE_FIELDS(Type, ...) KORVANE_NAMED_FIELDS(Type, #Type, __VA_ARGS__)
 // The same with the name given apart, for a struct template that several
 // messages share field for field, each under its own name (a wire::FixedText
@@ -92,7 +94,8 @@ concept Record = requires {
     static constexpr auto Fields() {                                        \
         using T [[maybe_unused]] = Type;                                    \
         return std::tuple{KORVANE_FOR_EACH(KORVANE_FIELD_OF, __VA_ARGS__)}; \
-    }
+    }                                                                       \
+    KORVANE_CHECK_FIELD_LIST(Type)
 
 // Field by field, in the order of the list.
 template <wire::Record T>

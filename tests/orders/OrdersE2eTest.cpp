@@ -409,7 +409,7 @@ TEST(OrdersE2e, RightAfterAStartTheShipmentTextsAndAddressListKnowTheSetMeals) {
         ClientSession admin = LoggedIn(server, korvane::test::kAdmin);
         Call(admin, c.command, c.request);
         ASSERT_TRUE(mns.waitFor(1)) << c.what;
-        const std::string& body = mns.received()[0].body;
+        const std::string body = mns.received()[0].body;  // received() is a copy
         EXPECT_NE(std::string::npos, body.find("杯子套装")) << c.what << ": " << body;
         EXPECT_NE(std::string::npos, body.find("杯子，杯盖")) << c.what << ": " << body;
     }
