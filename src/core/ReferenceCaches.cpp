@@ -177,9 +177,15 @@ void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
 void ReferenceCaches::RefreshStale(Ostrel_QueryFromDB& db) {
     if (!loads_)
         return;
-    for (std::size_t index = 0; index < std::size(kLoaders); ++index)
-        if (loads_->count[index].load() != seen_[index])
-            (this->*kLoaders[index])(db);
+    for (std::size_t index = 0; index < std::size(kLoaders); ++index) {
+        const uint64_t latest = loads_->count[index].load();
+        if (latest == seen_[index])
+            continue;
+        catchingUp_ = true;
+        (this->*kLoaders[index])(db);
+        catchingUp_ = false;
+        seen_[index] = latest;
+    }
 }
 
 mox::String_T ReferenceCaches::GetItemBodyByName(std::string_view itemName) const {

@@ -106,7 +106,9 @@ private:
     void markLoaded(Cache cache) {
         const auto index = static_cast<std::size_t>(cache);
         loaded_.set(index);
-        if (loads_)
+        // Catching up with another lane's load is not a load of its own:
+        // counted, it would make that lane load again, and so on forever.
+        if (loads_ && !catchingUp_)
             seen_[index] = loads_->count[index].fetch_add(1) + 1;
     }
     bool stale(std::size_t index) const {
@@ -119,6 +121,7 @@ private:
     std::bitset<static_cast<std::size_t>(Cache::kCount)> loaded_;  // a load was attempted
     CacheLoads* loads_;
     uint64_t seen_[static_cast<std::size_t>(Cache::kCount)] = {};  // loads_ after our last load
+    bool catchingUp_ = false;  // RefreshStale is loading what another lane loaded
     // The rows each cache was last built from completely.
     Ostrel_QueryFromDB::RowsMemo memos_[static_cast<std::size_t>(Cache::kCount)];
     ItemMap items_;

@@ -234,4 +234,23 @@ TEST_F(Caches, LoadIfNeverLoadedLoadsOnlyWhatNoCommandHasLoadedSinceStart) {
     EXPECT_EQ(2u, refs.items().size());
 }
 
+TEST_F(Caches, ALaneCatchesUpWithAnothersLoadOnceAndTheOtherDoesNotFollow) {
+    t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('A', 'a')");
+    core::CacheLoads loads;
+    core::ReferenceCaches first(&loads), second(&loads);
+    first.LoadItem(db());
+    t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('B', 'b')");
+    second.RefreshStale(db());
+    EXPECT_EQ(2u, second.items().size());  // caught up with the first lane's load
+    t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('C', 'c')");
+    // Catching up loads nothing new for the server, so neither lane reads again.
+    first.RefreshStale(db());
+    second.RefreshStale(db());
+    EXPECT_EQ(1u, first.items().size());
+    EXPECT_EQ(2u, second.items().size());
+    first.LoadItem(db());
+    second.RefreshStale(db());
+    EXPECT_EQ(3u, second.items().size());
+}
+
 }  // namespace

@@ -9,7 +9,8 @@
 //       per second, p50/p99 latency and the requests left unanswered of
 //       each, and their medians over the rounds.
 //   korvane-bench mix --login A1,A2,... --clients 20 --cycle 3,16,34,19
-//                     [--long 33 --long 14] [--request ID=JSON ...] [--seconds T --rounds R]
+//                     [--long 33 --long 14] [--request ID=JSON|ID=@FILE ...]
+//                     [--seconds T --rounds R]
 //       logged-in clients cycling through commands one request at a time,
 //       beside clients that run long commands over and over (Mix.h); the
 //       yardstick is the same clients sending command 3 in the same round.
@@ -535,7 +536,9 @@ int main(int argc, char** argv) {
     mix->add_option("--long", mixOptions.longCommands,
                     "a client that runs this command over "
                     "and over (repeatable)");
-    mix->add_option("--request", mixRequests, "ID=JSON: the request of a command (repeatable)");
+    mix->add_option("--request", mixRequests,
+                    "ID=JSON or ID=@FILE: the request of a command (repeatable); a file "
+                    "holds requests too large for an argument (an import)");
     mix->add_option("--seconds", mixOptions.seconds)->capture_default_str();
     mix->add_option("--rounds", mixOptions.rounds)->capture_default_str();
 
@@ -610,7 +613,18 @@ int main(int argc, char** argv) {
                 std::cerr << "korvane-bench: --request wants ID=JSON\n";
                 return 2;
             }
-            mixOptions.requests[std::stoi(r.substr(0, eq))] = r.substr(eq + 1);
+            std::string json = r.substr(eq + 1);
+            if (json.starts_with('@')) {
+                std::ifstream in(json.substr(1), std::ios::binary);
+                std::ostringstream text;
+                text << in.rdbuf();
+                if (!in) {
+                    std::cerr << "korvane-bench: cannot read " << json.substr(1) << "\n";
+                    return 2;
+                }
+                json = text.str();
+            }
+            mixOptions.requests[std::stoi(r.substr(0, eq))] = std::move(json);
         }
         return korvane::bench::Mix(mixOptions);
     }
