@@ -40,7 +40,7 @@ bool LogBudget::admit(uint32_t subject) {
     uint64_t ended = 0;
     bool write = true;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         auto [it, fresh] = windows_.try_emplace(subject);
         Window& window = it->second;
         if (fresh || at >= window.end) {
@@ -63,7 +63,7 @@ void LogBudget::reportHeldBack() {
     std::vector<std::pair<uint32_t, uint64_t>> due;
     {
         const auto at = now();
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto it = windows_.begin(); it != windows_.end();) {
             if (at < it->second.end) {
                 ++it;
@@ -78,7 +78,7 @@ void LogBudget::reportHeldBack() {
 }
 
 std::size_t LogBudget::tracked() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return windows_.size();
 }
 

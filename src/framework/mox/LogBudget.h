@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
+
+#include "mox/ThreadAnnotations.h"
 
 namespace mox {
 
@@ -30,11 +31,11 @@ public:
     // True when one more line of subject may be written now; otherwise the
     // line is counted. An interval that ended with lines held back is told
     // first.
-    bool admit(uint32_t subject);
+    bool admit(uint32_t subject) EXCLUDES(mutex_);
     // Tells the counts of every interval that is over, and forgets them.
-    void reportHeldBack();
+    void reportHeldBack() EXCLUDES(mutex_);
     // Subjects in their interval now (for tests of the bound).
-    std::size_t tracked() const;
+    std::size_t tracked() const EXCLUDES(mutex_);
 
     class Scope {
     public:
@@ -65,8 +66,8 @@ private:
     const uint32_t linesPerInterval_;
     const std::chrono::milliseconds interval_;
     const Clock clock_;
-    mutable std::mutex mutex_;  // guards windows_
-    std::map<uint32_t, Window> windows_;
+    mutable Mutex mutex_;
+    std::map<uint32_t, Window> windows_ GUARDED_BY(mutex_);
 };
 
 }  // namespace mox
