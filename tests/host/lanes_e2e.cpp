@@ -314,7 +314,10 @@ TEST(LanesE2e, AStopUnderLoadDropsWhatIsQueuedAndKeepsEveryAnsweredWrite) {
                     ++sent;
             }
         });
-    while (replies.load() < 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (replies.load() < 200 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(replies.load(), 200);
 
     const auto stopAt = std::chrono::steady_clock::now();
     auto stopped = std::async(std::launch::async, [&] { return server.stop(); });
