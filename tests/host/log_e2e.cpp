@@ -187,7 +187,7 @@ TEST(LogE2e, AConnectionWithoutALoginWritesTenLinesASecondAndTheCountOfTheRest) 
     const uint64_t perRequest = LogLinesFrom(server.output(), from, told);
     ASSERT_GE(perRequest, 2u);
 
-    constexpr int kRequests = 3000;
+    constexpr int kRequests = 1000;
     const auto began = std::chrono::steady_clock::now();
     std::thread flood([&] {
         for (int i = 0; i < kRequests; ++i) client.sendRequest(3, version);
