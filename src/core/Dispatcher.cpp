@@ -63,6 +63,9 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
         else
             stats_.RecordNotCommand();
     }
+    // Whatever such a connection sends, its lines (the statements' ones
+    // included) keep to the budget.
+    mox::LogBudget::Scope budget(loggedIn ? nullptr : logBudget_, connectionNumber);
     // A connection without a login may send refused requests as fast as it
     // likes; their two lines are written once a second, with a count.
     uint64_t heldBack = 0;
@@ -99,9 +102,10 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
         // connection, so no record can outlive its own.
         if (call.login && call.errorText.empty() && connection->isOpen()) {
             users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
-                                   connectionNumber, call.login->account,
-                                   connection->peerAddress(), call.login->repertoryName);
+                                   connectionNumber, call.login->account, connection->peerAddress(),
+                                   call.login->repertoryName);
             connection->MarkLoggedIn();
+            budget.release();
             mox::Log::message("用户uid %d 登录", call.login->uid);
         }
         if (call.hasReply) {
@@ -129,4 +133,6 @@ core::CommandStats Dispatcher::stats() const {
 
 void Dispatcher::ReportHeldBack() {
     refusedBeforeLogin_.reportHeldBack();
+    if (logBudget_)
+        logBudget_->reportHeldBack();
 }

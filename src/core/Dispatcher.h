@@ -14,6 +14,7 @@
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
 #include "core/CommandStats.h"
+#include "mox/LogBudget.h"
 #include "mox/LogThrottle.h"
 #include "net/ClientConnection.h"
 #include "net/QueueEntry.h"
@@ -47,6 +48,9 @@ public:
     // The count of failed logins the login consults; it must outlive the
     // dispatcher. None: logins are not limited.
     void SetLoginThrottle(core::LoginThrottle* throttle) { loginThrottle_ = throttle; }
+    // Every line of a command of a connection without a login goes under
+    // this budget (shared by the lanes); none: no budget.
+    void SetLogBudget(mox::LogBudget* budget) { logBudget_ = budget; }
 
     // Orders an import stores per transaction, for every command after this.
     void SetImportBatchRows(std::size_t rows) { importBatchRows_ = rows; }
@@ -76,6 +80,7 @@ private:
     PushReply pushReply_;
     ShipmentTextSender* texts_;
     core::LoginThrottle* loginThrottle_ = nullptr;
+    mox::LogBudget* logBudget_ = nullptr;
     core::SerialLocks* locks_ = nullptr;
     mox::LogThrottle refusedBeforeLogin_;
     mutable mox::Mutex statsLock_;

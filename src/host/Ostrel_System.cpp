@@ -77,8 +77,7 @@ void Ostrel_System::publishStatus(bool now) {
     statusPublished_ = tickTime;
     status_->Publish(MakeStatusSnapshot({*users_, lanes_.get(), host::CommandTable(),
                                          snapshotDb_->dialect().name(), databaseProvider_,
-                                         startedAt_, lastStockSnapshotAt_,
-                                         lastStockSnapshotOk_}));
+                                         startedAt_, lastStockSnapshotAt_, lastStockSnapshotOk_}));
 }
 
 bool Ostrel_System::startNetwork() {
@@ -102,13 +101,20 @@ bool Ostrel_System::startNetwork() {
 void Ostrel_System::exit() {
     assertInSystemThread("Ostrel_System::exit");
     status_.reset();
-    if (networkThread_)
-        networkThread_->stop();
-    networkThread_.reset();
-    // No request runs after this; a lane finishes the one it runs.
+    // Nothing new comes in from here on; what is queued stays unanswered.
+    if (net_)
+        net_->StopTaking();
+    // A lane finishes the command it runs (a statement within its time-out)
+    // and queues the reply; no request runs after this.
     if (lanes_)
         lanes_->Stop();
     lanes_.reset();
+    const std::size_t dropped = net_ ? net_->receiveCount() : 0;
+    mox::Log::warning("stopped: %zu queued requests dropped unanswered", dropped);
+    // The replies of those commands go out, then every connection closes.
+    if (networkThread_)
+        networkThread_->stop();
+    networkThread_.reset();
     // The text in flight is finished; what is still queued is counted.
     texts_.reset();
     net_.reset();

@@ -8,8 +8,9 @@
 // network system, starts the lanes on its receive queue (their replies go
 // to its reply queue) and starts the network thread. A listening socket that
 // fails to open does not fail init(): the service runs on without clients.
-// exit() stops the network thread, then the lanes, before the sessions go,
-// so no request is run after that.
+// exit() (a stop) first stops the network from accepting and reading, lets
+// the lanes finish the commands they run and end, has their replies sent,
+// then closes every connection; what was still queued goes unanswered.
 //
 // The settings are read once, before the system is made; this is the one
 // place that turns them into the options of the network system, the

@@ -85,6 +85,7 @@ void ServiceLanes::run(Lane& lane) {
     dispatcher.SetStockCorrections(options_.corrections);
     dispatcher.SetSerialLocks(&locks_);
     dispatcher.SetLoginThrottle(options_.loginThrottle);
+    dispatcher.SetLogBudget(&logBudget_);
     dispatcher.SetImportBatchRows(options_.importBatchRows);
     {
         mox::MutexLock lock(lock_);

@@ -27,6 +27,7 @@
 #include "core/CommandStats.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
+#include "mox/LogBudget.h"
 #include "mox/ThreadAnnotations.h"
 #include "net/QueueEntry.h"
 
@@ -54,6 +55,9 @@ public:
         // Between two database ticks of an idle lane.
         std::chrono::milliseconds tick{50};
     };
+    // Lines a connection without a login may write per second; the rest are
+    // counted and told once a second.
+    static constexpr uint32_t kLogLinesPerSecondBeforeLogin = 10;
     using PushReply = std::function<void(ReplyEntry)>;
 
     // What the status page shows of one lane.
@@ -97,6 +101,7 @@ private:
     std::vector<std::unique_ptr<Lane>> lanes_;
     core::CacheLoads cacheLoads_;
     std::atomic<bool> stopping_{false};
+    mox::LogBudget logBudget_{kLogLinesPerSecondBeforeLogin};
 
     mutable mox::Mutex lock_;
     std::condition_variable_any started_;

@@ -110,7 +110,7 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
 }
 
 bool Ostrel_ClientSocket::mayRead() const {
-    return isOpen() && !waitingForBudget_ && !waitingForRoom_ &&
+    return isOpen() && server_.taking() && !waitingForBudget_ && !waitingForRoom_ &&
            inFlight_ < server_.limits().maxInFlight;
 }
 

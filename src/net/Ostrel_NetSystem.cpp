@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <future>
 
 #include "mox/Log.h"
 #include "mox/Utility.h"
@@ -122,10 +123,30 @@ bool Ostrel_NetSystem::init() {
     return true;
 }
 
+void Ostrel_NetSystem::StopTaking() {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> taken = done->get_future();
+    asio::post(*io_, [this, done] {
+        if (serverSocket_)
+            serverSocket_->StopTaking();
+        listeningPort_.store(0);
+        done->set_value();
+    });
+    taken.wait_for(std::chrono::seconds(1));
+}
+
 void Ostrel_NetSystem::exit() {
     assertInNetworkThread("Ostrel_NetSystem::exit");
     heldBackTimer_->timer.cancel();
     if (serverSocket_) {
+        // The replies of the commands that ran to the end at a stop go out
+        // first, for a bounded while: a client that got its reply knows that
+        // its command is done, one that did not may send it again.
+        DrainReplies();
+        io_->restart();
+        const auto flushEnd = std::chrono::steady_clock::now() + kStopFlushTime;
+        while (serverSocket_->HasUnsent() && std::chrono::steady_clock::now() < flushEnd)
+            io_->run_one_for(std::chrono::milliseconds(10));
         serverSocket_->close();
         // Let the aborted operations finish, so that every connection gives
         // its socket back here, on this thread, while the network layer lives.

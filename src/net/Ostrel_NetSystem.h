@@ -12,6 +12,7 @@
 // released unanswered).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -97,6 +98,14 @@ public:
     void PushReply(ReplyEntry entry);
     // Network thread. The oldest entry, or an empty one.
     ReplyEntry PopReply();
+
+    // Any thread, at a stop: the listening socket closes and no connection
+    // is read any more; replies still go out. Returns once the network
+    // thread has done it (or after a second, when it is not running).
+    void StopTaking();
+    // How long the replies queued at a stop may take to be written before
+    // the connections close.
+    static constexpr auto kStopFlushTime = std::chrono::milliseconds(1000);
 
     // Safe from any thread. The port listened on; 0 until listening works
     // (it may not at first: the listening socket is tried again until it

@@ -154,6 +154,23 @@ void Ostrel_ServerSocket::close() {
     for (auto& [key, connection] : connections) connection->close();
 }
 
+void Ostrel_ServerSocket::StopTaking() {
+    std::error_code ignored;
+    stoppedTaking_ = true;
+    listenRetry_.cancel();
+    acceptRetry_.cancel();
+    if (acceptor_.is_open())
+        acceptor_.close(ignored);
+    localPort_ = 0;
+}
+
+bool Ostrel_ServerSocket::HasUnsent() const {
+    for (const auto& [key, connection] : registry_)
+        if (connection->isOpen() && connection->unsentBytes() > 0)
+            return true;
+    return false;
+}
+
 void Ostrel_ServerSocket::acceptNext() {
     acceptor_.async_accept([this](const std::error_code& error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor_.is_open())
@@ -346,6 +363,10 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
 
 void Ostrel_ServerSocket::OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
                                             CCmdKorvaneRequest&& decoded) {
+    // At a stop nothing more is queued: what was read but not queued is
+    // dropped unanswered like what is queued.
+    if (stoppedTaking_)
+        return;
     auto request = std::make_shared<CCmdKorvaneRequest>(std::move(decoded));
     const std::size_t bytes = Ostrel_NetSystem::RequestBytes(*request);
     net_.PushReceived(connection, std::move(request));

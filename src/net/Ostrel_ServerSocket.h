@@ -68,6 +68,12 @@ public:
     // Closes the listening socket and every connection without queueing
     // their loss (used at shutdown).
     void close();
+    // At a stop: the listening socket closes and no connection reads any
+    // more, while the replies of the commands still running go out.
+    void StopTaking();
+    bool taking() const { return !stoppedTaking_; }
+    // True while some connection has reply bytes not yet written.
+    bool HasUnsent() const;
 
     const Limits& limits() const { return limits_; }
     BufferBudget& budget() { return budget_; }
@@ -117,6 +123,7 @@ private:
     Limits limits_;
     asio::ip::tcp::acceptor acceptor_;
     bool closed_ = false;
+    bool stoppedTaking_ = false;
     asio::steady_timer listenRetry_;
     uint64_t listenFailures_ = 0;  // attempts failed since the start
     std::chrono::steady_clock::time_point listenFailureLogged_{};

@@ -67,7 +67,6 @@ void ExpectNoReplyBeforeVersionCheck(ClientSession& session, int id, const json&
 TEST(CoreE2e, VersionCheckBeforeLogin) {
     ServerFixture server(WithUsers());
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession session = Open(server);
 
     struct Case {
         const char* fileText;  // nullptr: no version file
@@ -104,6 +103,9 @@ TEST(CoreE2e, VersionCheckBeforeLogin) {
          "[PF]无CurrentVersion此Attribute！"},
     };
     for (const Case& c : cases) {
+        // A connection of its own: the lines of one without a login keep to
+        // a budget per second, which the cases together would pass.
+        ClientSession session = Open(server);
         const fs::path file = server.dir() / "QueryCurrentVersion.xml";
         fs::remove(file);
         if (c.fileText)
@@ -320,12 +322,16 @@ TEST(CoreE2e, AfterFiveWrongPasswordsTheRightOneWaitsOutTheDelayUnchecked) {
     constexpr const char* kCheck =
         "SELECT * FROM backend_MemberManagement_ToolUser WHERE Account = ?";
 
-    ClientSession session = Open(server);
+    // Each login over a connection of its own (the delay is per address):
+    // the lines of a connection without a login keep to a budget per
+    // second, which five logins over one would pass.
     for (int i = 0; i < 5; ++i) {
-        auto reply = session.login(kAdmin.account, "wrong", kReplyMs);
+        ClientSession wrong = Open(server);
+        auto reply = wrong.login(kAdmin.account, "wrong", kReplyMs);
         ASSERT_TRUE(reply.has_value());
         ASSERT_EQ(reply->value("error_text", "?"), "1");
     }
+    ClientSession session = Open(server);
     // Inside the delay, which began with the fifth reply: the wire reply of
     // a wrong password, and no check at all.
     auto refused = session.login(kAdmin.account, kAdmin.password, kReplyMs);

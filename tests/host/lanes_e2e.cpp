@@ -6,7 +6,12 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -270,3 +275,84 @@ TEST(LanesE2e, RequestLargerThanTheLimitFromALoggedInClientIsAnsweredAndTheConne
 }
 
 }  // namespace
+
+// A stop while clerks keep reissues in flight: the server stops taking at
+// once, ends with 0, and every reissue whose reply a clerk got is stored.
+TEST(LanesE2e, AStopUnderLoadDropsWhatIsQueuedAndKeepsEveryAnsweredWrite) {
+    constexpr int kClients = 6;
+    constexpr int kInFlight = 60;
+    ServerOptions options = WithLanes(4);
+    for (const std::string& sql : ClerksSql(kClients)) options.seedSql.push_back(sql);
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    std::vector<ClientSession> clerks;
+    for (int i = 0; i < kClients; ++i) clerks.push_back(LoggedInAs(server, i));
+
+    // Each clerk keeps kInFlight reissues on the wire, each with a name of
+    // its own, until the server goes away.
+    std::vector<std::vector<std::string>> answered(kClients);
+    std::atomic<int> replies{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            ClientSession& clerk = clerks[static_cast<std::size_t>(c)];
+            auto name = [c](int n) { return "c" + std::to_string(c) + "-" + std::to_string(n); };
+            auto send = [&](int n) {
+                return clerk.client().sendRequest(
+                    27, clerk.requestBytes(27, {{"reason", "破损"}, {"customer_name", name(n)}}));
+            };
+            int sent = 0;
+            while (sent < kInFlight && send(sent)) ++sent;
+            for (int got = 0;; ++got) {
+                CCmdKorvaneReply reply;
+                if (clerk.client().receiveReply(reply, kReplyMs) != KorvaneClient::Wait::Frame)
+                    return;
+                ++replies;
+                if (korvane::ReplyJsonFromBytes(27, reply.packager)["error_text"] == "")
+                    answered[static_cast<std::size_t>(c)].push_back(name(got));
+                if (send(sent))
+                    ++sent;
+            }
+        });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (replies.load() < 200 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(replies.load(), 200);
+
+    const auto stopAt = std::chrono::steady_clock::now();
+    auto stopped = std::async(std::launch::async, [&] { return server.stop(); });
+    // A safety net far above what a stop takes.
+    if (stopped.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ::kill(server.pid(), SIGKILL);
+        for (auto& thread : threads) thread.join();
+        FAIL() << "the server did not stop";
+    }
+    EXPECT_EQ(stopped.get(), 0);
+    // What the stop took, for the record (not a limit).
+    RecordProperty("stop_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - stopAt)
+                                        .count()));
+    for (auto& thread : threads) thread.join();
+    EXPECT_NE(server.output().find("queued requests dropped unanswered"), std::string::npos);
+
+    std::set<std::string> stored;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.databasePath().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT l.RealName FROM backend_Fennick_Logistics l JOIN "
+                       "backend_Fennick_Reissue r ON r.NewSendNumber = l.SendNumber",
+                       -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        stored.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    std::size_t acknowledged = 0;
+    for (const auto& names : answered)
+        for (const std::string& name : names) {
+            ++acknowledged;
+            EXPECT_EQ(stored.count(name), 1u) << name;
+        }
+    EXPECT_GT(acknowledged, 0u);
+}

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ServerFixture.h"
+#include "cli/ClientSession.h"
 
 namespace fs = std::filesystem;
 using korvane::test::ServerFixture;
@@ -148,6 +149,71 @@ TEST(LogE2e, AFloodBeforeLoginIsLoggedOnceASecondWithCounts) {
     // A handful of lines a second, not two per request.
     EXPECT_LT(account.lines, 60u) << server.output();
     EXPECT_EQ(server.countInOutput("开始查询："), server.countInOutput("结束查询："));
+}
+
+// Lines of the output (a line of the log starts with its time stamp) from
+// position from on, other than those that tell held-back counts.
+uint64_t LogLinesFrom(const std::string& output, std::size_t from, uint64_t& told) {
+    uint64_t lines = 0;
+    std::istringstream in(output.substr(from));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" [") == std::string::npos || line.find("] [") == std::string::npos)
+            continue;
+        const std::size_t more = line.find(" more lines of connection ");
+        if (more == std::string::npos) {
+            ++lines;
+            continue;
+        }
+        const std::size_t start = line.rfind(' ', more - 1) + 1;
+        told += std::stoull(line.substr(start, more - start));
+    }
+    return lines;
+}
+
+TEST(LogE2e, AConnectionWithoutALoginWritesTenLinesASecondAndTheCountOfTheRest) {
+    ServerFixture server;
+    ASSERT_TRUE(server.started()) << server.startError();
+    auto client = server.connect();
+    ASSERT_TRUE(client.isConnected());
+    const std::string version = korvane::RequestBytesFromJson(3, nlohmann::ordered_json::object());
+
+    // One alone first: how many lines one version check writes here.
+    const std::size_t from = server.output().size();
+    ASSERT_TRUE(client.sendRequest(3, version));
+    CCmdKorvaneReply reply;
+    ASSERT_EQ(client.receiveReply(reply, 10000), korvane::KorvaneClient::Wait::Frame);
+    ASSERT_NE(server.waitForOutput("结束查询：", from), std::string::npos);
+    uint64_t told = 0;
+    const uint64_t perRequest = LogLinesFrom(server.output(), from, told);
+    ASSERT_GE(perRequest, 2u);
+
+    constexpr int kRequests = 1000;
+    const auto began = std::chrono::steady_clock::now();
+    std::thread flood([&] {
+        for (int i = 0; i < kRequests; ++i) client.sendRequest(3, version);
+    });
+    for (int i = 0; i < kRequests; ++i)
+        ASSERT_EQ(client.receiveReply(reply, 10000), korvane::KorvaneClient::Wait::Frame) << i;
+    flood.join();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began)
+            .count();
+
+    // Every line is written or counted once its second is over; the wait is
+    // a safety net.
+    const uint64_t expected = perRequest * (kRequests + 1);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    uint64_t written = 0;
+    do {
+        server.waitForOutput("more lines of connection", server.output().size(), 300);
+        told = 0;
+        written = LogLinesFrom(server.output(), from, told);
+    } while (written + told < expected && std::chrono::steady_clock::now() < giveUp);
+    EXPECT_EQ(written + told, expected) << server.output().substr(from, 4000);
+    // Ten a second in the seconds the flood took, and the one it began in.
+    EXPECT_LE(written, 10u * static_cast<uint64_t>(seconds + 2));
+    EXPECT_NE(server.output().find("more lines of connection 1 in the last second"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "mox/Log.h"
+#include "mox/LogBudget.h"
 
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/sinks/base_sink.h>
@@ -177,6 +178,8 @@ std::atomic<unsigned> whistles{0};
 }  // namespace
 
 void Log::write(Level level, std::string_view text) {
+    if (!LogBudget::AdmitOnThisThread())
+        return;
     auto& s = state();
     bool wake = false;
     {
