@@ -110,8 +110,7 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
 }
 
 bool Ostrel_ClientSocket::mayRead() const {
-    return isOpen() && !waitingForBudget_ && !waitingForRoom_ &&
-           inFlight_ < server_.limits().maxInFlight;
+    return isOpen() && !waitingForBudget_ && !waitingForRoom_ && inFlight_ < inFlightLimit();
 }
 
 std::size_t Ostrel_ClientSocket::readRoom() const {
@@ -129,6 +128,10 @@ std::size_t Ostrel_ClientSocket::readRoom() const {
     if (input_.size() < wire::kFrameLengthBytes)
         return std::min(wire::kFrameLengthBytes - input_.size(), reserved + free);
     return reserved;
+}
+
+uint32_t Ostrel_ClientSocket::inFlightLimit() const {
+    return HasLogin() ? server_.limits().maxInFlight : server_.limits().maxInFlightBeforeLogin;
 }
 
 uint32_t Ostrel_ClientSocket::frameLimit() const {
@@ -159,7 +162,7 @@ bool Ostrel_ClientSocket::processInput() {
         if (status == wire::FrameStatus::TooLong && HasLogin()) {
             if (rest.size() < kOversizedHeadBytes)
                 break;
-            if (inFlight_ >= limits.maxInFlight || !roomForRequest(self)) {
+            if (inFlight_ >= inFlightLimit() || !roomForRequest(self)) {
                 headFrameWhole_ = true;
                 break;
             }
@@ -183,7 +186,7 @@ bool Ostrel_ClientSocket::processInput() {
             return false;
         }
         if (frame.headType == wire::kHeadKorvaneRequest &&
-            (inFlight_ >= limits.maxInFlight || !roomForRequest(self))) {
+            (inFlight_ >= inFlightLimit() || !roomForRequest(self))) {
             // Held back, whole, until replies go out or the receive queue
             // has room again.
             headFrameWhole_ = true;
@@ -286,13 +289,15 @@ void Ostrel_ClientSocket::RequestQueued(std::size_t bytes) {
 }
 
 void Ostrel_ClientSocket::RequestFinished(std::size_t bytes) {
-    const bool wasFull = inFlight_ >= server_.limits().maxInFlight;
+    // Held back at the smaller limit of a connection without a login, it
+    // may have logged in since.
+    const bool wasFull = inFlight_ >= server_.limits().maxInFlightBeforeLogin;
     if (inFlight_ > 0)
         --inFlight_;
     bytes = std::min(bytes, requestCharge_);
     requestCharge_ -= bytes;
     server_.budget().Give(bytes);
-    if (wasFull && inFlight_ < server_.limits().maxInFlight)
+    if (wasFull && inFlight_ < inFlightLimit())
         resume();
 }
 

@@ -93,6 +93,8 @@ private:
     // connection must wait for the budget (or was closed).
     bool settleInputCharge();
     uint32_t frameLimit() const;
+    // Requests in flight past which the socket is not read.
+    uint32_t inFlightLimit() const;
     void chargeUnsent(std::size_t bytes);
     void releaseUnsent(std::size_t bytes);
     bool reserveUnsent(std::size_t bytes);
