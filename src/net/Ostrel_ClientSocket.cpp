@@ -85,6 +85,7 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
             // wakes the waiting connections.
             waitingForBudget_ = true;
             server_.WaitForBudget(self);
+            updateFrameClock();
             return;
         }
         std::error_code readError;
@@ -204,9 +205,11 @@ bool Ostrel_ClientSocket::processInput() {
         frameOpen_ = false;
     } else if (used > 0 || !frameOpen_) {
         frameOpen_ = true;
-        frameStarted_ = std::chrono::steady_clock::now();
+        frameReady_ = {};
+        frameClockRunning_ = false;
     }
     settleInputCharge();
+    updateFrameClock();
     return isOpen();
 }
 
@@ -299,6 +302,7 @@ void Ostrel_ClientSocket::RequestFinished(std::size_t bytes) {
     server_.budget().Give(bytes);
     if (wasFull && inFlight_ < inFlightLimit())
         resume();
+    updateFrameClock();
 }
 
 bool Ostrel_ClientSocket::roomForRequest(const std::shared_ptr<Ostrel_ClientSocket>& self) {
@@ -335,21 +339,34 @@ bool Ostrel_ClientSocket::RetryBudget() {
         return true;
     if (!waitingForBudget_)
         return true;
-    // Waiting for the budget is no fault of the client's: its frame's time
-    // begins anew.
     if (!settleInputCharge())
         return !isOpen();
-    frameStarted_ = std::chrono::steady_clock::now();
     resume();
     return true;
 }
 
+void Ostrel_ClientSocket::updateFrameClock() {
+    const auto now = std::chrono::steady_clock::now();
+    if (frameClockRunning_)
+        frameReady_ += now - frameClockSince_;
+    frameClockSince_ = now;
+    frameClockRunning_ = frameOpen_ && mayRead();
+}
+
 bool Ostrel_ClientSocket::FrameOverdue(std::chrono::steady_clock::time_point now,
                                        std::chrono::milliseconds timeout) const {
-    // Also while it waits for the budget: otherwise connections that hold
-    // part of a frame each and wait for the rest could fill the budget
-    // between them and wait for ever.
-    return isOpen() && frameOpen_ && now - frameStarted_ >= timeout;
+    // Only the time the server would have read counts: waiting for the
+    // budget, for room in the receive queue or for its own requests in
+    // flight is no fault of the client's. A frame waits for the budget as
+    // soon as its length field is there and the rest does not fit, so the
+    // waiting ones hold little of the budget between them; those that
+    // hold it are read, and their time runs.
+    if (!isOpen() || !frameOpen_)
+        return false;
+    auto ready = frameReady_;
+    if (frameClockRunning_)
+        ready += now - frameClockSince_;
+    return ready >= timeout;
 }
 
 void Ostrel_ClientSocket::chargeUnsent(std::size_t bytes) {
