@@ -79,7 +79,7 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
     }
     std::size_t burst = 0;
     while (burst < kReadBurstBytes && mayRead()) {
-        const std::size_t room = std::min(readRoom(), kReadChunkBytes);
+        const std::size_t room = std::min({readRoom(), kReadChunkBytes, restOfLargeFrame()});
         if (room == 0) {
             // Nothing may be read until the budget frees; whatever frees it
             // wakes the waiting connections.
@@ -129,6 +129,18 @@ std::size_t Ostrel_ClientSocket::readRoom() const {
     if (input_.size() < wire::kFrameLengthBytes)
         return std::min(wire::kFrameLengthBytes - input_.size(), reserved + free);
     return reserved;
+}
+
+std::size_t Ostrel_ClientSocket::restOfLargeFrame() const {
+    // A large frame's buffer has its size; what follows it is read once it
+    // has been used, into a buffer of its own.
+    if (!frameOpen_ || discardRemaining_ > 0 || input_.size() < wire::kFrameLengthBytes)
+        return SIZE_MAX;
+    const std::size_t frameBytes =
+        std::size_t{LengthField(input_.data())} + wire::kFrameLengthBytes;
+    if (frameBytes <= kKeepCapacityBytes || frameBytes <= input_.size())
+        return SIZE_MAX;
+    return frameBytes - input_.size();
 }
 
 uint32_t Ostrel_ClientSocket::inFlightLimit() const {
@@ -267,6 +279,9 @@ bool Ostrel_ClientSocket::settleInputCharge() {
             return false;
         }
         inputCharge_ = want;
+        // Admitted whole: its buffer is allocated once, at its size.
+        if (want > kKeepCapacityBytes)
+            input_.reserve(want);
     } else if (want < inputCharge_) {
         const std::size_t freed = inputCharge_ - want;
         inputCharge_ = want;

@@ -95,6 +95,9 @@ private:
     // connection must wait for the budget (or was closed).
     bool settleInputCharge();
     uint32_t frameLimit() const;
+    // Bytes still missing of a large open frame (SIZE_MAX for any other):
+    // a read stops at its end.
+    std::size_t restOfLargeFrame() const;
     // Requests in flight past which the socket is not read.
     uint32_t inFlightLimit() const;
     void chargeUnsent(std::size_t bytes);
