@@ -5,7 +5,10 @@
 // left are moved down once, when the tail needs the room. Small buffers
 // grow by doubling; a large frame gets a buffer of its own size once its
 // length is known (reserve), so that no buffer holds room that no frame
-// admitted by the budget will fill.
+// admitted by the budget will fill. Large buffers are mapped from the
+// system and given back to it when released: taken from the allocator,
+// they would stay with the process (as freed room of its heaps) after
+// their frame is gone.
 //
 // Thread contract: one thread (the network thread).
 
@@ -13,7 +16,22 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
+
+#include <sys/mman.h>
+
+namespace input_buffer_detail {
+struct Free {
+    std::size_t mappedBytes = 0;  // 0: from new[]
+    void operator()(char* p) const {
+        if (mappedBytes > 0)
+            ::munmap(p, mappedBytes);
+        else
+            delete[] p;
+    }
+};
+}  // namespace input_buffer_detail
 
 class InputBuffer {
 public:
@@ -59,15 +77,31 @@ public:
         capacity_ = begin_ = end_ = 0;
     }
 
+    // Buffers of at least this size are mapped.
+    static constexpr std::size_t kMappedBytes = 1024 * 1024;
+
 private:
     static constexpr std::size_t kFirstCapacity = 4096;
     static constexpr std::size_t kDoublingLimit = 1024 * 1024;
+
+    using Storage = std::unique_ptr<char[], input_buffer_detail::Free>;
+
+    static Storage allocate(std::size_t bytes) {
+        if (bytes >= kMappedBytes) {
+            void* mapped =
+                ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::bad_alloc();
+            return Storage(static_cast<char*>(mapped), input_buffer_detail::Free{bytes});
+        }
+        return Storage(new char[bytes], input_buffer_detail::Free{});
+    }
 
     // The bytes held to the front of a buffer of capacity bytes: the same
     // one when it is large enough.
     void moveTo(std::size_t capacity) {
         if (capacity > capacity_) {
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            Storage grown = allocate(capacity);
             if (size() > 0)
                 std::memcpy(grown.get(), data(), size());
             storage_ = std::move(grown);
@@ -79,7 +113,7 @@ private:
         begin_ = 0;
     }
 
-    std::unique_ptr<char[]> storage_;
+    Storage storage_;
     std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
