@@ -191,6 +191,10 @@ TEST(NetLimits, LoggedInRequestsWaitForOneTurnOfTheStrangersNotForTheirBacklog) 
         strangers.push_back(server.connect());
         ASSERT_TRUE(strangers.back().sendRaw(batch));
     }
+    // The strangers are being served before the clerk sends (they have
+    // thousands of requests to go).
+    for (std::size_t n = 0, at = 0; n < 3 * kStrangers; ++n)
+        ASSERT_NE(at = server.waitForOutput("结束查询", at), std::string::npos);
     // The warehouses, read kMine times, then a request over MaxFrameBytes:
     // the network thread logs its refusal as it reads it, which marks in the
     // log when the clerk's requests came (they are read in the same go).
@@ -229,7 +233,6 @@ TEST(NetLimits, LoggedInRequestsWaitForOneTurnOfTheStrangersNotForTheirBacklog) 
     // The line of the clerk's request before, and a stranger that a lane
     // took while the clerk's requests were read.
     EXPECT_LE(most, kStrangers + 2);
-    EXPECT_GT(server.countInOutput("结束查询"), static_cast<std::size_t>(3 * kStrangers));
 }
 
 TEST(NetLimits, OpenFileLimitIsRaisedToTheHardLimitAtStart) {
