@@ -28,6 +28,9 @@ public:
     // why) when no connection could be made.
     bool connect(const std::string& host, uint16_t port, int timeoutMs);
     bool isConnected() const { return fd_ >= 0; }
+    // The socket, for callers that write to it without blocking; -1 when
+    // not connected.
+    int fd() const { return fd_; }
     void close();
     const std::string& error() const { return error_; }
 

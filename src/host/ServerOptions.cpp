@@ -28,6 +28,9 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     options.maxInFlightPerConnection =
         Net::PositiveLimitFromSetting("MaxInFlightPerConnection", settings.maxInFlightPerConnection,
                                       Net::kDefaultMaxInFlightPerConnection);
+    options.maxInFlightBeforeLogin =
+        Net::PositiveLimitFromSetting("MaxInFlightBeforeLogin", settings.maxInFlightBeforeLogin,
+                                      Net::kDefaultMaxInFlightBeforeLogin);
     options.peerSecret = settings.peerSecret;
     return options;
 }

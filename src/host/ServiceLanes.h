@@ -2,9 +2,9 @@
 // The service lanes: the threads that run the requests. Each lane has its
 // own thread, its own database session (its own connection, reconnect and
 // retry) and its own reference caches and dispatcher; a lane takes from the
-// receive queue the oldest request whose connection no other lane is
-// running, so one connection's requests run one at a time and in order
-// while different connections run side by side. What commands of different
+// receive queue the oldest request of the next connection in turn that no
+// other lane is running, so one connection's requests run one at a time and
+// in order while different connections run side by side. What commands of different
 // connections must not do at once is kept apart by the serial locks
 // (core/SerialLocks.h) and the list lock of the logged-in users.
 //

@@ -45,6 +45,9 @@
       "seconds within which a frame must arrive whole once its first byte came")                    \
     X(maxInFlightPerConnection, "Korvane Server", "MaxInFlightPerConnection", Integer, 64,          \
       "requests of one connection queued and unanswered before its socket is no longer read")      \
+    X(maxInFlightBeforeLogin, "Korvane Server", "MaxInFlightBeforeLogin", Integer, 4,              \
+      "the same for a connection over which no user has logged in yet (never more than "            \
+      "MaxInFlightPerConnection)")                                                                  \
     X(peerSecret, "Korvane Server", "PeerSecret", Text, "",                                         \
       "secret a peer server's registration proves; while empty every registration is refused; never logged") \
     X(failedLoginDelayMs, "Korvane Server", "FailedLoginDelayMs", Integer, 1000,                   \

@@ -79,12 +79,13 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
     }
     std::size_t burst = 0;
     while (burst < kReadBurstBytes && mayRead()) {
-        const std::size_t room = std::min(readRoom(), kReadChunkBytes);
+        const std::size_t room = std::min({readRoom(), kReadChunkBytes, restOfLargeFrame()});
         if (room == 0) {
             // Nothing may be read until the budget frees; whatever frees it
             // wakes the waiting connections.
             waitingForBudget_ = true;
             server_.WaitForBudget(self);
+            updateFrameClock();
             return;
         }
         std::error_code readError;
@@ -111,7 +112,7 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
 
 bool Ostrel_ClientSocket::mayRead() const {
     return isOpen() && server_.taking() && !waitingForBudget_ && !waitingForRoom_ &&
-           inFlight_ < server_.limits().maxInFlight;
+           inFlight_ < inFlightLimit();
 }
 
 std::size_t Ostrel_ClientSocket::readRoom() const {
@@ -129,6 +130,22 @@ std::size_t Ostrel_ClientSocket::readRoom() const {
     if (input_.size() < wire::kFrameLengthBytes)
         return std::min(wire::kFrameLengthBytes - input_.size(), reserved + free);
     return reserved;
+}
+
+std::size_t Ostrel_ClientSocket::restOfLargeFrame() const {
+    // A large frame's buffer has its size; what follows it is read once it
+    // has been used, into a buffer of its own.
+    if (!frameOpen_ || discardRemaining_ > 0 || input_.size() < wire::kFrameLengthBytes)
+        return SIZE_MAX;
+    const std::size_t frameBytes =
+        std::size_t{LengthField(input_.data())} + wire::kFrameLengthBytes;
+    if (frameBytes <= kKeepCapacityBytes || frameBytes <= input_.size())
+        return SIZE_MAX;
+    return frameBytes - input_.size();
+}
+
+uint32_t Ostrel_ClientSocket::inFlightLimit() const {
+    return HasLogin() ? server_.limits().maxInFlight : server_.limits().maxInFlightBeforeLogin;
 }
 
 uint32_t Ostrel_ClientSocket::frameLimit() const {
@@ -159,7 +176,7 @@ bool Ostrel_ClientSocket::processInput() {
         if (status == wire::FrameStatus::TooLong && HasLogin()) {
             if (rest.size() < kOversizedHeadBytes)
                 break;
-            if (inFlight_ >= limits.maxInFlight || !roomForRequest(self)) {
+            if (inFlight_ >= inFlightLimit() || !roomForRequest(self)) {
                 headFrameWhole_ = true;
                 break;
             }
@@ -183,7 +200,7 @@ bool Ostrel_ClientSocket::processInput() {
             return false;
         }
         if (frame.headType == wire::kHeadKorvaneRequest &&
-            (inFlight_ >= limits.maxInFlight || !roomForRequest(self))) {
+            (inFlight_ >= inFlightLimit() || !roomForRequest(self))) {
             // Held back, whole, until replies go out or the receive queue
             // has room again.
             headFrameWhole_ = true;
@@ -201,9 +218,11 @@ bool Ostrel_ClientSocket::processInput() {
         frameOpen_ = false;
     } else if (used > 0 || !frameOpen_) {
         frameOpen_ = true;
-        frameStarted_ = std::chrono::steady_clock::now();
+        frameReady_ = {};
+        frameClockRunning_ = false;
     }
     settleInputCharge();
+    updateFrameClock();
     return isOpen();
 }
 
@@ -261,6 +280,9 @@ bool Ostrel_ClientSocket::settleInputCharge() {
             return false;
         }
         inputCharge_ = want;
+        // Admitted whole: its buffer is allocated once, at its size.
+        if (want > kKeepCapacityBytes)
+            input_.reserve(want);
     } else if (want < inputCharge_) {
         const std::size_t freed = inputCharge_ - want;
         inputCharge_ = want;
@@ -286,14 +308,17 @@ void Ostrel_ClientSocket::RequestQueued(std::size_t bytes) {
 }
 
 void Ostrel_ClientSocket::RequestFinished(std::size_t bytes) {
-    const bool wasFull = inFlight_ >= server_.limits().maxInFlight;
+    // Held back at the smaller limit of a connection without a login, it
+    // may have logged in since.
+    const bool wasFull = inFlight_ >= server_.limits().maxInFlightBeforeLogin;
     if (inFlight_ > 0)
         --inFlight_;
     bytes = std::min(bytes, requestCharge_);
     requestCharge_ -= bytes;
     server_.budget().Give(bytes);
-    if (wasFull && inFlight_ < server_.limits().maxInFlight)
+    if (wasFull && inFlight_ < inFlightLimit())
         resume();
+    updateFrameClock();
 }
 
 bool Ostrel_ClientSocket::roomForRequest(const std::shared_ptr<Ostrel_ClientSocket>& self) {
@@ -330,21 +355,34 @@ bool Ostrel_ClientSocket::RetryBudget() {
         return true;
     if (!waitingForBudget_)
         return true;
-    // Waiting for the budget is no fault of the client's: its frame's time
-    // begins anew.
     if (!settleInputCharge())
         return !isOpen();
-    frameStarted_ = std::chrono::steady_clock::now();
     resume();
     return true;
 }
 
+void Ostrel_ClientSocket::updateFrameClock() {
+    const auto now = std::chrono::steady_clock::now();
+    if (frameClockRunning_)
+        frameReady_ += now - frameClockSince_;
+    frameClockSince_ = now;
+    frameClockRunning_ = frameOpen_ && mayRead();
+}
+
 bool Ostrel_ClientSocket::FrameOverdue(std::chrono::steady_clock::time_point now,
                                        std::chrono::milliseconds timeout) const {
-    // Also while it waits for the budget: otherwise connections that hold
-    // part of a frame each and wait for the rest could fill the budget
-    // between them and wait for ever.
-    return isOpen() && frameOpen_ && now - frameStarted_ >= timeout;
+    // Only the time the server would have read counts: waiting for the
+    // budget, for room in the receive queue or for its own requests in
+    // flight is no fault of the client's. A frame waits for the budget as
+    // soon as its length field is there and the rest does not fit, so the
+    // waiting ones hold little of the budget between them; those that
+    // hold it are read, and their time runs.
+    if (!isOpen() || !frameOpen_)
+        return false;
+    auto ready = frameReady_;
+    if (frameClockRunning_)
+        ready += now - frameClockSince_;
+    return ready >= timeout;
 }
 
 void Ostrel_ClientSocket::chargeUnsent(std::size_t bytes) {

@@ -68,8 +68,8 @@ public:
     // Called by the server socket when the receive queue has room again for
     // a connection that held a whole request back for it.
     void RoomFreed();
-    // True while a frame has been incomplete for longer than timeout (its
-    // time begins anew when the budget lets a waiting frame in).
+    // True once a frame has been incomplete for longer than timeout of the
+    // time the server was ready to read it.
     bool FrameOverdue(std::chrono::steady_clock::time_point now,
                       std::chrono::milliseconds timeout) const;
 
@@ -86,6 +86,8 @@ private:
     // the connection back any more.
     void resume();
     bool mayRead() const;
+    // After anything that opens or closes a frame or starts or ends a wait.
+    void updateFrameClock();
     // Bytes the next read may take without passing the budget.
     std::size_t readRoom() const;
     // Takes from the budget what the buffered input needs: the bytes held,
@@ -93,6 +95,11 @@ private:
     // connection must wait for the budget (or was closed).
     bool settleInputCharge();
     uint32_t frameLimit() const;
+    // Bytes still missing of a large open frame (SIZE_MAX for any other):
+    // a read stops at its end.
+    std::size_t restOfLargeFrame() const;
+    // Requests in flight past which the socket is not read.
+    uint32_t inFlightLimit() const;
     void chargeUnsent(std::size_t bytes);
     void releaseUnsent(std::size_t bytes);
     bool reserveUnsent(std::size_t bytes);
@@ -133,5 +140,9 @@ private:
     uint64_t discardRemaining_ = 0;  // bytes of an oversized frame still to skip
     bool headFrameWhole_ = false;    // input_ starts with a whole frame held back
     bool frameOpen_ = false;         // input_ starts with an incomplete frame
-    std::chrono::steady_clock::time_point frameStarted_{};
+    // The time of the open frame during which the server was ready to read:
+    // frameReady_ up to frameClockSince_, and since then while running.
+    std::chrono::steady_clock::duration frameReady_{};
+    std::chrono::steady_clock::time_point frameClockSince_{};
+    bool frameClockRunning_ = false;
 };

@@ -110,6 +110,8 @@ bool Ostrel_NetSystem::init() {
     limits.maxBufferedBytes = options_.maxBufferedBytes;
     limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
     limits.maxInFlight = options_.maxInFlightPerConnection;
+    limits.maxInFlightBeforeLogin =
+        std::min(options_.maxInFlightPerConnection, options_.maxInFlightBeforeLogin);
     limits.peerSecret = options_.peerSecret;
     if (options_.wallClockMs)
         limits.wallClockMs = options_.wallClockMs;

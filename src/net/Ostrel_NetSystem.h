@@ -47,6 +47,7 @@ public:
     static constexpr std::size_t kDefaultMaxBufferedBytes = 256u * 1024u * 1024u;
     static constexpr uint32_t kDefaultFrameTimeoutSeconds = 30;
     static constexpr uint32_t kDefaultMaxInFlightPerConnection = 64;
+    static constexpr uint32_t kDefaultMaxInFlightBeforeLogin = 4;
     // A listening socket that cannot open is tried again this often.
     static constexpr uint32_t kListenRetryMilliseconds = 5000;
 
@@ -66,6 +67,9 @@ public:
         uint64_t frameTimeoutMilliseconds = kDefaultFrameTimeoutSeconds * 1000ull;
         // Korvane Server/MaxInFlightPerConnection.
         uint32_t maxInFlightPerConnection = kDefaultMaxInFlightPerConnection;
+        // Korvane Server/MaxInFlightBeforeLogin: the same until a user has
+        // logged in over the connection (never more than the one above).
+        uint32_t maxInFlightBeforeLogin = kDefaultMaxInFlightBeforeLogin;
         // Korvane Server/PeerSecret: what a peer registration proves; empty
         // refuses every registration.
         std::string peerSecret;
@@ -81,9 +85,9 @@ public:
     ~Ostrel_NetSystem() override;
 
     // Network thread. True when the receive queue has room for one more
-    // request now; otherwise the server socket is told (ReceiveRoomFreed)
-    // once a lane has made room.
-    bool ReceiveRoom() { return receiveQueue_.WaitForRoom(); }
+    // request of a connection with (or without) a login now; otherwise the
+    // server socket is told (ReceiveRoomFreed) once a lane has made room.
+    bool ReceiveRoom(bool loggedIn) { return receiveQueue_.WaitForRoom(loggedIn); }
     // Network thread. Queues the request; the caller asked ReceiveRoom
     // first. The connection then counts it as in flight until its reply
     // entry comes back.

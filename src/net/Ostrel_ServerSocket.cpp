@@ -145,7 +145,7 @@ void Ostrel_ServerSocket::close() {
     acceptRetry_.cancel();
     sweep_.cancel();
     for (auto& line : budgetWaiters_) line.clear();
-    roomWaiters_.clear();
+    for (auto& line : roomWaiters_) line.clear();
     if (acceptor_.is_open())
         acceptor_.close(ignored);
     auto connections = std::move(registry_);
@@ -242,27 +242,42 @@ void Ostrel_ServerSocket::WaitForBudget(const std::shared_ptr<Ostrel_ClientSocke
 }
 
 bool Ostrel_ServerSocket::ReceiveRoom(const std::shared_ptr<Ostrel_ClientSocket>& connection) {
-    if (net_.ReceiveRoom())
+    const bool loggedIn = connection->HasLogin();
+    if (net_.ReceiveRoom(loggedIn))
         return true;
-    roomWaiters_.push_back(connection);
+    roomWaiters_[loggedIn ? 0 : 1].push_back(connection);
     return false;
 }
 
 void Ostrel_ServerSocket::ReceiveRoomFreed() {
+    // Connections with a login first: the share of those without one may be
+    // taken while the queue still has room for the others.
+    if (resumeRoomLine(0))
+        resumeRoomLine(1);
+}
+
+bool Ostrel_ServerSocket::resumeRoomLine(int which) {
     // Each resumed connection queues what it holds while there is room; the
     // first that finds none again waits on at the back, and so does the line.
+    auto& waiting = roomWaiters_[which];
     std::deque<std::weak_ptr<Ostrel_ClientSocket>> line;
-    line.swap(roomWaiters_);
+    line.swap(waiting);
+    bool roomLeft = true;
     while (!line.empty()) {
         auto connection = line.front().lock();
         line.pop_front();
         if (connection && connection->isOpen())
             connection->RoomFreed();
-        if (!roomWaiters_.empty())
+        // A connection of the second line may have logged in meanwhile and
+        // wait on in the first.
+        if (!waiting.empty() || !roomWaiters_[0].empty()) {
+            roomLeft = false;
             break;
+        }
     }
     // Those not yet resumed keep their place before any that waits anew.
-    roomWaiters_.insert(roomWaiters_.begin(), line.begin(), line.end());
+    waiting.insert(waiting.begin(), line.begin(), line.end());
+    return roomLeft;
 }
 
 void Ostrel_ServerSocket::resumeBudgetWaiters() {

@@ -42,6 +42,8 @@ public:
         std::chrono::milliseconds frameTimeout{30000};
         // Requests of one connection queued and not yet finished.
         uint32_t maxInFlight = 64;
+        // The same until a user has logged in over the connection.
+        uint32_t maxInFlightBeforeLogin = 4;
         // Shared with the peer servers; empty refuses every registration.
         std::string peerSecret;
         // Milliseconds since the epoch, which the time of a registration is
@@ -146,6 +148,9 @@ private:
     // So that the bytes of a registration stand once.
     RecentPeerProofs peerProofs_;
     // Connections holding a whole request back until the receive queue has
-    // room, in the order they began to wait.
-    std::deque<std::weak_ptr<Ostrel_ClientSocket>> roomWaiters_;
+    // room, in the order they began to wait: those with a login in the
+    // first line, the others in the second. False when a resumed one found
+    // no room again.
+    bool resumeRoomLine(int which);
+    std::deque<std::weak_ptr<Ostrel_ClientSocket>> roomWaiters_[2];
 };

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-ReceiveQueue::ReceiveQueue(int32_t bound) : bound_(std::max<int32_t>(bound, 1)) {}
+ReceiveQueue::ReceiveQueue(int32_t bound)
+    : bound_(std::max<int32_t>(bound, 1)),
+      boundBeforeLogin_(std::max<std::size_t>(static_cast<std::size_t>(bound_) / 4, 1)) {}
 
-bool ReceiveQueue::WaitForRoom() {
+bool ReceiveQueue::WaitForRoom(bool loggedIn) {
     mox::MutexLock lock(lock_);
-    if (requests_ < static_cast<std::size_t>(bound_))
+    if (requests_ < static_cast<std::size_t>(bound_) &&
+        (loggedIn || requestsBeforeLogin_ < boundBeforeLogin_))
         return true;
     roomWanted_ = true;
     return false;
@@ -15,21 +18,30 @@ bool ReceiveQueue::WaitForRoom() {
 void ReceiveQueue::Push(ReceivedEntry entry) {
     {
         mox::MutexLock lock(lock_);
-        entries_.push_back(std::move(entry));
-        recount();
+        const Key key = entry.connection.get();
+        Waiting waiting;
+        waiting.beforeLogin = !entry.connectionLost && !entry.connection->HasLogin();
+        waiting.entry = std::move(entry);
+        if (!waiting.entry.connectionLost) {
+            ++requests_;
+            requestsBeforeLogin_ += waiting.beforeLogin ? 1 : 0;
+            count_.store(requests_, std::memory_order_relaxed);
+        }
+        Line& line = lines_[key];
+        // A running connection rejoins the turn when its lane is done.
+        if (line.entries.empty() && !line.running)
+            turn_.push_back(key);
+        line.entries.push_back(std::move(waiting));
     }
     ready_.notify_one();
 }
 
-bool ReceiveQueue::runningLocked(const ClientConnection* connection) const {
-    return std::find(running_.begin(), running_.end(), connection) != running_.end();
-}
-
-void ReceiveQueue::recount() {
-    std::size_t requests = 0;
-    for (const ReceivedEntry& entry : entries_) requests += entry.connectionLost ? 0 : 1;
-    requests_ = requests;
-    count_.store(requests, std::memory_order_relaxed);
+void ReceiveQueue::released(const Waiting& waiting) {
+    if (waiting.entry.connectionLost)
+        return;
+    --requests_;
+    requestsBeforeLogin_ -= waiting.beforeLogin ? 1 : 0;
+    count_.store(requests_, std::memory_order_relaxed);
 }
 
 ReceivedEntry ReceiveQueue::Pop(std::chrono::milliseconds wait) {
@@ -41,18 +53,14 @@ ReceivedEntry ReceiveQueue::Pop(std::chrono::milliseconds wait) {
         for (;;) {
             if (stopped_)
                 return {};
-            // Entries of a running connection wait for it; at most one per
-            // lane is running, so few are passed over.
-            auto it = entries_.begin();
-            while (it != entries_.end() && runningLocked(it->connection.get())) ++it;
-            if (it != entries_.end()) {
-                taken = std::move(*it);
-                entries_.erase(it);
-                running_.push_back(taken.connection.get());
-                if (!taken.connectionLost) {
-                    --requests_;
-                    count_.store(requests_, std::memory_order_relaxed);
-                }
+            if (!turn_.empty()) {
+                Line& line = lines_[turn_.front()];
+                turn_.pop_front();
+                Waiting waiting = std::move(line.entries.front());
+                line.entries.pop_front();
+                line.running = true;
+                released(waiting);
+                taken = std::move(waiting.entry);
                 if (roomWanted_ && requests_ < static_cast<std::size_t>(bound_)) {
                     roomWanted_ = false;
                     wake = true;
@@ -72,13 +80,18 @@ void ReceiveQueue::Done(const ConnectionPtr& connection) {
     bool more = false;
     {
         mox::MutexLock lock(lock_);
-        auto it = std::find(running_.begin(), running_.end(), connection.get());
-        if (it != running_.end())
-            running_.erase(it);
-        more = std::any_of(entries_.begin(), entries_.end(),
-                           [&](const ReceivedEntry& e) { return e.connection == connection; });
+        auto it = lines_.find(connection.get());
+        if (it == lines_.end() || !it->second.running)
+            return;
+        it->second.running = false;
+        if (it->second.entries.empty()) {
+            lines_.erase(it);
+        } else {
+            // Behind the connections that waited meanwhile.
+            turn_.push_back(it->first);
+            more = true;
+        }
     }
-    // Its next entry may have been passed over by every lane meanwhile.
     if (more)
         ready_.notify_one();
 }
@@ -92,10 +105,17 @@ void ReceiveQueue::Stop() {
 }
 
 void ReceiveQueue::Clear() {
-    std::deque<ReceivedEntry> released;
+    std::deque<Waiting> released;
     {
         mox::MutexLock lock(lock_);
-        released.swap(entries_);
-        recount();
+        for (auto it = lines_.begin(); it != lines_.end();) {
+            for (Waiting& waiting : it->second.entries) released.push_back(std::move(waiting));
+            it->second.entries.clear();
+            it = it->second.running ? std::next(it) : lines_.erase(it);
+        }
+        turn_.clear();
+        requests_ = 0;
+        requestsBeforeLogin_ = 0;
+        count_.store(0, std::memory_order_relaxed);
     }
 }

@@ -1,15 +1,19 @@
 #pragma once
 // The queue before the service lanes. The network thread appends requests
-// (and the losses of connections) in arrival order; each lane takes the
-// oldest entry whose connection no other lane is running, runs it and says
-// it is done with that connection. So one connection's requests run one at
-// a time and in order (its replies leave in request order), while the
-// requests of different connections run side by side; with one lane the
-// entries run exactly in arrival order.
+// (and the losses of connections); each connection's entries wait in a line
+// of their own, and the lanes take from the connections in turn: the first
+// connection in the ring that no other lane is running gives its oldest
+// entry and goes to the back of the ring once its lane is done. So one
+// connection's requests run one at a time and in order (its replies leave in
+// request order), the requests of different connections run side by side,
+// and no connection waits behind another's backlog, however long. With one
+// lane the connections take turns one request at a time.
 //
 // Nothing that was read is dropped: while the queue holds its bound of
 // requests the network thread reads no further (WaitForRoom), and the lane
-// that makes room again calls the room hook, which wakes it.
+// that makes room again calls the room hook, which wakes it. Requests of
+// connections without a login hold at most a quarter of the bound between
+// them, so that clients that never log in cannot fill it.
 //
 // Thread contract: Push and WaitForRoom on the network thread; Pop and Done
 // on the lanes; the rest from any thread.
@@ -22,7 +26,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <vector>
+#include <unordered_map>
 
 #include "mox/ThreadAnnotations.h"
 #include "net/QueueEntry.h"
@@ -37,16 +41,19 @@ public:
     // after WaitForRoom had found none. Set it before the queue is used.
     void SetRoomHook(std::function<void()> hook) { roomHook_ = std::move(hook); }
 
-    // Network thread. True when one more request fits now; otherwise the
-    // room hook will be called once a lane has taken one. Only this thread
-    // appends, so a true answer holds until its Push.
-    bool WaitForRoom() EXCLUDES(lock_);
+    // Network thread. True when one more request of a connection with (or
+    // without) a login fits now; otherwise the room hook will be called once
+    // a lane has taken one. Only this thread appends, so a true answer holds
+    // until its Push.
+    bool WaitForRoom(bool loggedIn) EXCLUDES(lock_);
     // Network thread. Appends whatever the count (the caller asked for
-    // room first; a loss never waits).
+    // room first; a loss never waits). A request counts as one without a
+    // login when its connection has none at this moment.
     void Push(ReceivedEntry entry) EXCLUDES(lock_);
 
-    // A lane. The oldest entry whose connection is not being run, marked as
-    // running, or an empty entry after wait (or at once once stopped).
+    // A lane. The oldest entry of the next connection in turn that is not
+    // being run, marked as running, or an empty entry after wait (or at once
+    // once stopped).
     ReceivedEntry Pop(std::chrono::milliseconds wait) EXCLUDES(lock_);
     // A lane, once for every entry Pop gave it, after its reply was queued:
     // the connection's next entry may run.
@@ -58,21 +65,35 @@ public:
     void Clear() EXCLUDES(lock_);
 
     int32_t bound() const { return bound_; }
+    // Requests that connections without a login may have queued together.
+    std::size_t boundBeforeLogin() const { return boundBeforeLogin_; }
     // Requests queued and not yet taken by a lane; safe from any thread.
     std::size_t size() const { return count_.load(std::memory_order_relaxed); }
 
 private:
-    bool runningLocked(const ClientConnection* connection) const REQUIRES(lock_);
-    void recount() REQUIRES(lock_);
+    struct Waiting {
+        ReceivedEntry entry;
+        bool beforeLogin = false;  // counted against boundBeforeLogin_
+    };
+    // One connection's entries; it lives while it has some or is running.
+    struct Line {
+        std::deque<Waiting> entries;
+        bool running = false;
+    };
+    using Key = const ClientConnection*;
+
+    void released(const Waiting& waiting) REQUIRES(lock_);
 
     const int32_t bound_;
+    const std::size_t boundBeforeLogin_;
     std::function<void()> roomHook_;
     mutable mox::Mutex lock_;
     std::condition_variable_any ready_;
-    std::deque<ReceivedEntry> entries_ GUARDED_BY(lock_);
-    // The connections a lane is running now: one per lane at most.
-    std::vector<const ClientConnection*> running_ GUARDED_BY(lock_);
-    std::size_t requests_ GUARDED_BY(lock_) = 0;  // entries_ without the losses
+    std::unordered_map<Key, Line> lines_ GUARDED_BY(lock_);
+    // The connections with entries that no lane is running, in turn order.
+    std::deque<Key> turn_ GUARDED_BY(lock_);
+    std::size_t requests_ GUARDED_BY(lock_) = 0;  // queued entries without the losses
+    std::size_t requestsBeforeLogin_ GUARDED_BY(lock_) = 0;
     bool roomWanted_ GUARDED_BY(lock_) = false;
     bool stopped_ GUARDED_BY(lock_) = false;
     std::atomic<std::size_t> count_{0};  // requests_, for readers without the lock

@@ -19,6 +19,7 @@
 
 #include "ServerFixture.h"
 #include "SessionCalls.h"
+#include "protocol/Frame.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ int32_t NextReplyId(KorvaneClient& client, int timeoutMs = kReplyMs) {
     CCmdKorvaneReply reply;
     return client.receiveReply(reply, timeoutMs) == KorvaneClient::Wait::Frame ? reply.commandId
                                                                                : -1;
+}
+
+// A whole request frame: command id, then the message bytes.
+std::string RequestFrame(int32_t commandId, std::string_view message) {
+    std::string out;
+    wire::AppendEnvelopeFrame(out, wire::kHeadKorvaneRequest, commandId, message);
+    return out;
 }
 
 ServerOptions WithLanes(int lanes) {
@@ -250,6 +258,52 @@ TEST(LanesE2e, TwoThousandInFlightOverFortyConnectionsAreAllAnswered) {
         for (int n = 0; n < kEach; ++n) answered += NextReplyId(client) == 3 ? 1 : 0;
     EXPECT_EQ(answered, kConnections * kEach);
     EXPECT_EQ(server.countInOutput("[AS]CMD:"), 0u);
+}
+
+TEST(LanesE2e, FrameTheServerDoesNotReadIsNotTimedOutMeanwhile) {
+    ServerOptions options = WithLanes(1);
+    for (std::string& sql : ClerksSql(3)) options.seedSql.push_back(std::move(sql));
+    options.extraIni +=
+        "[Korvane Server]\nFrameTimeoutSeconds=1\nMaxInFlightPerConnection=4\n"
+        "MaxFrameBytes=100000\nMaxBufferedBytes=350000\n";
+    ServerFixture server(options);
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession writer = LoggedInAs(server, 0);
+    ClientSession held = LoggedInAs(server, 1);
+    ClientSession waiter = LoggedInAs(server, 2);
+    const std::string version = RequestFrame(3, VersionBytes());
+
+    // The only lane waits for the database's write lock.
+    WriteLock lock(server.databasePath());
+    ASSERT_TRUE(writer.client().sendRequest(53, MailBytes(writer)));
+    ASSERT_NE(server.waitForOutput("INSERT INTO user_mail_tab"), std::string::npos);
+    // Held back by its requests in flight in the middle of a frame: three
+    // version checks and a request over MaxFrameBytes, whose rest is thrown
+    // away as it is read.
+    ASSERT_TRUE(held.client().sendRaw(version + version + version +
+                                      RequestFrame(3, std::string(150000, 'x'))));
+    ASSERT_NE(server.waitForOutput("more than MaxFrameBytes"), std::string::npos);
+    // Three requests of 99 KB queued behind the write take most of the
+    // budget; the next frame of 99 KB waits for room in it.
+    const std::string filler = RequestFrame(999, std::string(99000, 'f'));
+    ASSERT_TRUE(writer.client().sendRaw(filler + filler + filler));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string waiting = RequestFrame(999, std::string(99000, 'w'));
+    ASSERT_TRUE(waiter.client().sendRaw(waiting.substr(0, 1000)));
+
+    // Two and a half time-outs later neither is closed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(server.countInOutput("frame not whole"), 0u);
+    lock.Release();
+    ASSERT_TRUE(waiter.client().sendRaw(waiting.substr(1000) + version));
+    EXPECT_EQ(NextReplyId(waiter.client()), 3);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(NextReplyId(held.client()), 3) << n;
+    EXPECT_EQ(NextReplyId(writer.client()), 53);
+    EXPECT_EQ(server.countInOutput("frame not whole"), 0u);
+
+    // Once the server reads, the clock runs again.
+    ASSERT_TRUE(waiter.client().sendRaw(version.substr(0, 5)));
+    EXPECT_NE(server.waitForOutput("frame not whole after 1 s"), std::string::npos);
 }
 
 TEST(LanesE2e, RequestLargerThanTheLimitFromALoggedInClientIsAnsweredAndTheConnectionStays) {

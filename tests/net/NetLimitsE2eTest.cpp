@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,104 @@ TEST(NetLimits, FloodingConnectionDoesNotCostALoggedInClientAnyRequest) {
         ++answered;
     EXPECT_EQ(answered, kRequests);
     EXPECT_EQ(server.countInOutput("被丢弃"), 0u);
+}
+
+TEST(NetLimits, FortyConnectionsWithoutALoginPipeliningCostALoggedInClientNothing) {
+    constexpr int kStrangers = 40;
+    constexpr int kEach = 50;  // far past the 4 in flight each may have
+    ServerFixture server(WithUsers(""));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = LoggedIn(server, kAdmin);
+
+    // Everything is sent before anything is read: 2,000 version checks,
+    // four times the receive queue's bound.
+    std::vector<KorvaneClient> strangers;
+    std::string batch;
+    for (int n = 0; n < kEach; ++n) batch += RequestFrame(3, "");
+    for (int i = 0; i < kStrangers; ++i) {
+        strangers.push_back(server.connect());
+        ASSERT_TRUE(strangers.back().sendRaw(batch));
+    }
+    constexpr int kRequests = 100;
+    std::string mine;
+    for (int n = 0; n < kRequests; ++n) mine += RequestFrame(3, "");
+    ASSERT_TRUE(session.client().sendRaw(mine));
+
+    CCmdKorvaneReply reply;
+    int answered = 0;
+    while (answered < kRequests &&
+           session.client().receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame)
+        answered += reply.commandId == 3 ? 1 : 0;
+    EXPECT_EQ(answered, kRequests);
+    // Held back, not refused: every stranger is answered in full as well.
+    int strangersAnswered = 0;
+    for (KorvaneClient& stranger : strangers)
+        for (int n = 0; n < kEach; ++n)
+            strangersAnswered +=
+                stranger.receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame ? 1 : 0;
+    EXPECT_EQ(strangersAnswered, kStrangers * kEach);
+    EXPECT_EQ(server.countInOutput("被丢弃"), 0u);
+    EXPECT_EQ(server.countInOutput("closed"), 0u);
+}
+
+TEST(NetLimits, LoggedInRequestsWaitForOneTurnOfTheStrangersNotForTheirBacklog) {
+    constexpr int kStrangers = 40;
+    constexpr int kEach = 60;
+    constexpr int kMine = 5;
+    // One lane: the log's lines come in the order the requests ran.
+    ServerFixture server(
+        WithUsers("[Setting]\nServiceLanes=1\n[Korvane Server]\nMaxFrameBytes=100000\n"));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession session = LoggedIn(server, kAdmin);
+    std::vector<KorvaneClient> strangers;
+    std::string batch;
+    for (int n = 0; n < kEach; ++n) batch += RequestFrame(3, "");
+    for (int i = 0; i < kStrangers; ++i) {
+        strangers.push_back(server.connect());
+        ASSERT_TRUE(strangers.back().sendRaw(batch));
+    }
+    // The strangers are being served before the clerk sends (they have
+    // thousands of requests to go).
+    for (std::size_t n = 0, at = 0; n < 3 * kStrangers; ++n)
+        ASSERT_NE(at = server.waitForOutput("结束查询", at), std::string::npos);
+    // The warehouses, read kMine times, then a request over MaxFrameBytes:
+    // the network thread logs its refusal as it reads it, which marks in the
+    // log when the clerk's requests came (they are read in the same go).
+    std::string mine;
+    for (int n = 0; n < kMine; ++n)
+        mine += RequestFrame(8, session.requestBytes(8, {{"operation", 0}}));
+    mine += RequestFrame(8, std::string(150000, 'x'));
+    ASSERT_TRUE(session.client().sendRaw(mine));
+    CCmdKorvaneReply reply;
+    int answered = 0;
+    while (answered < kMine + 1 &&
+           session.client().receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame)
+        ++answered;
+    ASSERT_EQ(answered, kMine + 1);
+
+    // The clerk's lines after its login; a lane may have begun the first
+    // before the mark was written.
+    std::size_t seen = server.waitForOutput("登录");
+    std::vector<std::size_t> marks{server.waitForOutput("more than MaxFrameBytes", seen)};
+    for (int n = 0; n < kMine && seen != std::string::npos; ++n)
+        marks.push_back(seen = server.waitForOutput("] 请求仓库表", seen));
+    ASSERT_EQ(std::count(marks.begin(), marks.end(), std::string::npos), 0);
+    std::sort(marks.begin(), marks.end());
+    // From the arrival to the first, and from each to the next, ran at most
+    // one turn of the strangers (a request each, its end line), not the
+    // hundreds they have sent.
+    const std::string out = server.output();
+    int most = 0;
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+        int between = 0;
+        for (auto at = out.find("结束查询", marks[i - 1]); at < marks[i];
+             at = out.find("结束查询", at + 1))
+            ++between;
+        most = std::max(most, between);
+    }
+    // The line of the clerk's request before, and a stranger that a lane
+    // took while the clerk's requests were read.
+    EXPECT_LE(most, kStrangers + 2);
 }
 
 TEST(NetLimits, OpenFileLimitIsRaisedToTheHardLimitAtStart) {

@@ -51,6 +51,9 @@ protected:
     static Ostrel_NetSystem::Options TestOptions() {
         Ostrel_NetSystem::Options options;
         options.receiveBound = 500;
+        // These tests pipeline from connections without a login; their own
+        // limit is tested on its own.
+        options.maxInFlightBeforeLogin = options.maxInFlightPerConnection;
         options.peerSecret = kPeerSecret;
         options.wallClockMs = [] { return kServerNowMs; };
         return options;
@@ -211,6 +214,14 @@ TEST_F(NetSystemTest, FullQueueStopsTheReadingUntilALaneTakesOne) {
     Start(options);
     TestClient client(port_);
     TestClient other(port_);
+    // Logged in: those without a login would stop at their share of the
+    // queue before it is full.
+    for (TestClient* each : {&client, &other}) {
+        ReceivedEntry first = RoundTrip(*each);
+        ASSERT_TRUE(first);
+        first.connection->MarkLoggedIn();
+        RequestFinished(first.connection, *first.envelope);
+    }
     for (int32_t id = 1; id <= 3; ++id) client.sendRequest(id, "");
     other.sendRequest(9, "");
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 2; }));

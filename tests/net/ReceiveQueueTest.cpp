@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "net/ReceiveQueue.h"
 
@@ -67,10 +68,10 @@ TEST(ReceiveQueue, FullQueueCallsTheRoomHookOnceALaneTakesOne) {
     int hooks = 0;
     queue.SetRoomHook([&] { ++hooks; });
     auto a = std::make_shared<Connection>(1);
-    EXPECT_TRUE(queue.WaitForRoom());
+    EXPECT_TRUE(queue.WaitForRoom(true));
     queue.Push(Request(a, 1));
     queue.Push(Request(a, 2));
-    EXPECT_FALSE(queue.WaitForRoom());
+    EXPECT_FALSE(queue.WaitForRoom(true));
     // A loss never waits and does not count.
     ReceivedEntry lost;
     lost.connection = std::make_shared<Connection>(2);
@@ -80,7 +81,81 @@ TEST(ReceiveQueue, FullQueueCallsTheRoomHookOnceALaneTakesOne) {
     EXPECT_EQ(hooks, 0);
     EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 1);
     EXPECT_EQ(hooks, 1);
-    EXPECT_TRUE(queue.WaitForRoom());
+    EXPECT_TRUE(queue.WaitForRoom(true));
+}
+
+TEST(ReceiveQueue, ConnectionsTakeTurnsAndEachKeepsItsOrder) {
+    ReceiveQueue queue(100);
+    auto a = std::make_shared<Connection>(1);
+    auto b = std::make_shared<Connection>(2);
+    auto c = std::make_shared<Connection>(3);
+    // a's backlog came first, yet b and c do not wait behind all of it.
+    for (int32_t id : {1, 2, 3, 4}) queue.Push(Request(a, id));
+    for (int32_t id : {5, 6}) queue.Push(Request(b, id));
+    queue.Push(Request(c, 7));
+    ReceivedEntry lost;
+    lost.connection = b;
+    lost.connectionLost = true;
+    queue.Push(lost);
+
+    // As one lane: each entry is done before the next is taken.
+    std::vector<int32_t> order;
+    while (ReceivedEntry entry = queue.Pop(milliseconds(0))) {
+        order.push_back(entry.connectionLost ? 0 : IdOf(entry));
+        queue.Done(entry.connection);
+    }
+    // The loss of b stays behind b's requests.
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 5, 7, 2, 6, 3, 0, 4}));
+}
+
+TEST(ReceiveQueue, RunningConnectionRejoinsTheTurnBehindThoseThatWaited) {
+    ReceiveQueue queue(100);
+    auto a = std::make_shared<Connection>(1);
+    auto b = std::make_shared<Connection>(2);
+    queue.Push(Request(a, 1));
+    ASSERT_EQ(IdOf(queue.Pop(milliseconds(0))), 1);
+    // Sent while its first runs.
+    queue.Push(Request(a, 2));
+    queue.Push(Request(b, 3));
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 3);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), -1);
+    queue.Done(a);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 2);
+}
+
+TEST(ReceiveQueue, ConnectionsWithoutALoginHoldAQuarterOfTheBoundBetweenThem) {
+    ReceiveQueue queue(8);
+    int hooks = 0;
+    queue.SetRoomHook([&] { ++hooks; });
+    ASSERT_EQ(queue.boundBeforeLogin(), 2u);
+    auto stranger = std::make_shared<Connection>(1);
+    auto other = std::make_shared<Connection>(2);
+    auto staff = std::make_shared<Connection>(3);
+    staff->MarkLoggedIn();
+    ASSERT_TRUE(queue.WaitForRoom(false));
+    queue.Push(Request(stranger, 1));
+    ASSERT_TRUE(queue.WaitForRoom(false));
+    queue.Push(Request(other, 2));
+    // Their share is taken; the staff's room is not.
+    EXPECT_FALSE(queue.WaitForRoom(false));
+    for (int32_t id = 3; id <= 6; ++id) {
+        ASSERT_TRUE(queue.WaitForRoom(true)) << id;
+        queue.Push(Request(staff, id));
+    }
+
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 1);
+    EXPECT_EQ(hooks, 1);
+    EXPECT_TRUE(queue.WaitForRoom(false));
+    // Queued once its connection has logged in, a request counts as the
+    // staff's.
+    stranger->MarkLoggedIn();
+    queue.Done(stranger);
+    queue.Push(Request(stranger, 7));
+    EXPECT_TRUE(queue.WaitForRoom(false));
+    for (int32_t id : {8, 9}) queue.Push(Request(staff, id));
+    // The whole bound stops everyone.
+    EXPECT_FALSE(queue.WaitForRoom(true));
+    EXPECT_EQ(queue.size(), 8u);
 }
 
 TEST(ReceiveQueue, StopEndsEveryWait) {

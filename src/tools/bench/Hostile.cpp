@@ -146,7 +146,20 @@ int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
     const std::string body(options.frameBytes - 3, 'p');
     std::vector<int> holders;
     std::vector<std::size_t> sent;
-    for (int i = 0; i < options.connections; ++i) {
+    std::vector<ClientSession> loggedIn;  // own their sockets
+    for (int i = 0; i < options.connections && !options.holderAccountPrefix.empty(); ++i) {
+        HostileTarget holder = target;
+        holder.account = options.holderAccountPrefix + std::to_string(i);
+        loggedIn.push_back(Connected(holder));
+        if (!LogIn(holder, loggedIn.back()))
+            return 2;
+        holders.push_back(loggedIn.back().client().fd());
+        sent.push_back(0);
+    }
+    if (!loggedIn.empty())
+        std::printf("VmRSS %.1f MB once the holders have logged in\n",
+                    static_cast<double>(ResidentKb(options.pid)) / 1024.0);
+    for (int i = 0; i < options.connections && options.holderAccountPrefix.empty(); ++i) {
         const int fd = ConnectNonBlocking(target.host, target.port);
         if (fd < 0) {
             std::cerr << "korvane-bench: connect " << i << " failed\n";
@@ -175,7 +188,8 @@ int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
     const Timed loaded = TimeVersionChecks(session, options.requests, 0);
     peak = std::max(peak, ResidentKb(options.pid));
     const long after = ResidentKb(options.pid);
-    for (int fd : holders) ::close(fd);
+    if (loggedIn.empty())
+        for (int fd : holders) ::close(fd);
 
     const double goalMb = static_cast<double>(options.budgetBytes) / 1048576.0 + 64.0;
     std::printf("%zu connections holding partial frames of %u bytes, %.1f MB sent\n",

@@ -35,6 +35,9 @@ struct PartialOptions {
     long long budgetBytes = 268435456;
     double settleSeconds = 3;
     int requests = 200;
+    // Non-empty: the holders log in first, as this followed by 0, 1, 2 …,
+    // with the timed client's password.
+    std::string holderAccountPrefix;
 };
 int PartialFrames(const HostileTarget& target, const PartialOptions& options);
 

@@ -561,6 +561,8 @@ int main(int argc, char** argv) {
     partial->add_option("--budget", partialOptions.budgetBytes, "the server's MaxBufferedBytes")
         ->capture_default_str();
     partial->add_option("--settle", partialOptions.settleSeconds)->capture_default_str();
+    partial->add_option("--holders-login", partialOptions.holderAccountPrefix,
+                        "holders log in first as PREFIX0, PREFIX1 … (password KORVANE_PASSWORD)");
     korvane::bench::FloodOptions floodOptions;
     CLI::App* flood = app.add_subcommand("flood", "a logged-in client beside a flood");
     flood->add_option("--login", hostile.account, "account of the timed client")->required();
