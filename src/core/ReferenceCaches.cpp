@@ -152,37 +152,43 @@ void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
                 haiXinMap_);
 }
 
-namespace {
-using Loader = void (ReferenceCaches::*)(Ostrel_QueryFromDB&);
-constexpr Loader kLoaders[] = {
-    &ReferenceCaches::LoadItem,
-    &ReferenceCaches::LoadShipper,
-    &ReferenceCaches::LoadTradeInformation,
-    &ReferenceCaches::LoadRepertoryTable,
-    &ReferenceCaches::LoadTaobaoTradeMap,
-    &ReferenceCaches::LoadHaiXinTradeMap,
-};
-static_assert(std::size(kLoaders) == static_cast<std::size_t>(ReferenceCaches::Cache::kCount));
-}  // namespace
+void ReferenceCaches::Load(std::size_t index, Ostrel_QueryFromDB& db) {
+    switch (static_cast<Cache>(index)) {
+        case Cache::Item:
+            return LoadItem(db);
+        case Cache::Shipper:
+            return LoadShipper(db);
+        case Cache::Trade:
+            return LoadTradeInformation(db);
+        case Cache::Repertory:
+            return LoadRepertoryTable(db);
+        case Cache::Taobao:
+            return LoadTaobaoTradeMap(db);
+        case Cache::HaiXin:
+            return LoadHaiXinTradeMap(db);
+        case Cache::kCount:
+            break;
+    }
+}
 
 void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
                                         std::initializer_list<Cache> caches) {
     for (Cache cache : caches) {
         const auto index = static_cast<std::size_t>(cache);
         if (stale(index))
-            (this->*kLoaders[index])(db);
+            Load(index, db);
     }
 }
 
 void ReferenceCaches::RefreshStale(Ostrel_QueryFromDB& db) {
     if (!loads_)
         return;
-    for (std::size_t index = 0; index < std::size(kLoaders); ++index) {
+    for (std::size_t index = 0; index < static_cast<std::size_t>(Cache::kCount); ++index) {
         const uint64_t latest = loads_->count[index].load();
         if (latest == seen_[index])
             continue;
         catchingUp_ = true;
-        (this->*kLoaders[index])(db);
+        Load(index, db);
         catchingUp_ = false;
         seen_[index] = latest;
     }

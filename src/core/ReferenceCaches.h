@@ -103,6 +103,8 @@ public:
     const TextMap& haiXinMap() const { return haiXinMap_; }  // HaiXinTrade_Body → Trade_Body
 
 private:
+    // The loader of one cache, by its Cache index.
+    void Load(std::size_t index, Ostrel_QueryFromDB& db);
     void markLoaded(Cache cache) {
         const auto index = static_cast<std::size_t>(cache);
         loaded_.set(index);
