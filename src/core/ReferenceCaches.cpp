@@ -152,7 +152,7 @@ void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
                 haiXinMap_);
 }
 
-void ReferenceCaches::Load(std::size_t index, Ostrel_QueryFromDB& db) {
+void ReferenceCaches::load(std::size_t index, Ostrel_QueryFromDB& db) {
     switch (static_cast<Cache>(index)) {
         case Cache::Item:
             return LoadItem(db);
@@ -176,7 +176,7 @@ void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
     for (Cache cache : caches) {
         const auto index = static_cast<std::size_t>(cache);
         if (stale(index))
-            Load(index, db);
+            load(index, db);
     }
 }
 
@@ -188,7 +188,7 @@ void ReferenceCaches::RefreshStale(Ostrel_QueryFromDB& db) {
         if (latest == seen_[index])
             continue;
         catchingUp_ = true;
-        Load(index, db);
+        load(index, db);
         catchingUp_ = false;
         seen_[index] = latest;
     }

@@ -104,7 +104,7 @@ public:
 
 private:
     // The loader of one cache, by its Cache index.
-    void Load(std::size_t index, Ostrel_QueryFromDB& db);
+    void load(std::size_t index, Ostrel_QueryFromDB& db);
     void markLoaded(Cache cache) {
         const auto index = static_cast<std::size_t>(cache);
         loaded_.set(index);

@@ -111,7 +111,9 @@ private:
         if (prepared_.size() >= kMaxPreparedStatements)
             dropPrepared();
         Prepared& entry = prepared_.emplace(sql, Prepared{stmt.get()}).first->second;
-        stmt.release();
+        // Owned by prepared_ from here; released only once the entry stands,
+        // so a failed emplace still finalizes the statement.
+        static_cast<void>(stmt.release());
         return entry;
     }
 

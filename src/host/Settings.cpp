@@ -252,7 +252,7 @@ StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* secti
     struct Entries {
         const char* section;
         StockCorrections entries;
-    } e{section, {}};
+    } found{section, {}};
     parseText(
         iniText,
         [](void* user, const char* s, const char* name, const char* value) {
@@ -267,8 +267,8 @@ StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* secti
             e->entries.emplace_back(name, mox::parseInt(text));
             return 1;
         },
-        &e);
-    return e.entries;
+        &found);
+    return found.entries;
 }
 
 int ReadIniIntIn(std::string_view iniText, const char* section, const char* key, int defaultValue) {

@@ -41,7 +41,7 @@ int AbortWhenDue(void* abortAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 
 MnsTextSender::MnsTextSender(MnsOptions options) : options_(std::move(options)) {
     InitCurlOnce();
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 MnsTextSender::~MnsTextSender() {
@@ -95,7 +95,7 @@ bool MnsTextSender::WaitIdle(std::chrono::milliseconds timeout) {
     return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && !inFlight_; });
 }
 
-void MnsTextSender::Run() {
+void MnsTextSender::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -106,7 +106,7 @@ void MnsTextSender::Run() {
         inFlight_ = true;
         lock.unlock();
         bool aborted = false;
-        const long status = Post(text, aborted);
+        const long status = post(text, aborted);
         if (aborted)
             dropped_.fetch_add(1, std::memory_order_relaxed);
         else
@@ -125,7 +125,7 @@ void MnsTextSender::Run() {
     idle_.notify_all();
 }
 
-long MnsTextSender::Post(const ShipmentText& text, bool& aborted) {
+long MnsTextSender::post(const ShipmentText& text, bool& aborted) {
     CURL* curl = curl_easy_init();
     if (!curl)
         return 0;

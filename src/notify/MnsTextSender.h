@@ -53,10 +53,10 @@ public:
     uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
-    void Run();
+    void run();
     // One POST; the HTTP status, 0 when no response came. aborted: a stop
     // cut it short.
-    long Post(const ShipmentText& text, bool& aborted);
+    long post(const ShipmentText& text, bool& aborted);
 
     const MnsOptions options_;
     mutable std::mutex mutex_;

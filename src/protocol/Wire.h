@@ -156,7 +156,7 @@ public:
     bool GetU8(uint8_t& v) {
         if (!take(1))
             return false;
-        v = byte(pos_ - 1);
+        v = static_cast<uint8_t>(byte(pos_ - 1));
         return true;
     }
 

@@ -202,9 +202,10 @@ void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
     const int32_t onHand = reply.units_on_hand.back();
     reply.stock_values.push_back(item.price == -1 ? 0 : Int32(int64_t{item.price} * onHand));
     const int32_t shipped = reply.orders_last_week.back();
-    reply.ratios.push_back(
-        shipped == 0 ? kNoShipmentsRatio
-                     : static_cast<float>(int64_t{reply.units_added.back()} / int64_t{shipped}));
+    // The whole quotient, truncated toward zero before it becomes a float:
+    // the figure the client has always been sent.
+    const int64_t quotient = shipped == 0 ? 0 : int64_t{reply.units_added.back()} / shipped;
+    reply.ratios.push_back(shipped == 0 ? kNoShipmentsRatio : static_cast<float>(quotient));
 }
 
 }  // namespace

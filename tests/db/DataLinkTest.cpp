@@ -12,7 +12,7 @@ namespace {
 
 using dbtest::TempDir;
 
-struct Case {
+struct FileCase {
     const char* what;
     std::string content;
     db::DriverKind kind;
@@ -25,7 +25,7 @@ std::string utf8(const std::string& init, bool bom) {
 }
 
 TEST(DataLink, TableOfFiles) {
-    const Case cases[] = {
+    const FileCase cases[] = {
         {"utf-16 sqlite relative",
          dbtest::utf16leDataLink("Provider=SQLite;Data Source=korvane.db"), db::DriverKind::SQLite,
          db::Flavor::SQLite, "%DIR%/korvane.db"},

@@ -239,6 +239,6 @@ TEST_P(DriverCases, TransactionsCommitOrRollBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDrivers, DriverCases, ::testing::ValuesIn(kBackends),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& backend) { return std::string(backend.param.name); });
 
 }  // namespace

@@ -245,8 +245,8 @@ TEST_F(InstalledTree, InstalledServerMakesOnlyTheSystemCallsItsUnitAllows) {
     for (std::string line; std::getline(in, line);) {
         // "1234  openat(AT_FDCWD, …) = 3"; resumed and signal lines name no call.
         std::istringstream words(line);
-        std::string pid, call;
-        words >> pid;
+        std::string tracedPid, call;
+        words >> tracedPid;
         std::getline(words, call, '(');
         call.erase(0, call.find_first_not_of(' '));
         if (call.empty() ||

@@ -96,7 +96,7 @@ protected:
         net_->PushReply(std::move(entry));
     }
     void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply) {
-        net_->PushReply(ReplyEntry{connection, std::move(reply)});
+        net_->PushReply(ReplyEntry{{connection, std::move(reply)}});
     }
     // Takes everything off the receive queue, as the service thread would:
     // requests wait in pending_ for Next(), losses are noted in lost_.

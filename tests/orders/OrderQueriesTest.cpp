@@ -111,8 +111,6 @@ TEST_F(Queries, ADateThatIsNotOneIsRefusedWithoutRows) {
         {"", "2026-3-32", "日期格式错误[2026-3-32]"},
         {"2026/3/1", "2026-03-06 12:00", nullptr},
     };
-    using Listing = void (*)(CommandContext&, const KV_GoodsTable_Request&, KV_GoodsTable_Reply&,
-                             mox::String_T&);
     for (const Case& c : cases) {
         for (Listing fn : {orders::ReadWaitForSend, orders::ReadSent, orders::ReadThirdSent}) {
             KV_GoodsTable_Reply reply;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/DbTestSupport.h"
+#include "DbTestSupport.h"
 #include "SqliteRows.h"
 #include "ToolRun.h"
 #include "db/Ado.h"
@@ -35,7 +35,6 @@ void Sql(const std::string& database, const std::vector<std::string>& statements
     }
     sqlite3_close(db);
 }
-
 
 // A data-link file for a SQLite file of dir, made with init.
 std::string SqliteLink(const TempDir& dir, const std::string& name, bool demo = false) {

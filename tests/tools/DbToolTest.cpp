@@ -9,7 +9,7 @@
 #include <fstream>
 #include <regex>
 
-#include "../db/DbTestSupport.h"
+#include "DbTestSupport.h"
 #include "ToolRun.h"
 #include "db/Ado.h"
 #include "db/Dialect.h"
@@ -107,9 +107,9 @@ void checkDemoDatabase(const std::string& udl, const std::string& initString) {
     const auto& d = db.dialect();
     for (const auto& [table, columns] : kTables) {
         std::string name = table == std::string("MSG_SENDGOODS") ? d.table("dbo", table) : table;
-        std::string first(columns, std::string(columns).find(','));
+        std::string firstColumn(columns, std::string(columns).find(','));
         EXPECT_NO_THROW(
-            values(db, std::string("SELECT ") + columns + " FROM " + name, first.c_str()));
+            values(db, std::string("SELECT ") + columns + " FROM " + name, firstColumn.c_str()));
     }
 
     // The passwords are kept as their hashes only.

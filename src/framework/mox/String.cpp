@@ -60,7 +60,7 @@ String_T& String_T::trim() {
     return *this;
 }
 
-int String_T::find(char ch, int start) const {
+int String_T::offsetOf(char ch, int start) const {
     if (start < 0)
         start = 0;
     auto pos = std::string::find(ch, static_cast<std::size_t>(start));

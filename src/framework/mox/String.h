@@ -27,8 +27,9 @@ public:
     String_T& trim();
     // text without its leading and trailing blanks, the rule trim() applies.
     static std::string_view trimmed(std::string_view text);
-    // Byte offset of ch at or after start; negative when absent.
-    int find(char ch, int start = 0) const;
+    // Byte offset of ch at or after start; negative when absent. Named apart
+    // from std::string::find, which stays usable and answers npos instead.
+    int offsetOf(char ch, int start = 0) const;
     // count bytes from start (count < 0: to the end); out-of-range parts are cut.
     String_T getSubString(int start, int count = -1) const;
     // Length in Unicode code points (UTF-8 continuation bytes are not counted).

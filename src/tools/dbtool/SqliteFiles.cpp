@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +11,6 @@
 #include <thread>
 
 #include "db/DataLink.h"
-#include "host/InstanceLock.h"
 
 namespace dbtool {
 namespace {
@@ -112,39 +110,25 @@ bool checkSqliteDatabase(const std::string& path, const std::vector<std::string>
 }
 
 bool WorkDirectoryLock::take(const std::string& workDirectory, std::string& error) {
-    const std::string path = workDirectory + "/" + InstanceLock::kFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot open the lock file " + path + ": " + std::strerror(errno);
-        return false;
+    const mox::DirectoryLock::Result taken = lock_.take(workDirectory);
+    switch (taken.outcome) {
+        case mox::DirectoryLock::Outcome::Taken:
+            return true;
+        case mox::DirectoryLock::Outcome::Held:
+            error = "a server (pid " +
+                    (taken.holder.empty() ? std::string("unknown") : taken.holder) +
+                    ") holds the work directory " + workDirectory + " (" + taken.path +
+                    "): stop it first";
+            return false;
+        case mox::DirectoryLock::Outcome::CannotOpen:
+            error =
+                "cannot open the lock file " + taken.path + ": " + std::strerror(taken.errorNumber);
+            return false;
+        case mox::DirectoryLock::Outcome::CannotLock:
+            break;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int lockError = errno;
-        char pid[32] = {};
-        const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
-        std::string holder = n > 0 ? std::string(pid, static_cast<std::size_t>(n)) : "";
-        while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r'))
-            holder.pop_back();
-        error = lockError == EWOULDBLOCK
-                    ? "a server (pid " + (holder.empty() ? std::string("unknown") : holder) +
-                          ") holds the work directory " + workDirectory + " (" + path +
-                          "): stop it first"
-                    : "cannot lock " + path + ": " + std::strerror(lockError);
-        ::close(fd);
-        return false;
-    }
-    // A server started meanwhile names this process in its refusal.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    [[maybe_unused]] const bool written =
-        ::ftruncate(fd, 0) == 0 &&
-        ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
-    fd_ = fd;
-    return true;
-}
-
-WorkDirectoryLock::~WorkDirectoryLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    error = "cannot lock " + taken.path + ": " + std::strerror(taken.errorNumber);
+    return false;
 }
 
 }  // namespace dbtool

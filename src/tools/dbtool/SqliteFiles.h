@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mox/DirectoryLock.h"
+
 namespace dbtool {
 
 // Copies the database of the file from into the file to (made with mode
@@ -25,14 +27,9 @@ class WorkDirectoryLock {
 public:
     // False with error set when a server holds it or it cannot be had.
     bool take(const std::string& workDirectory, std::string& error);
-    ~WorkDirectoryLock();
-
-    WorkDirectoryLock() = default;
-    WorkDirectoryLock(const WorkDirectoryLock&) = delete;
-    WorkDirectoryLock& operator=(const WorkDirectoryLock&) = delete;
 
 private:
-    int fd_ = -1;
+    mox::DirectoryLock lock_;
 };
 
 }  // namespace dbtool

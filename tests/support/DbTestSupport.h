@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the database tests: temporary folders, data-link files, the
+// Helpers of the database and tool tests: temporary folders, data-link files, the
 // PostgreSQL settings that scripts/with-postgres exports and a log recorder.
 
 #include <gtest/gtest.h>
