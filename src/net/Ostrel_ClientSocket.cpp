@@ -397,7 +397,14 @@ void Ostrel_ClientSocket::releaseUnsent(std::size_t bytes) {
 }
 
 void Ostrel_ClientSocket::checkReplyShare() {
-    const bool over = isOpen() && unsentBytes() > server_.limits().replyShareBytes;
+    const auto& limits = server_.limits();
+    const auto& budget = server_.budget();
+    // Checked as replies come and as writes end; a connection held while the
+    // budget was short is released once its own client has read enough.
+    const bool budgetShort = budget.available(true) < budget.limit() / 4;
+    const std::size_t share =
+        budgetShort ? limits.replyShareWhenShortBytes : limits.replyShareBytes;
+    const bool over = isOpen() && unsentBytes() > share;
     if (over == heldForReplies_)
         return;
     heldForReplies_ = over;

@@ -110,6 +110,7 @@ bool Ostrel_NetSystem::init() {
         options_.replyShareBytes > 0
             ? options_.replyShareBytes
             : std::max(options_.maxBufferedBytes / kReplySharesOfBudget, kMinReplyShareBytes);
+    limits.replyShareWhenShortBytes = std::min(limits.replyShareBytes, kMinReplyShareBytes);
     limits.maxBufferedBytes = options_.maxBufferedBytes;
     limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
     limits.maxInFlight = options_.maxInFlightPerConnection;

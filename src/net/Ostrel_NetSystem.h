@@ -36,8 +36,9 @@ class Ostrel_ServerSocket;
 class Ostrel_NetSystem : public mox::System {
 public:
     // A connection whose replies not yet sent pass its share of the buffer
-    // budget (this part of it, at least kMinReplyShareBytes) is not served
-    // until its client has read them.
+    // budget (this part of it, at least kMinReplyShareBytes; no more than
+    // kMinReplyShareBytes while less than a quarter of the budget is free) is
+    // not served until its client has read them.
     static constexpr std::size_t kReplySharesOfBudget = 64;
     static constexpr std::size_t kMinReplyShareBytes = 64u * 1024u;
     // Pause of the loop between two passes; the thread waits inside the

@@ -38,6 +38,9 @@ public:
         // Unsent reply bytes past which a connection takes no further
         // request until its client has read them.
         std::size_t replyShareBytes = 4u * 1024u * 1024u;
+        // The same while less than a quarter of the budget is free, so that
+        // many clients that do not read cannot spend it between them.
+        std::size_t replyShareWhenShortBytes = 64u * 1024u;
         // Of every connection together; see BufferBudget.
         std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
         // A frame must be whole this long after its first byte came.

@@ -75,19 +75,22 @@ struct Timed {
 };
 
 // Command 3 of the logged-in client, one at a time, intervalMs apart, for
-// count requests or until stop.
+// count requests or until stop (or giveUpAfter unanswered in a row, when
+// positive).
 Timed TimeVersionChecks(ClientSession& session, int count, int intervalMs,
-                        const std::atomic<bool>* stop = nullptr) {
+                        const std::atomic<bool>* stop = nullptr, int giveUpAfter = 0) {
     Timed timed;
     const nlohmann::ordered_json request{{"client_version", "x"}};
+    int inARow = 0;
     for (int i = 0; count < 0 || i < count; ++i) {
         if (stop && stop->load())
             break;
         const auto start = Clock::now();
         auto reply = session.call(3, request, 2000);
+        inARow = reply ? 0 : inARow + 1;
         if (!reply) {
             ++timed.unanswered;
-            if (session.connectionLost())
+            if (session.connectionLost() || inARow == giveUpAfter)
                 break;
         } else {
             timed.latenciesMs.push_back(
@@ -248,7 +251,8 @@ int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    const Timed loaded = TimeVersionChecks(session, options.requests, 0);
+    // A client shut out would wait 2 s for each: five in a row tell it.
+    const Timed loaded = TimeVersionChecks(session, options.requests, 0, nullptr, 5);
     const long unreadEnd = ResidentKb(options.pid);
 
     // Now they read: every reply must come, each of the command asked.
