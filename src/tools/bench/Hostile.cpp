@@ -137,16 +137,26 @@ long ResidentKb(int pid) {
     return -1;
 }
 
+// Logs the timed client in, times it alone (the yardstick) and returns the
+// server's resident memory in kB; -1, with a line on stderr, when it cannot.
+long YardstickAndMemory(const HostileTarget& target, ClientSession& session, int pid,
+                        int requests) {
+    if (!LogIn(target, session))
+        return -1;
+    const long resident = ResidentKb(pid);
+    if (resident < 0) {
+        std::cerr << "korvane-bench: no process " << pid << "\n";
+        return -1;
+    }
+    PrintTimed("alone (yardstick)", TimeVersionChecks(session, requests, 0));
+    return resident;
+}
+
 int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
     ClientSession session = Connected(target);
-    if (!LogIn(target, session))
+    const long before = YardstickAndMemory(target, session, options.pid, options.requests);
+    if (before < 0)
         return 2;
-    const long before = ResidentKb(options.pid);
-    if (before < 0) {
-        std::cerr << "korvane-bench: no process " << options.pid << "\n";
-        return 2;
-    }
-    PrintTimed("alone (yardstick)", TimeVersionChecks(session, options.requests, 0));
 
     // Each holder announces a frame and sends all of it but its last byte,
     // as far as the server takes it.
@@ -212,14 +222,9 @@ int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
 
 int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
     ClientSession session = Connected(target);
-    if (!LogIn(target, session))
+    const long before = YardstickAndMemory(target, session, options.pid, options.requests);
+    if (before < 0)
         return 2;
-    const long before = ResidentKb(options.pid);
-    if (before < 0) {
-        std::cerr << "korvane-bench: no process " << options.pid << "\n";
-        return 2;
-    }
-    PrintTimed("alone (yardstick)", TimeVersionChecks(session, options.requests, 0));
 
     std::vector<ClientSession> readers;
     for (int i = 0; i < options.connections; ++i) {
