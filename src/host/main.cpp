@@ -14,6 +14,7 @@
 
 #include "host/FileLimit.h"
 #include "host/InstanceLock.h"
+#include "host/LargeAllocations.h"
 #include "host/Ostrel_System.h"
 #include "host/ServerOptions.h"
 #include "host/ServiceUnit.h"
@@ -73,6 +74,7 @@ int runServer(const ServerSettings& settings, bool asService) {
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
     RaiseOpenFileLimit();
+    ReturnLargeAllocations();
     mox::ServiceSystem::run([&settings] { return std::make_shared<Ostrel_System>(settings); });
     mox::Log::warning("%s stopped", mox::ServiceSystem::systemName().c_str());
     mox::Log::flush();

@@ -112,7 +112,7 @@ void Ostrel_ClientSocket::onReadable(const std::error_code& error) {
 
 bool Ostrel_ClientSocket::mayRead() const {
     return isOpen() && server_.taking() && !waitingForBudget_ && !waitingForRoom_ &&
-           inFlight_ < inFlightLimit();
+           !heldForReplies_ && inFlight_ < inFlightLimit();
 }
 
 std::size_t Ostrel_ClientSocket::readRoom() const {
@@ -176,7 +176,7 @@ bool Ostrel_ClientSocket::processInput() {
         if (status == wire::FrameStatus::TooLong && HasLogin()) {
             if (rest.size() < kOversizedHeadBytes)
                 break;
-            if (inFlight_ >= inFlightLimit() || !roomForRequest(self)) {
+            if (heldForReplies_ || inFlight_ >= inFlightLimit() || !roomForRequest(self)) {
                 headFrameWhole_ = true;
                 break;
             }
@@ -200,7 +200,7 @@ bool Ostrel_ClientSocket::processInput() {
             return false;
         }
         if (frame.headType == wire::kHeadKorvaneRequest &&
-            (inFlight_ >= inFlightLimit() || !roomForRequest(self))) {
+            (heldForReplies_ || inFlight_ >= inFlightLimit() || !roomForRequest(self))) {
             // Held back, whole, until replies go out or the receive queue
             // has room again.
             headFrameWhole_ = true;
@@ -396,25 +396,36 @@ void Ostrel_ClientSocket::releaseUnsent(std::size_t bytes) {
     server_.budget().Give(bytes);
 }
 
-bool Ostrel_ClientSocket::reserveUnsent(std::size_t bytes) {
-    if (unsentBytes() + bytes <= server_.limits().maxUnsentBytes)
-        return true;
-    mox::Log::warning("connection %u (%s) closed: more than %zu bytes of replies unsent",
-                      connectionNumber_, peerName_.c_str(), server_.limits().maxUnsentBytes);
-    server_.Abandon(shared_from_this());
-    return false;
+void Ostrel_ClientSocket::checkReplyShare() {
+    const auto& limits = server_.limits();
+    const auto& budget = server_.budget();
+    // Checked as replies come and as writes end; a connection held while the
+    // budget was short is released once its own client has read enough.
+    const bool budgetShort = budget.available(true) < budget.limit() / 4;
+    const std::size_t share =
+        budgetShort ? limits.replyShareWhenShortBytes : limits.replyShareBytes;
+    const bool over = isOpen() && unsentBytes() > share;
+    if (over == heldForReplies_)
+        return;
+    heldForReplies_ = over;
+    // The lanes finish what runs and take nothing else of it meanwhile: its
+    // unsent replies stay within the share and one reply, however large.
+    server_.HoldForReplies(*this, over);
+    if (over)
+        updateFrameClock();
+    else
+        resume();
 }
 
 void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
     if (!isOpen())
         return;
     const std::size_t bytes = wire::kFrameHeaderBytes + body.size();
-    if (!reserveUnsent(bytes))
-        return;
     wire::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
     chargeUnsent(bytes);
     if (!writeInFlight_)
         startWrite();
+    checkReplyShare();
 }
 
 void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
@@ -422,13 +433,12 @@ void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
         return;
     const std::size_t bytes =
         wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + reply.packager.size();
-    if (!reserveUnsent(bytes))
-        return;
     wire::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType, reply.commandId,
                               reply.packager);
     chargeUnsent(bytes);
     if (!writeInFlight_)
         startWrite();
+    checkReplyShare();
 }
 
 void Ostrel_ClientSocket::startWrite() {
@@ -457,6 +467,7 @@ void Ostrel_ClientSocket::onWritten(const std::error_code& error) {
         startWrite();
     else
         releaseIfLarge(writing_);
+    checkReplyShare();
 }
 
 void Ostrel_ClientSocket::close() {
@@ -467,6 +478,11 @@ void Ostrel_ClientSocket::close() {
                           peerServer_.ip.c_str(), peerServer_.port, peerName_.c_str());
     }
     open_.store(false, std::memory_order_release);
+    // Its queued requests are dropped by the lanes, and its loss must come.
+    if (heldForReplies_) {
+        heldForReplies_ = false;
+        server_.HoldForReplies(*this, false);
+    }
     std::error_code ignored;
     socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_->close(ignored);

@@ -45,9 +45,10 @@ public:
 
     // Starts reading; frames go to the server socket.
     void start();
-    // Queues one frame. A connection whose unsent bytes would pass the server's
-    // limit is abandoned instead (a client that never reads must not exhaust
-    // memory).
+    // Queues one frame; nothing is ever dropped. A connection whose unsent
+    // bytes pass its share takes no further request (it is not read, and the
+    // lanes run none of its queued ones) until its client has read them, so
+    // a client that never reads cannot exhaust memory.
     void sendFrame(uint16_t headType, std::string_view body);
     void sendReply(const CCmdKorvaneReply& reply);
     bool Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) override;
@@ -102,7 +103,9 @@ private:
     uint32_t inFlightLimit() const;
     void chargeUnsent(std::size_t bytes);
     void releaseUnsent(std::size_t bytes);
-    bool reserveUnsent(std::size_t bytes);
+    // Holds the connection once its unsent bytes pass the share, and
+    // releases it (and reads on) once they are back within it.
+    void checkReplyShare();
     void startWrite();
     void onWritten(const std::error_code& error);
     void releaseSocketWhenIdle();
@@ -137,6 +140,7 @@ private:
     std::size_t unsentCharge_ = 0;   // for writing_ and pending_
     bool waitingForBudget_ = false;
     bool waitingForRoom_ = false;    // a whole request waits for the receive queue
+    bool heldForReplies_ = false;    // its unsent replies are past the share
     uint64_t discardRemaining_ = 0;  // bytes of an oversized frame still to skip
     bool headFrameWhole_ = false;    // input_ starts with a whole frame held back
     bool frameOpen_ = false;         // input_ starts with an incomplete frame

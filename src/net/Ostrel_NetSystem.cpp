@@ -106,7 +106,11 @@ bool Ostrel_NetSystem::init() {
     limits.maxFrameBytes = options_.maxFrameBytes;
     limits.maxFrameBytesBeforeLogin =
         std::min(options_.maxFrameBytes, options_.maxFrameBytesBeforeLogin);
-    limits.maxUnsentBytes = options_.maxUnsentReplyBytes;
+    limits.replyShareBytes =
+        options_.replyShareBytes > 0
+            ? options_.replyShareBytes
+            : std::max(options_.maxBufferedBytes / kReplySharesOfBudget, kMinReplyShareBytes);
+    limits.replyShareWhenShortBytes = std::min(limits.replyShareBytes, kMinReplyShareBytes);
     limits.maxBufferedBytes = options_.maxBufferedBytes;
     limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
     limits.maxInFlight = options_.maxInFlightPerConnection;

@@ -35,8 +35,12 @@ class Ostrel_ServerSocket;
 
 class Ostrel_NetSystem : public mox::System {
 public:
-    // A connection whose replies not yet sent exceed this is closed.
-    static constexpr std::size_t kMaxUnsentReplyBytes = 64u * 1024u * 1024u;
+    // A connection whose replies not yet sent pass its share of the buffer
+    // budget (this part of it, at least kMinReplyShareBytes; no more than
+    // kMinReplyShareBytes while less than a quarter of the budget is free) is
+    // not served until its client has read them.
+    static constexpr std::size_t kReplySharesOfBudget = 64;
+    static constexpr std::size_t kMinReplyShareBytes = 64u * 1024u;
     // Pause of the loop between two passes; the thread waits inside the
     // network layer meanwhile, so events are handled as they come.
     static constexpr uint32_t kYieldMilliseconds = 50;
@@ -76,7 +80,9 @@ public:
         // The clock a registration's time is held against (tests set it);
         // empty: the system's.
         std::function<int64_t()> wallClockMs;
-        std::size_t maxUnsentReplyBytes = kMaxUnsentReplyBytes;
+        // Unsent reply bytes past which a connection is not served; 0:
+        // maxBufferedBytes / kReplySharesOfBudget (tests set it).
+        std::size_t replyShareBytes = 0;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
         uint32_t listenRetryMilliseconds = kListenRetryMilliseconds;
     };

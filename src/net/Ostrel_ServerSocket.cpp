@@ -256,6 +256,13 @@ void Ostrel_ServerSocket::ReceiveRoomFreed() {
         resumeRoomLine(1);
 }
 
+void Ostrel_ServerSocket::HoldForReplies(const Ostrel_ClientSocket& connection, bool held) {
+    if (held)
+        net_.receiveQueue().Hold(&connection);
+    else
+        net_.receiveQueue().Release(&connection);
+}
+
 bool Ostrel_ServerSocket::resumeRoomLine(int which) {
     // Each resumed connection queues what it holds while there is room; the
     // first that finds none again waits on at the back, and so does the line.

@@ -35,7 +35,12 @@ public:
         uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
         // Until a user has logged in over the connection.
         uint32_t maxFrameBytesBeforeLogin = 64u * 1024u;
-        std::size_t maxUnsentBytes = 64u * 1024u * 1024u;
+        // Unsent reply bytes past which a connection takes no further
+        // request until its client has read them.
+        std::size_t replyShareBytes = 4u * 1024u * 1024u;
+        // The same while less than a quarter of the budget is free, so that
+        // many clients that do not read cannot spend it between them.
+        std::size_t replyShareWhenShortBytes = 64u * 1024u;
         // Of every connection together; see BufferBudget.
         std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
         // A frame must be whole this long after its first byte came.
@@ -88,6 +93,9 @@ public:
     bool ReceiveRoom(const std::shared_ptr<Ostrel_ClientSocket>& connection);
     // The network system: a lane made room in the receive queue.
     void ReceiveRoomFreed();
+    // The lanes take no request of the connection while it is held (its
+    // client does not read its replies), and take them again once released.
+    void HoldForReplies(const Ostrel_ClientSocket& connection, bool held);
 
     // Called by a connection for every complete frame. False when the frame
     // made the server abandon the connection.

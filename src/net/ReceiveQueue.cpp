@@ -22,14 +22,15 @@ void ReceiveQueue::Push(ReceivedEntry entry) {
         Waiting waiting;
         waiting.beforeLogin = !entry.connectionLost && !entry.connection->HasLogin();
         waiting.entry = std::move(entry);
-        if (!waiting.entry.connectionLost) {
+        const bool held = held_.count(key) > 0;
+        if (!waiting.entry.connectionLost && !held) {
             ++requests_;
             requestsBeforeLogin_ += waiting.beforeLogin ? 1 : 0;
             count_.store(requests_, std::memory_order_relaxed);
         }
         Line& line = lines_[key];
         // A running connection rejoins the turn when its lane is done.
-        if (line.entries.empty() && !line.running)
+        if (line.entries.empty() && !line.running && !held)
             turn_.push_back(key);
         line.entries.push_back(std::move(waiting));
     }
@@ -61,10 +62,7 @@ ReceivedEntry ReceiveQueue::Pop(std::chrono::milliseconds wait) {
                 line.running = true;
                 released(waiting);
                 taken = std::move(waiting.entry);
-                if (roomWanted_ && requests_ < static_cast<std::size_t>(bound_)) {
-                    roomWanted_ = false;
-                    wake = true;
-                }
+                wake = roomDue();
                 break;
             }
             if (ready_.wait_until(lock_, deadline) == std::cv_status::timeout)
@@ -86,9 +84,70 @@ void ReceiveQueue::Done(const ConnectionPtr& connection) {
         it->second.running = false;
         if (it->second.entries.empty()) {
             lines_.erase(it);
-        } else {
+        } else if (held_.count(it->first) == 0) {
             // Behind the connections that waited meanwhile.
             turn_.push_back(it->first);
+            more = true;
+        }
+    }
+    if (more)
+        ready_.notify_one();
+}
+
+bool ReceiveQueue::roomDue() {
+    if (!roomWanted_ || requests_ >= static_cast<std::size_t>(bound_))
+        return false;
+    roomWanted_ = false;
+    return true;
+}
+
+void ReceiveQueue::recount(const Line& line, bool counted) {
+    std::size_t requests = 0, beforeLogin = 0;
+    for (const Waiting& waiting : line.entries) {
+        if (waiting.entry.connectionLost)
+            continue;
+        ++requests;
+        beforeLogin += waiting.beforeLogin ? 1 : 0;
+    }
+    if (counted) {
+        requests_ += requests;
+        requestsBeforeLogin_ += beforeLogin;
+    } else {
+        requests_ -= requests;
+        requestsBeforeLogin_ -= beforeLogin;
+    }
+    count_.store(requests_, std::memory_order_relaxed);
+}
+
+void ReceiveQueue::Hold(const ClientConnection* connection) {
+    bool wake = false;
+    {
+        mox::MutexLock lock(lock_);
+        if (!held_.insert(connection).second)
+            return;
+        auto it = lines_.find(connection);
+        if (it == lines_.end())
+            return;
+        turn_.erase(std::remove(turn_.begin(), turn_.end(), connection), turn_.end());
+        recount(it->second, false);
+        wake = roomDue();
+    }
+    if (wake && roomHook_)
+        roomHook_();
+}
+
+void ReceiveQueue::Release(const ClientConnection* connection) {
+    bool more = false;
+    {
+        mox::MutexLock lock(lock_);
+        if (held_.erase(connection) == 0)
+            return;
+        auto it = lines_.find(connection);
+        if (it == lines_.end())
+            return;
+        recount(it->second, true);
+        if (!it->second.running && !it->second.entries.empty()) {
+            turn_.push_back(connection);
             more = true;
         }
     }
@@ -114,6 +173,7 @@ void ReceiveQueue::Clear() {
             it = it->second.running ? std::next(it) : lines_.erase(it);
         }
         turn_.clear();
+        held_.clear();
         requests_ = 0;
         requestsBeforeLogin_ = 0;
         count_.store(0, std::memory_order_relaxed);

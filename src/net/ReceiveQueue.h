@@ -15,8 +15,13 @@
 // connections without a login hold at most a quarter of the bound between
 // them, so that clients that never log in cannot fill it.
 //
-// Thread contract: Push and WaitForRoom on the network thread; Pop and Done
-// on the lanes; the rest from any thread.
+// A connection whose client does not read its replies is held: the lanes
+// take none of its entries (and its requests stop counting against the
+// bound, so that it cannot fill the queue before the others) until it is
+// released, so its unsent replies cannot grow past what was running.
+//
+// Thread contract: Push, WaitForRoom, Hold and Release on the network
+// thread; Pop and Done on the lanes; the rest from any thread.
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "mox/ThreadAnnotations.h"
 #include "net/QueueEntry.h"
@@ -59,6 +65,14 @@ public:
     // the connection's next entry may run.
     void Done(const ConnectionPtr& connection) EXCLUDES(lock_);
 
+    // Network thread. The lanes take no entry of the connection until
+    // Release; a request of it that runs goes on. Its requests no longer
+    // count against the bound meanwhile (its own limit of requests in
+    // flight bounds them).
+    void Hold(const ClientConnection* connection) EXCLUDES(lock_);
+    // Network thread. Its entries count and are taken again, in turn.
+    void Release(const ClientConnection* connection) EXCLUDES(lock_);
+
     // Wakes every waiting Pop; from now on Pop returns at once.
     void Stop() EXCLUDES(lock_);
     // Releases every entry, unanswered (at shutdown).
@@ -83,6 +97,10 @@ private:
     using Key = const ClientConnection*;
 
     void released(const Waiting& waiting) REQUIRES(lock_);
+    // Counts the requests of a line against the bound, or stops counting them.
+    void recount(const Line& line, bool counted) REQUIRES(lock_);
+    // The room hook is due: room was wanted and there is some now.
+    bool roomDue() REQUIRES(lock_);
 
     const int32_t bound_;
     const std::size_t boundBeforeLogin_;
@@ -92,6 +110,8 @@ private:
     std::unordered_map<Key, Line> lines_ GUARDED_BY(lock_);
     // The connections with entries that no lane is running, in turn order.
     std::deque<Key> turn_ GUARDED_BY(lock_);
+    // Held connections: not in turn_, their requests not in requests_.
+    std::unordered_set<Key> held_ GUARDED_BY(lock_);
     std::size_t requests_ GUARDED_BY(lock_) = 0;  // queued entries without the losses
     std::size_t requestsBeforeLogin_ GUARDED_BY(lock_) = 0;
     bool roomWanted_ GUARDED_BY(lock_) = false;

@@ -235,6 +235,46 @@ TEST(NetLimits, LoggedInRequestsWaitForOneTurnOfTheStrangersNotForTheirBacklog) 
     EXPECT_LE(most, kStrangers + 2);
 }
 
+TEST(NetLimits, ClientThatStopsReadingGetsEveryReplyInOrderOnceItReadsAndOthersAreServed) {
+    // Command 4 answers the whole catalogue, about 0.5 MB; a budget of
+    // 4 MiB gives each connection a share of 64 KiB of unsent replies.
+    ServerOptions options = WithUsers("[Korvane Server]\nMaxBufferedBytes=4194304\n");
+    options.seedSql.push_back(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+        "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, "
+        "shipper_body, price, sku) SELECT 'item-' || i, '商品名称' || i, 'real', 'sf', '顺丰', 1, "
+        "'SKU' || i FROM n");
+    ServerFixture server(std::move(options));
+    ASSERT_TRUE(server.started()) << server.startError();
+    ClientSession silent = LoggedIn(server, kAdmin);
+
+    // Catalogues and version checks by turns, far more than socket buffers
+    // take in, and nothing read.
+    constexpr int kCatalogues = 40;
+    std::string batch;
+    for (int n = 0; n < kCatalogues; ++n) batch += RequestFrame(4, "") + RequestFrame(3, "");
+    ASSERT_TRUE(silent.client().sendRaw(batch));
+    ASSERT_NE(server.waitForOutput("获取基本信息"), std::string::npos);
+
+    // Served meanwhile, again and again.
+    ClientSession other = LoggedIn(server, kClerk);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(VersionCheckAnswered(other)) << i;
+    auto catalogue = other.call(4, nlohmann::ordered_json::object(), kReplyMs);
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ((*catalogue)["items"].size(), 5000u);
+    // The silent client's catalogues wait for it: the lanes stopped making
+    // them once its replies were past its share and the socket buffers.
+    EXPECT_LT(server.countInOutput("获取基本信息"), static_cast<std::size_t>(kCatalogues));
+
+    CCmdKorvaneReply reply;
+    for (int n = 0; n < 2 * kCatalogues; ++n) {
+        ASSERT_EQ(silent.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame) << n;
+        ASSERT_EQ(reply.commandId, n % 2 == 0 ? 4 : 3) << n;
+    }
+    EXPECT_TRUE(VersionCheckAnswered(silent));
+    EXPECT_EQ(server.countInOutput("closed"), 0u);
+}
+
 TEST(NetLimits, OpenFileLimitIsRaisedToTheHardLimitAtStart) {
     ServerFixture server(WithUsers(""));
     ASSERT_TRUE(server.started()) << server.startError();

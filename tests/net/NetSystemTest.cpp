@@ -597,19 +597,43 @@ TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {
     EXPECT_TRUE(warnings().empty());
 }
 
-TEST_F(NetSystemTest, ClientThatNeverReadsIsClosedOnceItsRepliesPileUp) {
+TEST_F(NetSystemTest, ClientThatStopsReadingIsHeldUntilItReadsAndGetsEveryReplyInOrder) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.maxUnsentReplyBytes = 1024 * 1024;
+    options.replyShareBytes = 1024 * 1024;
     Start(options);
     TestClient silent(port_, 4096);
-    auto entry = RoundTrip(silent);
-    ASSERT_TRUE(entry);
-    // Far more than socket buffers can take in, so replies must pile up.
-    for (int i = 0; i < 256 && entry.connection->isOpen(); ++i) {
-        PushReply(entry.connection, Reply(3, std::string(256 * 1024, 'r')));
+    auto running = RoundTrip(silent, 1);
+    ASSERT_TRUE(running);
+    silent.sendRequest(2, "queued before its replies piled up");
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
+
+    // Far more than socket buffers take in, so replies must pile up.
+    constexpr int kReplies = 48;
+    const auto body = [](int i) { return std::to_string(i) + std::string(256 * 1024, 'r'); };
+    for (int i = 0; i < kReplies; ++i) PushReply(running.connection, Reply(1, body(i)));
+    // Held: its queued request no longer counts, and no lane gets it.
+    ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 0; }));
+    silent.sendRequest(3, "sent while held");
+    EXPECT_FALSE(PopReceived());
+
+    TestClient other(port_);
+    auto served = RoundTrip(other, 9);
+    ASSERT_TRUE(served);
+    PushReply(served.connection, Reply(9, "served meanwhile"));
+    ASSERT_TRUE(other.readFrame());
+    EXPECT_TRUE(pending_.empty());
+
+    for (int i = 0; i < kReplies; ++i) {
+        auto frame = silent.readFrame();
+        ASSERT_TRUE(frame) << i;
+        ASSERT_EQ(frame->body.substr(wire::kEnvelopeCommandIdBytes), body(i)) << i;
     }
-    ASSERT_TRUE(WaitUntil([&] { return wasLost(entry.connection->connectionNumber()); }));
-    EXPECT_EQ(warningsContaining("bytes of replies unsent"), 1u);
+    // Once read, the held requests are taken again, in order.
+    ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 2; }));
+    EXPECT_EQ(Next().envelope->commandId, 2);
+    EXPECT_EQ(Next().envelope->commandId, 3);
+    EXPECT_TRUE(running.connection->isOpen());
+    EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(NetSystemTest, ShutdownClosesTheListenerAndReleasesQueuedEntries) {

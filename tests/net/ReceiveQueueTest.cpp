@@ -158,6 +158,36 @@ TEST(ReceiveQueue, ConnectionsWithoutALoginHoldAQuarterOfTheBoundBetweenThem) {
     EXPECT_EQ(queue.size(), 8u);
 }
 
+TEST(ReceiveQueue, HeldConnectionIsPassedOverAndFreesItsPlacesUntilReleased) {
+    ReceiveQueue queue(2);
+    bool roomCalled = false;
+    queue.SetRoomHook([&] { roomCalled = true; });
+    auto held = std::make_shared<Connection>(1);
+    auto other = std::make_shared<Connection>(2);
+    queue.Push(Request(held, 1));
+    ASSERT_EQ(IdOf(queue.Pop(milliseconds(0))), 1);
+    for (int32_t id : {2, 3}) queue.Push(Request(held, id));
+    EXPECT_FALSE(queue.WaitForRoom(true));
+
+    // Its request that runs goes on; the queued ones wait and leave room.
+    queue.Hold(held.get());
+    EXPECT_TRUE(roomCalled);
+    EXPECT_EQ(queue.size(), 0u);
+    queue.Done(held);
+    queue.Push(Request(held, 4));
+    queue.Push(Request(other, 9));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 9);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), -1);
+
+    queue.Release(held.get());
+    EXPECT_EQ(queue.size(), 3u);
+    for (int32_t id : {2, 3, 4}) {
+        EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), id);
+        queue.Done(held);
+    }
+}
+
 TEST(ReceiveQueue, StopEndsEveryWait) {
     ReceiveQueue queue(2);
     std::thread stopper([&] {

@@ -31,12 +31,17 @@ std::string FrameStart(uint32_t bodyBytes) {
     return out;
 }
 
-// A request of a command id that is none: the server runs nothing for it and
-// sends no reply; 10 bytes on the wire.
-std::string TenByteFrame() {
+// A request without a message: 10 bytes on the wire.
+std::string EmptyRequestFrame(int32_t commandId) {
     std::string out = FrameStart(4);
-    out.append("\x0f\x27\x00\x00", 4);  // 9999
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((commandId >> (8 * i)) & 0xFF);
     return out;
+}
+
+// A request of a command id that is none: the server runs nothing for it and
+// sends no reply.
+std::string TenByteFrame() {
+    return EmptyRequestFrame(9999);
 }
 
 // A plain socket that sends what the kernel takes and never blocks.
@@ -70,19 +75,22 @@ struct Timed {
 };
 
 // Command 3 of the logged-in client, one at a time, intervalMs apart, for
-// count requests or until stop.
+// count requests or until stop (or giveUpAfter unanswered in a row, when
+// positive).
 Timed TimeVersionChecks(ClientSession& session, int count, int intervalMs,
-                        const std::atomic<bool>* stop = nullptr) {
+                        const std::atomic<bool>* stop = nullptr, int giveUpAfter = 0) {
     Timed timed;
     const nlohmann::ordered_json request{{"client_version", "x"}};
+    int inARow = 0;
     for (int i = 0; count < 0 || i < count; ++i) {
         if (stop && stop->load())
             break;
         const auto start = Clock::now();
         auto reply = session.call(3, request, 2000);
+        inARow = reply ? 0 : inARow + 1;
         if (!reply) {
             ++timed.unanswered;
-            if (session.connectionLost())
+            if (session.connectionLost() || inARow == giveUpAfter)
                 break;
         } else {
             timed.latenciesMs.push_back(
@@ -129,16 +137,26 @@ long ResidentKb(int pid) {
     return -1;
 }
 
+// Logs the timed client in, times it alone (the yardstick) and returns the
+// server's resident memory in kB; -1, with a line on stderr, when it cannot.
+long YardstickAndMemory(const HostileTarget& target, ClientSession& session, int pid,
+                        int requests) {
+    if (!LogIn(target, session))
+        return -1;
+    const long resident = ResidentKb(pid);
+    if (resident < 0) {
+        std::cerr << "korvane-bench: no process " << pid << "\n";
+        return -1;
+    }
+    PrintTimed("alone (yardstick)", TimeVersionChecks(session, requests, 0));
+    return resident;
+}
+
 int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
     ClientSession session = Connected(target);
-    if (!LogIn(target, session))
+    const long before = YardstickAndMemory(target, session, options.pid, options.requests);
+    if (before < 0)
         return 2;
-    const long before = ResidentKb(options.pid);
-    if (before < 0) {
-        std::cerr << "korvane-bench: no process " << options.pid << "\n";
-        return 2;
-    }
-    PrintTimed("alone (yardstick)", TimeVersionChecks(session, options.requests, 0));
 
     // Each holder announces a frame and sends all of it but its last byte,
     // as far as the server takes it.
@@ -199,6 +217,81 @@ int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
                 static_cast<double>(peak) / 1024.0, goalMb);
     PrintTimed("with partial frames", loaded);
     const bool met = static_cast<double>(peak) / 1024.0 < goalMb && loaded.unanswered == 0;
+    return met ? 0 : 1;
+}
+
+int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
+    ClientSession session = Connected(target);
+    const long before = YardstickAndMemory(target, session, options.pid, options.requests);
+    if (before < 0)
+        return 2;
+
+    std::vector<ClientSession> readers;
+    for (int i = 0; i < options.connections; ++i) {
+        HostileTarget reader = target;
+        reader.account = options.readerAccountPrefix + std::to_string(i);
+        readers.push_back(Connected(reader));
+        if (!LogIn(reader, readers.back()))
+            return 2;
+    }
+    const long loggedIn = ResidentKb(options.pid);
+    std::string burst;
+    for (int i = 0; i < options.requestsEach; ++i) burst += EmptyRequestFrame(options.command);
+    for (ClientSession& reader : readers)
+        if (!reader.client().sendRaw(burst))
+            return 2;
+
+    // Nothing is read while the replies are made; the peak is sampled.
+    long peak = loggedIn;
+    const auto until = Clock::now() + std::chrono::duration<double>(options.settleSeconds);
+    while (Clock::now() < until) {
+        peak = std::max(peak, ResidentKb(options.pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::atomic<bool> sampling{true};
+    std::atomic<long> peakMeanwhile{peak};
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            peakMeanwhile.store(std::max(peakMeanwhile.load(), ResidentKb(options.pid)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // A client shut out would wait 2 s for each: five in a row tell it.
+    const Timed loaded = TimeVersionChecks(session, options.requests, 0, nullptr, 5);
+    const long unreadEnd = ResidentKb(options.pid);
+
+    // Now they read: every reply must come, each of the command asked.
+    long long answered = 0, wrong = 0;
+    for (ClientSession& reader : readers) {
+        for (int i = 0; i < options.requestsEach; ++i) {
+            CCmdKorvaneReply reply;
+            if (reader.client().receiveReply(reply, 30000) != KorvaneClient::Wait::Frame)
+                break;
+            ++answered;
+            wrong += reply.commandId != options.command ? 1 : 0;
+        }
+    }
+    sampling.store(false);
+    sampler.join();
+    peak = std::max(peak, peakMeanwhile.load());
+
+    const double mb = 1024.0;
+    const double goalMb = static_cast<double>(options.budgetBytes) / 1048576.0 + 64.0;
+    std::printf("%zu logged-in connections sent %d requests of command %d each and read nothing\n",
+                readers.size(), options.requestsEach, options.command);
+    std::printf(
+        "VmRSS %.1f MB before, %.1f MB once logged in, %.1f MB unread at the end, peak %.1f MB "
+        "(%.1f MB above the logins); goal below %.1f MB\n",
+        static_cast<double>(before) / mb, static_cast<double>(loggedIn) / mb,
+        static_cast<double>(unreadEnd) / mb, static_cast<double>(peak) / mb,
+        static_cast<double>(peak - loggedIn) / mb, goalMb);
+    PrintTimed("beside unread replies", loaded);
+    const long long expected = static_cast<long long>(options.requestsEach) * options.connections;
+    std::printf("once read: %lld of %lld replies arrived, %lld of another command\n", answered,
+                expected, wrong);
+    std::fflush(stdout);
+    const bool met = static_cast<double>(peak) / mb < goalMb && loaded.unanswered == 0 &&
+                     answered == expected && wrong == 0;
     return met ? 0 : 1;
 }
 

@@ -9,6 +9,11 @@
 //   flood:   one connection that never logs in sends 10-byte frames as fast
 //            as it can; reports the logged-in client's p50/p99 and how many
 //            of its requests went unanswered.
+//   unread:  logged-in connections each send requests of a command with a
+//            large reply (command 4) and read nothing; reports the server's
+//            resident memory against the buffer budget, whether the logged-in
+//            client is still served, and then whether every reply arrives
+//            once they read.
 //   loginflood: connections that never log in each send logins of one
 //            account with a wrong password, the next as soon as the reply
 //            comes; reports the logged-in client's p50/p99 likewise.
@@ -40,6 +45,18 @@ struct PartialOptions {
     std::string holderAccountPrefix;
 };
 int PartialFrames(const HostileTarget& target, const PartialOptions& options);
+
+struct UnreadOptions {
+    int pid = 0;
+    int connections = 20;
+    int command = 4;
+    int requestsEach = 64;  // sent at once by each connection
+    long long budgetBytes = 268435456;
+    double settleSeconds = 10;
+    int requests = 200;               // of the timed client, alone and beside them
+    std::string readerAccountPrefix;  // they log in as this followed by 0, 1, 2 …
+};
+int UnreadReplies(const HostileTarget& target, const UnreadOptions& options);
 
 struct FloodOptions {
     double seconds = 10;

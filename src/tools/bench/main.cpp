@@ -18,6 +18,8 @@
 //       the growth of the server's resident memory (VmRSS) for that many
 //       idle connections.
 //   korvane-bench partial --pid PID --login ACCOUNT [--connections N --budget B]
+//   korvane-bench unread --pid PID --login ACCOUNT --readers-login PREFIX
+//                        [--connections 20 --requests-each 64 --command 4 --budget B]
 //   korvane-bench flood --login ACCOUNT [--seconds T]
 //   korvane-bench loginflood --login ACCOUNT --account GUESSED [--connections N]
 //       hostile clients beside a logged-in one (Hostile.h); the password is
@@ -563,6 +565,21 @@ int main(int argc, char** argv) {
     partial->add_option("--settle", partialOptions.settleSeconds)->capture_default_str();
     partial->add_option("--holders-login", partialOptions.holderAccountPrefix,
                         "holders log in first as PREFIX0, PREFIX1 … (password KORVANE_PASSWORD)");
+    korvane::bench::UnreadOptions unreadOptions;
+    CLI::App* unread =
+        app.add_subcommand("unread", "memory and service with replies that clients do not read");
+    unread->add_option("--pid", unreadOptions.pid, "the server's process id")->required();
+    unread->add_option("--login", hostile.account, "account of the timed client")->required();
+    unread
+        ->add_option("--readers-login", unreadOptions.readerAccountPrefix,
+                     "they log in as PREFIX0, PREFIX1 … (password KORVANE_PASSWORD)")
+        ->required();
+    unread->add_option("--connections", unreadOptions.connections)->capture_default_str();
+    unread->add_option("--requests-each", unreadOptions.requestsEach)->capture_default_str();
+    unread->add_option("--command", unreadOptions.command)->capture_default_str();
+    unread->add_option("--budget", unreadOptions.budgetBytes, "the server's MaxBufferedBytes")
+        ->capture_default_str();
+    unread->add_option("--settle", unreadOptions.settleSeconds)->capture_default_str();
     korvane::bench::FloodOptions floodOptions;
     CLI::App* flood = app.add_subcommand("flood", "a logged-in client beside a flood");
     flood->add_option("--login", hostile.account, "account of the timed client")->required();
@@ -634,13 +651,15 @@ int main(int argc, char** argv) {
         return Cpu(target, pid, cpuConnections, cpuSeconds);
     if (*logFlood)
         return LogFlood(target, logDir, logFloodSeconds, logFloodCommand, logFloodSettle);
-    if (*partial || *flood || *loginFlood) {
+    if (*partial || *flood || *loginFlood || *unread) {
         hostile.host = target.host;
         hostile.port = target.port;
         if (const char* password = std::getenv("KORVANE_PASSWORD"))
             hostile.password = password;
         if (*loginFlood)
             return korvane::bench::LoginFlood(hostile, loginFloodOptions);
+        if (*unread)
+            return korvane::bench::UnreadReplies(hostile, unreadOptions);
         return *partial ? korvane::bench::PartialFrames(hostile, partialOptions)
                         : korvane::bench::Flood(hostile, floodOptions);
     }
