@@ -18,7 +18,8 @@
 //   notice   void (CommandContext&, const Notice&)                    (no reply at all)
 //   login    void (CommandContext&, const Req&, Reply&, int32_t& repertory, mox::String_T&)
 //
-// Everything here runs on a service lane, inside DispatchCommand.
+// Everything here runs on a service lane, inside DispatchCommand (or, for
+// the rest of a login handed off the lanes, inside Dispatcher::Resume).
 
 #include <cstdint>
 #include <memory>

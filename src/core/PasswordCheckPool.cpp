@@ -78,8 +78,8 @@ void PasswordCheckPool::run() {
         try {
             job();
         } catch (const std::exception& e) {
-            // A job hands its login back whatever happens; this is a bug.
-            mox::Log::error("password check ended early: %s", e.what());
+            // The jobs catch their own; the thread must not end for one.
+            mox::Log::error("password check job ended early: %s", e.what());
             mox::Log::whistle(false);
         }
         mox::MutexLock lock(lock_);

@@ -145,8 +145,16 @@ bool ServiceLanes::dispatch(Dispatcher& dispatcher, ReceivedEntry& entry) {
         const auto taken = checks_->Submit([this, later] {
             // A login whose connection closed is not recorded nor answered:
             // it costs no check, so closed ones cannot keep open ones waiting.
-            if (later.connection->isOpen())
-                std::static_pointer_cast<Dispatcher::HandedOff>(later.rest)->work->Run();
+            // Handed back whatever happens: a connection that never got it
+            // back would wait for ever. Not run, the login is refused
+            // unchecked.
+            try {
+                if (later.connection->isOpen())
+                    std::static_pointer_cast<Dispatcher::HandedOff>(later.rest)->work->Run();
+            } catch (const std::exception& e) {
+                mox::Log::error("password check ended early: %s", e.what());
+                mox::Log::whistle(false);
+            }
             queue_.Resume(later);
         });
         if (taken == core::PasswordCheckPool::Taken::Yes)
