@@ -4,9 +4,12 @@
 // checks here and takes the next request at once; the job hands the login
 // back to the lanes when it is done.
 //
-// The queue is bounded: a login that finds it full is not queued (the
-// caller refuses it unchecked), so memory stays bounded by the running
-// checks and a small queue of waiting ones whatever the clients send.
+// Only a running check holds scrypt's memory; a waiting one holds the
+// account's rows and the password, and each connection has at most one
+// login at a time. The queue is bounded all the same: a login that finds it
+// full is not queued (the caller refuses it unchecked), so memory stays
+// bounded by the running checks and the waiting ones whatever the clients
+// send.
 //
 // Thread contract: Submit from any thread; the jobs run on the pool's
 // threads; Stop (and the destructor) on the thread that owns the pool.
@@ -26,8 +29,10 @@ namespace core {
 
 class PasswordCheckPool {
 public:
-    // Checks waiting at most, beside the running ones.
-    static constexpr std::size_t kQueueBound = 64;
+    // Checks waiting at most, beside the running ones: well above the
+    // logins of a whole site at once, and a wait of about half a minute
+    // with two threads.
+    static constexpr std::size_t kQueueBound = 1024;
 
     enum class Taken {
         Yes,      // the job will run on a pool thread
