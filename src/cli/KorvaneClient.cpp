@@ -1,5 +1,6 @@
 #include "cli/KorvaneClient.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -52,6 +53,34 @@ bool ConnectOne(int fd, const addrinfo* address, int timeoutMs, std::string& err
     return true;
 }
 
+// Binds fd to a numeric address of the family of the address it connects to.
+bool BindSource(int fd, const addrinfo* address, const std::string& source, std::string& error) {
+    sockaddr_storage local{};
+    socklen_t length = 0;
+    if (address->ai_family == AF_INET) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&local);
+        in->sin_family = AF_INET;
+        length = sizeof *in;
+        if (::inet_pton(AF_INET, source.c_str(), &in->sin_addr) != 1)
+            length = 0;
+    } else if (address->ai_family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
+        in6->sin6_family = AF_INET6;
+        length = sizeof *in6;
+        if (::inet_pton(AF_INET6, source.c_str(), &in6->sin6_addr) != 1)
+            length = 0;
+    }
+    if (length == 0) {
+        error = "source address " + source + " is not one of the server address's family";
+        return false;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), length) != 0) {
+        error = "bind to " + source + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 KorvaneClient::~KorvaneClient() {
@@ -73,7 +102,8 @@ KorvaneClient& KorvaneClient::operator=(KorvaneClient&& other) noexcept {
     return *this;
 }
 
-bool KorvaneClient::connect(const std::string& host, uint16_t port, int timeoutMs) {
+bool KorvaneClient::connect(const std::string& host, uint16_t port, int timeoutMs,
+                            const std::string& sourceAddress) {
     close();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -92,7 +122,8 @@ bool KorvaneClient::connect(const std::string& host, uint16_t port, int timeoutM
             error_ = std::strerror(errno);
             continue;
         }
-        if (ConnectOne(fd, a, timeoutMs, error_)) {
+        if ((sourceAddress.empty() || BindSource(fd, a, sourceAddress, error_)) &&
+            ConnectOne(fd, a, timeoutMs, error_)) {
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             fd_ = fd;

@@ -24,9 +24,12 @@ public:
     KorvaneClient(KorvaneClient&& other) noexcept;
     KorvaneClient& operator=(KorvaneClient&& other) noexcept;
 
-    // Resolves host and connects within timeoutMs. False (and error() says
-    // why) when no connection could be made.
-    bool connect(const std::string& host, uint16_t port, int timeoutMs);
+    // Resolves host and connects within timeoutMs, from sourceAddress when
+    // one is given (a numeric address of this machine, e.g. 127.0.0.2, so
+    // that one machine can stand for several clients). False (and error()
+    // says why) when no connection could be made.
+    bool connect(const std::string& host, uint16_t port, int timeoutMs,
+                 const std::string& sourceAddress = {});
     bool isConnected() const { return fd_ >= 0; }
     // The socket, for callers that write to it without blocking; -1 when
     // not connected.

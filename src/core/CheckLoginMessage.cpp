@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/CommandBinding.h"
 #include "core/LoggedInUsers.h"
 #include "core/LoginThrottle.h"
 #include "core/ReferenceCaches.h"
@@ -21,23 +22,73 @@ namespace {
 
 enum class PasswordMatch { No, Hash, Clear };
 
-// A row whose password was still stored in clear and matched.
-struct ClearPasswordRow {
-    int uid;
+// One row of the account as the lane read it: all that the password check
+// and a match need, so that the check can run off the lane and the rest of
+// the login on another lane, whose caches and statement are not these.
+struct AccountRow {
+    mox::String_T hash;  // empty: none
+    bool hasClear = false;
+    mox::String_T clear;
+    bool hasUid = false;
+    int uid = 0;
+    bool hasAuthority = false;
+    int authority = 0;
+    bool hasWarehouse = false;
+    int warehouse = 0;
+    mox::String_T warehouseName;
+    bool warehouseKnown = true;
+
+    // The check's outcome, and for a clear password that matched, the hash
+    // that replaces it (empty: it could not be made).
+    PasswordMatch match = PasswordMatch::No;
+    std::string newHash;
 };
+
+AccountRow ReadAccountRow(CommandContext& ctx, mox::AdoRecordset& rs, const DbRow& row) {
+    AccountRow out;
+    row.get("PasswordHash", out.hash);
+    if (!rs.isNilFieldValue("Password")) {
+        out.hasClear = true;
+        rs.getFieldValue("Password", out.clear);
+    }
+    out.hasUid = row.getInt("Userid", out.uid);
+    out.hasAuthority = row.getInt("Authority", out.authority);
+    out.hasWarehouse = row.getInt("Repertory", out.warehouse);
+    if (out.hasWarehouse) {
+        out.warehouseName = ctx.refs.GetRepertoryById(out.warehouse).repertory_name;
+        out.warehouseKnown = out.warehouse == 0 || ctx.refs.repertories().count(out.warehouse) != 0;
+    }
+    return out;
+}
+
+// Whether checking the rows costs a hash: then it is worth a hand-off.
+bool NeedsHashing(const std::vector<AccountRow>& rows, const std::string& password) {
+    for (const AccountRow& row : rows)
+        if (!row.hash.empty() || (row.hasClear && mox::EqualInConstantTime(row.clear, password)))
+            return true;
+    return false;
+}
 
 // A row with a hash is checked against it alone. A row without one comes
 // from a database older than the hash column and is compared exactly, as
-// stored, like the bound comparison the login used to make.
-PasswordMatch CheckPassword(mox::AdoRecordset& rs, const DbRow& row, const std::string& password) {
-    mox::String_T hash;
-    if (row.get("PasswordHash", hash) && !hash.empty())
-        return mox::VerifyPassword(password, hash) ? PasswordMatch::Hash : PasswordMatch::No;
-    if (rs.isNilFieldValue("Password"))
-        return PasswordMatch::No;
-    mox::String_T clear;
-    rs.getFieldValue("Password", clear);
-    return mox::EqualInConstantTime(clear, password) ? PasswordMatch::Clear : PasswordMatch::No;
+// stored, like the bound comparison the login used to make; when it matches,
+// its hash is made here too, so that the lane only writes it.
+void CheckPasswords(std::vector<AccountRow>& rows, const std::string& password) {
+    for (AccountRow& row : rows) {
+        if (!row.hash.empty())
+            row.match =
+                mox::VerifyPassword(password, row.hash) ? PasswordMatch::Hash : PasswordMatch::No;
+        else if (row.hasClear && mox::EqualInConstantTime(row.clear, password))
+            row.match = PasswordMatch::Clear;
+        if (row.match != PasswordMatch::Clear || !row.hasUid)
+            continue;
+        try {
+            row.newHash = mox::HashPassword(password);
+        } catch (const mox::Exception& e) {
+            mox::Log::error("\t [CheckLoginMessage] %s", e.what());
+            mox::Log::whistle(false);
+        }
+    }
 }
 
 // Writes the hash and empties the clear column in one statement, so that no
@@ -45,20 +96,14 @@ PasswordMatch CheckPassword(mox::AdoRecordset& rs, const DbRow& row, const std::
 // not overwritten. A failure costs only the upgrade; the login stands, and the next one tries
 // again.
 void UpgradeClearPassword(CommandContext& ctx, const KV_Login_Requst& request,
-                          const ClearPasswordRow& row) {
-    std::string hash;
-    try {
-        hash = mox::HashPassword(request.password);
-    } catch (const mox::Exception& e) {
-        mox::Log::error("\t [CheckLoginMessage] %s", e.what());
-        mox::Log::whistle(false);
+                          const AccountRow& row) {
+    if (row.newHash.empty())
         return;
-    }
     mox::String_T ignored;
     ctx.db.Run(ignored, "\t [CheckLoginMessage] %s",
                "UPDATE backend_MemberManagement_ToolUser SET PasswordHash = ?, Password = NULL "
                "WHERE Userid = ? AND Account = ? AND (PasswordHash IS NULL OR PasswordHash = '')",
-               {hash, static_cast<long long>(row.uid), std::string(request.account)});
+               {row.newHash, static_cast<long long>(row.uid), std::string(request.account)});
 }
 
 // The account as a log line shows it: control characters would let a client
@@ -78,13 +123,16 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                int32_t& repertory, mox::String_T& errorText) {
+// The first part of a login, on the lane that took it: the database, the
+// clock and the account's rows. False when that decided the login
+// (errorText says how); true when the rows are to be checked.
+bool ReadAccount(CommandContext& ctx, const KV_Login_Requst& request, std::vector<AccountRow>& rows,
+                 mox::String_T& errorText) {
     if (!ctx.db.EnsureOpen()) {
         errorText = "数据库连接失败";
         mox::Log::error("数据库连接失败");
         mox::Log::whistle(false);
-        return;
+        return false;
     }
     // The client shows the warehouse name; reload so a renamed warehouse is
     // seen at the next login, whatever the outcome of this one.
@@ -98,7 +146,7 @@ void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Re
     if (!SameLocalHour(clientTime, serverTime)) {
         errorText.format("本机时间与服务器时间不符：本机时间：%s,服务端时间：%s",
                          request.client_time.c_str(), serverTime.convertToString(false).c_str());
-        return;
+        return false;
     }
 
     // The account alone selects the rows; the password is checked here,
@@ -107,58 +155,63 @@ void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Re
     const mox::String_T sql = "SELECT * FROM backend_MemberManagement_ToolUser WHERE Account = ?";
     const mox::DbParams params{std::string(request.account)};
     mox::Log::message("%s", sql.c_str());
-    std::vector<ClearPasswordRow> toUpgrade;
     mox::AdoRecordset rs;
     try {
         ctx.db.execute(errorText, sql, rs, params);
-        bool matched = false;
         const DbRow row(rs);
-        for (; !rs.isEof(); rs.moveNext()) {
-            const PasswordMatch match = CheckPassword(rs, row, request.password);
-            if (match == PasswordMatch::No)
-                continue;
-            matched = true;
-            int uid = 0;
-            if (row.getInt("Userid", uid)) {
-                if (match == PasswordMatch::Clear)
-                    toUpgrade.push_back({uid});
-                reply.user_id = uid;
-                if (ctx.users.IsUserLoggedIn(uid)) {
-                    errorText = "2";
-                    reply.success = false;
-                    break;
-                }
-                errorText.clear();
-                reply.success = true;
-            }
-            int authority = 0;
-            if (row.getInt("Authority", authority))
-                reply.authority = authority;
-            int warehouse = 0;
-            if (row.getInt("Repertory", warehouse)) {
-                reply.warehouse_name = ctx.refs.GetRepertoryById(warehouse).repertory_name;
-                repertory = warehouse;
-                // The client would show an empty warehouse and nothing else.
-                if (warehouse != 0 && ctx.refs.repertories().count(warehouse) == 0)
-                    mox::Log::warning(
-                        "user \"%s\" belongs to warehouse %d, which backend_Fennick_Repertory "
-                        "does not have: add it with korvane-dbtool warehouse set",
-                        Printable(request.account).c_str(), warehouse);
-            }
-        }
+        for (; !rs.isEof(); rs.moveNext()) rows.push_back(ReadAccountRow(ctx, rs, row));
         rs.close();
-        if (!matched) {
-            reply.success = false;
-            errorText = "1";
-        }
     } catch (const mox::Exception& e) {
         // Also after a row was read: a failed read never counts as a login.
         errorText = mox::ClientErrorText(e);
         mox::Log::error("\t [CheckLoginMessage] %s", e.what());
         mox::Log::whistle(false);
-        return;
+        return false;
     }
-    for (const ClearPasswordRow& clear : toUpgrade) UpgradeClearPassword(ctx, request, clear);
+    return true;
+}
+
+// The rows' outcome, on the lane that finishes the login: the first match
+// decides, and a user logged in already is refused.
+void DecideLogin(CommandContext& ctx, const KV_Login_Requst& request,
+                 const std::vector<AccountRow>& rows, KV_Login_Reply& reply, int32_t& repertory,
+                 mox::String_T& errorText) {
+    bool matched = false;
+    std::vector<const AccountRow*> toUpgrade;
+    for (const AccountRow& row : rows) {
+        if (row.match == PasswordMatch::No)
+            continue;
+        matched = true;
+        if (row.hasUid) {
+            if (row.match == PasswordMatch::Clear)
+                toUpgrade.push_back(&row);
+            reply.user_id = row.uid;
+            if (ctx.users.IsUserLoggedIn(row.uid)) {
+                errorText = "2";
+                reply.success = false;
+                break;
+            }
+            errorText.clear();
+            reply.success = true;
+        }
+        if (row.hasAuthority)
+            reply.authority = row.authority;
+        if (row.hasWarehouse) {
+            reply.warehouse_name = row.warehouseName;
+            repertory = row.warehouse;
+            // The client would show an empty warehouse and nothing else.
+            if (!row.warehouseKnown)
+                mox::Log::warning(
+                    "user \"%s\" belongs to warehouse %d, which backend_Fennick_Repertory "
+                    "does not have: add it with korvane-dbtool warehouse set",
+                    Printable(request.account).c_str(), row.warehouse);
+        }
+    }
+    if (!matched) {
+        reply.success = false;
+        errorText = "1";
+    }
+    for (const AccountRow* clear : toUpgrade) UpgradeClearPassword(ctx, request, *clear);
 }
 
 // In its delay an address or account is refused before anything runs: no
@@ -195,17 +248,13 @@ void CountOutcome(LoginThrottle& throttle, const std::string& peer, const KV_Log
         throttle.RecordSuccess(peer, request.account);
 }
 
-}  // namespace
-
-void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                       int32_t& repertory, mox::String_T& errorText) {
-    if (ctx.loginThrottle && RefusedInDelay(ctx, request, reply, errorText))
-        return;
-    CheckLogin(ctx, request, reply, repertory, errorText);
-    if (ctx.loginThrottle)
+// The end of every login that got past the delay: the count of failures and
+// the line of who tried from where, never with the password. The dispatcher
+// may still drop a login whose connection closed meanwhile.
+void EndLogin(CommandContext& ctx, const KV_Login_Requst& request, const KV_Login_Reply& reply,
+              const mox::String_T& errorText, bool checked) {
+    if (ctx.loginThrottle && checked)
         CountOutcome(*ctx.loginThrottle, ctx.peerAddress, request, errorText);
-    // Who tried from where, never with the password. The dispatcher may
-    // still drop a login whose connection closed meanwhile.
     const std::string account = Printable(request.account);
     const char* peer = ctx.peerAddress.empty() ? "unknown address" : ctx.peerAddress.c_str();
     if (errorText.empty())
@@ -213,6 +262,60 @@ void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_L
     else
         mox::Log::warning("login of \"%s\" from %s refused: %s", account.c_str(), peer,
                           errorText.c_str());
+}
+
+// A login whose rows wait for their password checks off the lanes. It keeps
+// copies of everything it needs: the lane that finishes it is any lane.
+class PasswordCheck final : public OffLaneWork {
+public:
+    PasswordCheck(const KV_Login_Requst& request, std::vector<AccountRow> rows,
+                  mox::String_T errorText)
+        : request_(request), rows_(std::move(rows)), errorText_(std::move(errorText)) {}
+
+    void Run() override {
+        CheckPasswords(rows_, request_.password);
+        checked_ = true;
+    }
+
+    void Finish(CommandCall& call) override {
+        KV_Login_Reply reply;
+        int32_t repertory = 0;
+        call.errorText = errorText_;
+        if (checked_) {
+            DecideLogin(call.ctx, request_, rows_, reply, repertory, call.errorText);
+        } else {
+            // Not checked (no room to wait): it reads like a wrong password,
+            // as in the delay, and counts as no failure.
+            reply.success = false;
+            call.errorText = "1";
+        }
+        EndLogin(call.ctx, request_, reply, call.errorText, checked_);
+        detail::FinishLogin(call, request_, reply, repertory);
+    }
+
+private:
+    const KV_Login_Requst request_;
+    std::vector<AccountRow> rows_;
+    const mox::String_T errorText_;
+    bool checked_ = false;
+};
+
+}  // namespace
+
+void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
+                       int32_t& repertory, mox::String_T& errorText) {
+    if (ctx.loginThrottle && RefusedInDelay(ctx, request, reply, errorText))
+        return;
+    std::vector<AccountRow> rows;
+    if (ReadAccount(ctx, request, rows, errorText)) {
+        if (ctx.offLane && NeedsHashing(rows, request.password)) {
+            *ctx.offLane = std::make_unique<PasswordCheck>(request, std::move(rows), errorText);
+            return;
+        }
+        CheckPasswords(rows, request.password);
+        DecideLogin(ctx, request, rows, reply, repertory, errorText);
+    }
+    EndLogin(ctx, request, reply, errorText, true);
 }
 
 }  // namespace core

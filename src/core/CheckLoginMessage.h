@@ -3,7 +3,10 @@
 // refuses a user who is logged in already. The dispatcher records the login
 // when errorText ends up empty.
 //
-// Service thread only.
+// On a service lane. When the context offers a place for work off the lanes
+// (CommandContext::offLane) and the check costs a hash, the handler puts the
+// password checks there and returns with the login undecided: the work's
+// Finish, on a lane, ends it. Otherwise it checks on the lane.
 
 #include <cstdint>
 

@@ -18,15 +18,18 @@
 //   notice   void (CommandContext&, const Notice&)                    (no reply at all)
 //   login    void (CommandContext&, const Req&, Reply&, int32_t& repertory, mox::String_T&)
 //
-// Everything here runs on a service lane, inside DispatchCommand.
+// Everything here runs on a service lane, inside DispatchCommand (or, for
+// the rest of a login handed off the lanes, inside Dispatcher::Resume).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "core/CommandContext.h"
+#include "core/OffLaneWork.h"
 #include "mox/Log.h"
 #include "mox/String.h"
 #include "protocol/CommandMessages.h"
@@ -67,6 +70,9 @@ struct CommandCall {
         mox::String_T repertoryName;  // empty: not in the warehouse table
     };
     std::optional<Login> login;
+    // Set by a handler that handed its rest off the lanes: nothing above is
+    // final until this work's Finish has run, on a lane.
+    std::unique_ptr<OffLaneWork> offLane;
 };
 
 using RunFn = void (*)(const CommandRow& row, CommandCall& call);
@@ -165,17 +171,28 @@ void RunNotice(const CommandRow& row, CommandCall& call) {
         Fn(call.ctx, notice);
 }
 
+// What the dispatcher records of a login, and its reply; also the end of a
+// login whose rest ran off the lanes.
+template <class Req, class Reply>
+void FinishLogin(CommandCall& call, const Req& req, Reply& reply, int32_t repertory) {
+    call.login = CommandCall::Login{reply.user_id, reply.authority, repertory, req.account,
+                                    reply.warehouse_name};
+    FinishReply(call, reply);
+}
+
 template <auto Fn, class Req, class Reply>
 void RunLogin(const CommandRow& row, CommandCall& call) {
     Req req;
     Reply reply;
-    if (LogAndDecode(row, call, req)) {
-        int32_t repertory = 0;
-        Fn(call.ctx, req, reply, repertory, call.errorText);
-        call.login = CommandCall::Login{reply.user_id, reply.authority, repertory, req.account,
-                                        reply.warehouse_name};
+    if (!LogAndDecode(row, call, req)) {
+        FinishReply(call, reply);
+        return;
     }
-    FinishReply(call, reply);
+    int32_t repertory = 0;
+    Fn(call.ctx, req, reply, repertory, call.errorText);
+    // Handed off: the work's Finish ends the call.
+    if (!call.offLane)
+        FinishLogin(call, req, reply, repertory);
 }
 
 template <auto Fn, class Req, class Reply>

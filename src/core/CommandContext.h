@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ class ShipmentTextSender;
 namespace core {
 class ReferenceCaches;
 class LoginThrottle;
+class OffLaneWork;
 }  // namespace core
 
 // The files handlers read and write, found once by the host at start-up.
@@ -73,4 +75,7 @@ struct CommandContext {
     }
     // The server's count of failed logins; none: logins are not limited.
     core::LoginThrottle* loginThrottle = nullptr;
+    // Where a handler may put work to run off the lanes (core/OffLaneWork.h);
+    // none: it does the work itself.
+    std::unique_ptr<core::OffLaneWork>* offLane = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/LoggedInUsers.h"
+#include "core/OffLaneWork.h"
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/LogThrottle.h"
@@ -42,8 +43,23 @@ Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFrom
                           [](const auto& a, const auto& b) { return a.id < b.id; }));
 }
 
-void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                                 const ConnectionPtr& connection) {
+CommandContext Dispatcher::contextFor(const ConnectionPtr& connection) {
+    CommandContext ctx{db_,
+                       users_,
+                       refs_,
+                       paths_,
+                       connection->connectionNumber(),
+                       texts_,
+                       &stockCorrections_,
+                       connection->peerAddress(),
+                       locks_};
+    ctx.loginThrottle = loginThrottle_;
+    ctx.importBatchRows = importBatchRows_;
+    return ctx;
+}
+
+std::shared_ptr<Dispatcher::HandedOff> Dispatcher::DispatchCommand(
+    const mox::SharedPtr<CCmdKorvaneRequest>& request, const ConnectionPtr& connection) {
     assert(request && connection);
     const int32_t id = request->commandId;
     const uint32_t connectionNumber = connection->connectionNumber();
@@ -71,59 +87,78 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
     uint64_t heldBack = 0;
     if (!admitted && !loggedIn &&
         !refusedBeforeLogin_.admit(connectionNumber, "requests refused before a login", heldBack))
-        return;
+        return nullptr;
     mox::Log::warning("开始查询：%s%s", mox::Time::now().convertToString(false).c_str(),
                       mox::LogThrottle::HeldBackSuffix(heldBack).c_str());
 
     if (admitted) {
         const auto started = std::chrono::steady_clock::now();
-        CommandContext ctx{db_,
-                           users_,
-                           refs_,
-                           paths_,
-                           connectionNumber,
-                           texts_,
-                           &stockCorrections_,
-                           connection->peerAddress(),
-                           locks_};
-        ctx.loginThrottle = loginThrottle_;
-        ctx.importBatchRows = importBatchRows_;
+        CommandContext ctx = contextFor(connection);
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
+        if (handOff_)
+            ctx.offLane = &call.offLane;
         if (request->oversizedBytes > 0)
             call.refusal = kRequestTooLarge;
         else
             refs_.RefreshStale(db_);
         row->binding.run(*row, call);
-
-        // A login whose connection closed meanwhile is not recorded; its
-        // reply is dropped at sending. The loss is handled on this thread
-        // too, after this request, so the test and the recording cannot be
-        // split by a logout; and a number is never given to a second
-        // connection, so no record can outlive its own.
-        if (call.login && call.errorText.empty() && connection->isOpen()) {
-            users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
-                                   connectionNumber, call.login->account, connection->peerAddress(),
-                                   call.login->repertoryName);
-            connection->MarkLoggedIn();
-            budget.release();
-            mox::Log::message("用户uid %d 登录", call.login->uid);
+        if (call.offLane) {
+            auto rest = std::make_shared<HandedOff>();
+            rest->row = row;
+            rest->started = started;
+            rest->work = std::move(call.offLane);
+            return rest;
         }
-        if (call.hasReply) {
-            auto reply = std::make_shared<CCmdKorvaneReply>();
-            reply->commandId = id;
-            reply->packager = std::move(call.reply);
-            ReplyEntry entry;
-            entry.connection = connection;
-            entry.envelope = std::move(reply);
-            pushReply_(std::move(entry));
-        }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        mox::MutexLock lock(statsLock_);
-        stats_.RecordRun(static_cast<std::size_t>(row - table_.data()), took.count(),
-                         call.hasReply);
+        finishCall(*row, call, connection, started, budget);
     }
 
     mox::Log::warning("结束查询：%s \n", mox::Time::now().convertToString(false).c_str());
+    return nullptr;
+}
+
+void Dispatcher::Resume(HandedOff& rest, const mox::SharedPtr<CCmdKorvaneRequest>& request,
+                        const ConnectionPtr& connection) {
+    assert(rest.row && rest.work && request && connection);
+    const uint32_t connectionNumber = connection->connectionNumber();
+    const bool loggedIn = connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber);
+    mox::LogBudget::Scope budget(loggedIn ? nullptr : logBudget_, connectionNumber);
+    CommandContext ctx = contextFor(connection);
+    core::CommandCall call{ctx, request->packager, rest.row->presetErrorText};
+    rest.work->Finish(call);
+    finishCall(*rest.row, call, connection, rest.started, budget);
+    mox::Log::warning("结束查询：%s \n", mox::Time::now().convertToString(false).c_str());
+}
+
+void Dispatcher::finishCall(const core::CommandRow& row, core::CommandCall& call,
+                            const ConnectionPtr& connection,
+                            std::chrono::steady_clock::time_point started,
+                            mox::LogBudget::Scope& budget) {
+    // A login whose connection closed meanwhile is not recorded; its
+    // reply is dropped at sending. The loss is handled on a lane too, after
+    // this request (the connection's entries run one at a time), so the
+    // test and the recording cannot be split by a logout; and a number is
+    // never given to a second connection, so no record can outlive its own.
+    const uint32_t connectionNumber = connection->connectionNumber();
+    if (call.login && call.errorText.empty() && connection->isOpen()) {
+        users_.AddLoggedInUser(call.login->uid, call.login->authority, call.login->repertory,
+                               connectionNumber, call.login->account, connection->peerAddress(),
+                               call.login->repertoryName);
+        connection->MarkLoggedIn();
+        budget.release();
+        mox::Log::message("用户uid %d 登录", call.login->uid);
+    }
+    if (call.hasReply) {
+        auto reply = std::make_shared<CCmdKorvaneReply>();
+        reply->commandId = row.id;
+        reply->packager = std::move(call.reply);
+        ReplyEntry entry;
+        entry.connection = connection;
+        entry.envelope = std::move(reply);
+        pushReply_(std::move(entry));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    mox::MutexLock lock(statsLock_);
+    stats_.RecordRun(static_cast<std::size_t>(&row - table_.data()), took.count(), call.hasReply);
 }
 
 core::CommandStats Dispatcher::stats() const {

@@ -5,10 +5,13 @@
 // Thread contract: each service lane has a dispatcher of its own (over the
 // lane's database session and reference caches); DispatchCommand runs on
 // that lane only, one request at a time. stats() may be read from any
-// thread. pushReply is called on the lane.
+// thread. pushReply is called on the lane. A request whose handler handed
+// work off the lanes is finished by Resume, on whichever lane takes it back.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "core/CommandBinding.h"
@@ -57,10 +60,27 @@ public:
     // The server's serial locks, put into every command's context.
     void SetSerialLocks(core::SerialLocks* locks) { locks_ = locks; }
 
+    // Handlers may hand work off the lanes (core/OffLaneWork.h) from now on;
+    // whoever runs the dispatcher then runs that work and calls Resume.
+    void EnableHandOff() { handOff_ = true; }
+
+    // The rest of a request whose handler handed work off the lanes.
+    struct HandedOff : RequestRest {
+        const core::CommandRow* row = nullptr;
+        std::chrono::steady_clock::time_point started;
+        std::unique_ptr<core::OffLaneWork> work;
+    };
+
     // An exception that escapes a handler leaves this call without a reply
-    // and without the end warning; the service loop catches it.
-    void DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                         const ConnectionPtr& connection);
+    // and without the end warning; the service loop catches it. Null when
+    // the request is finished; otherwise its rest, for Resume once the
+    // work has run (or was not taken).
+    std::shared_ptr<HandedOff> DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
+                                               const ConnectionPtr& connection);
+    // Finishes a request that DispatchCommand (of any lane) handed off: its
+    // reply, the login it records, the end warning. Exceptions as there.
+    void Resume(HandedOff& rest, const mox::SharedPtr<CCmdKorvaneRequest>& request,
+                const ConnectionPtr& connection);
 
     // The lane, now and then: tells the counts of refused requests whose
     // lines were held back and that no later line has told.
@@ -70,6 +90,12 @@ public:
     core::CommandStats stats() const EXCLUDES(statsLock_);
 
 private:
+    CommandContext contextFor(const ConnectionPtr& connection);
+    // After the handler: the login, the reply and the counts.
+    void finishCall(const core::CommandRow& row, core::CommandCall& call,
+                    const ConnectionPtr& connection, std::chrono::steady_clock::time_point started,
+                    mox::LogBudget::Scope& budget);
+
     std::span<const core::CommandRow> table_;
     Ostrel_QueryFromDB& db_;
     LoggedInUsers& users_;
@@ -82,6 +108,7 @@ private:
     core::LoginThrottle* loginThrottle_ = nullptr;
     mox::LogBudget* logBudget_ = nullptr;
     core::SerialLocks* locks_ = nullptr;
+    bool handOff_ = false;
     mox::LogThrottle refusedBeforeLogin_;
     mutable mox::Mutex statsLock_;
     core::CommandStats stats_ GUARDED_BY(statsLock_);

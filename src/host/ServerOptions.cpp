@@ -52,6 +52,7 @@ ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
                                        const std::string& workDirectory) {
     ServiceLanes::Options options;
     options.count = std::max(settings.serviceLanes, 1);
+    options.passwordCheckThreads = std::max(settings.passwordCheckThreads, 0);
     options.db = DbOptionsFrom(settings, workDirectory);
     options.corrections = settings.stockCorrections;
     options.importBatchRows = static_cast<std::size_t>(std::max(settings.importBatchRows, 1));

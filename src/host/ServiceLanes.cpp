@@ -6,6 +6,7 @@
 
 #include "core/Dispatcher.h"
 #include "core/LoggedInUsers.h"
+#include "core/PasswordCheckPool.h"
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/Utility.h"
@@ -48,6 +49,8 @@ ServiceLanes::ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushR
         lanes_.push_back(std::make_unique<Lane>());
         lanes_.back()->index = i;
     }
+    if (options_.passwordCheckThreads > 0)
+        checks_ = std::make_unique<core::PasswordCheckPool>(options_.passwordCheckThreads);
     mox::MutexLock lock(lock_);
     dispatchers_.assign(lanes_.size(), nullptr);
 }
@@ -63,6 +66,13 @@ void ServiceLanes::Start() {
 }
 
 void ServiceLanes::Stop() {
+    // No new request is taken; the lanes go on taking the logins that the
+    // checks still running hand back, until every check has ended.
+    queue_.Stop();
+    const std::size_t dropped = checks_ ? checks_->Stop() : 0;
+    if (dropped > 0)
+        mox::Log::warning("stopped: %zu logins waiting for their password check dropped unanswered",
+                          dropped);
     stopping_.store(true);
     queue_.Stop();
     for (auto& lane : lanes_)
@@ -87,6 +97,8 @@ void ServiceLanes::run(Lane& lane) {
     dispatcher.SetLoginThrottle(options_.loginThrottle);
     dispatcher.SetLogBudget(&logBudget_);
     dispatcher.SetImportBatchRows(options_.importBatchRows);
+    if (checks_)
+        dispatcher.EnableHandOff();
     {
         mox::MutexLock lock(lock_);
         dispatchers_[static_cast<std::size_t>(lane.index)] = &dispatcher;
@@ -106,30 +118,72 @@ void ServiceLanes::run(Lane& lane) {
             lastTick = now;
         }
         ReceivedEntry entry = queue_.Pop(options_.tick);
-        if (!entry)
-            continue;
-        runEntry(lane, dispatcher, reply, entry);
-        queue_.Done(entry.connection);
+        if (entry && runEntry(lane, dispatcher, reply, entry))
+            queue_.Done(entry.connection);
     }
+    // The logins handed back after the last check ended: they were begun.
+    while (ReceivedEntry entry = queue_.Pop(std::chrono::milliseconds(0)))
+        if (runEntry(lane, dispatcher, reply, entry))
+            queue_.Done(entry.connection);
 
     mox::MutexLock lock(lock_);
     ended_.Add(dispatcher.stats());
     dispatchers_[static_cast<std::size_t>(lane.index)] = nullptr;
 }
 
-void ServiceLanes::runEntry(Lane& lane, Dispatcher& dispatcher,
+bool ServiceLanes::dispatch(Dispatcher& dispatcher, ReceivedEntry& entry) {
+    std::shared_ptr<Dispatcher::HandedOff> rest;
+    if (entry.rest) {
+        // Only this class hands requests back, and only the dispatcher's.
+        rest = std::static_pointer_cast<Dispatcher::HandedOff>(std::move(entry.rest));
+    } else {
+        rest = dispatcher.DispatchCommand(entry.envelope, entry.connection);
+        if (!rest)
+            return true;
+        ReceivedEntry later = entry;
+        later.rest = rest;
+        const auto taken = checks_->Submit([this, later] {
+            // A login whose connection closed is not recorded nor answered:
+            // it costs no check, so closed ones cannot keep open ones waiting.
+            // Handed back whatever happens: a connection that never got it
+            // back would wait for ever. Not run, the login is refused
+            // unchecked.
+            try {
+                if (later.connection->isOpen())
+                    std::static_pointer_cast<Dispatcher::HandedOff>(later.rest)->work->Run();
+            } catch (const std::exception& e) {
+                mox::Log::error("password check ended early: %s", e.what());
+                mox::Log::whistle(false);
+            }
+            queue_.Resume(later);
+        });
+        if (taken == core::PasswordCheckPool::Taken::Yes)
+            return false;
+        // A stop is finishing what runs, and this runs: it is checked here.
+        // A full queue: it is finished unchecked.
+        if (taken == core::PasswordCheckPool::Taken::Stopped)
+            rest->work->Run();
+    }
+    dispatcher.Resume(*rest, entry.envelope, entry.connection);
+    return true;
+}
+
+bool ServiceLanes::runEntry(Lane& lane, Dispatcher& dispatcher,
                             mox::SharedPtr<CCmdKorvaneReply>& reply, ReceivedEntry& entry) {
     if (entry.connectionLost) {
         // Behind every request the connection sent: none of them runs after.
         users_.LogoutConnection(entry.connection->connectionNumber());
-        return;
+        return true;
     }
     const int32_t id = entry.envelope->commandId;
     lane.startedAt.store(steadyNanoseconds(), std::memory_order_relaxed);
     lane.command.store(id, std::memory_order_relaxed);
     reply.reset();
     try {
-        dispatcher.DispatchCommand(entry.envelope, entry.connection);
+        if (!dispatch(dispatcher, entry)) {
+            lane.command.store(-1, std::memory_order_relaxed);
+            return false;
+        }
     } catch (const std::exception& e) {
         // The request ends without a reply; the lane goes on.
         mox::Log::error("command %d ended without a reply: %s", id, e.what());
@@ -145,6 +199,7 @@ void ServiceLanes::runEntry(Lane& lane, Dispatcher& dispatcher,
     done.requestBytes = Ostrel_NetSystem::RequestBytes(*entry.envelope);
     pushReply_(std::move(done));
     lane.command.store(-1, std::memory_order_relaxed);
+    return true;
 }
 
 std::vector<ServiceLanes::LaneState> ServiceLanes::States() const {

@@ -8,6 +8,12 @@
 // connections must not do at once is kept apart by the serial locks
 // (core/SerialLocks.h) and the list lock of the logged-in users.
 //
+// A login's password checks run on a pool of their own
+// (core/PasswordCheckPool.h): the lane hands them off and takes the next
+// request; the connection stays running, and once the checks are done the
+// receive queue hands the login back to whichever lane is free, which
+// finishes it.
+//
 // Thread contract: construct, Start, Stop and destroy on one thread (the
 // service thread); States() and Stats() from any thread. Each lane's own
 // objects live on, and are only touched by, its thread.
@@ -34,7 +40,8 @@
 class Dispatcher;
 namespace core {
 class LoginThrottle;
-}
+class PasswordCheckPool;
+}  // namespace core
 class LoggedInUsers;
 class ReceiveQueue;
 class ShipmentTextSender;
@@ -52,6 +59,9 @@ public:
         // Failed logins per address and account, shared by the lanes; none:
         // logins are not limited.
         core::LoginThrottle* loginThrottle = nullptr;
+        // Setting/PasswordCheckThreads: threads that check passwords off the
+        // lanes; 0 checks them on the lanes.
+        int passwordCheckThreads = 2;
         // Between two database ticks of an idle lane.
         std::chrono::milliseconds tick{50};
     };
@@ -78,7 +88,9 @@ public:
     // Starts every lane; returns once each has made its session.
     void Start();
     // Each lane finishes the request it runs and ends; the requests still
-    // queued stay unanswered.
+    // queued stay unanswered. Of the logins handed off, those whose check
+    // runs are finished (answered, their writes made), those waiting for
+    // one stay unanswered.
     void Stop();
 
     int count() const { return static_cast<int>(lanes_.size()); }
@@ -89,8 +101,12 @@ public:
 private:
     struct Lane;
     void run(Lane& lane);
-    void runEntry(Lane& lane, Dispatcher& dispatcher, mox::SharedPtr<CCmdKorvaneReply>& reply,
+    // False when the request was handed off: it is not finished yet.
+    bool runEntry(Lane& lane, Dispatcher& dispatcher, mox::SharedPtr<CCmdKorvaneReply>& reply,
                   ReceivedEntry& entry);
+    // Runs the request's handler, or the rest of a request handed back;
+    // false when it was handed off (again).
+    bool dispatch(Dispatcher& dispatcher, ReceivedEntry& entry);
 
     const Options options_;
     ReceiveQueue& queue_;
@@ -99,6 +115,8 @@ private:
     core::SerialLocks& locks_;
     ShipmentTextSender* const texts_;
     std::vector<std::unique_ptr<Lane>> lanes_;
+    // None when passwords are checked on the lanes.
+    std::unique_ptr<core::PasswordCheckPool> checks_;
     core::CacheLoads cacheLoads_;
     std::atomic<bool> stopping_{false};
     mox::LogBudget logBudget_{kLogLinesPerSecondBeforeLogin};

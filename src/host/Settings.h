@@ -30,6 +30,9 @@
     X(serviceLanes, "Setting", "ServiceLanes", Integer, 4,                                          \
       "service lanes: threads that run requests side by side, each with its own database "          \
       "connection; 1 runs every request on one thread; below 1 taken as 1")                         \
+    X(passwordCheckThreads, "Setting", "PasswordCheckThreads", Integer, 2,                          \
+      "threads that check login passwords (scrypt, about 80 ms and 16 MiB each) off the service "   \
+      "lanes; 1,024 logins may wait for them, more are refused unchecked; 0 checks them on the lanes") \
     X(listenIp, "Korvane Server", "IP", Text, "",                                                   \
       "address to listen on; missing or empty means the host name")                                 \
     X(listenPort, "Korvane Server", "Port", Integer, 8081,                                          \

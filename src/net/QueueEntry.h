@@ -4,6 +4,7 @@
 // on whichever thread, lets go.
 
 #include <cstddef>
+#include <memory>
 
 #include "net/ClientConnection.h"
 #include "protocol/Command.h"
@@ -16,12 +17,21 @@ struct QueueEntry {
     explicit operator bool() const { return envelope != nullptr; }
 };
 
+// The rest of a request that its lane handed off the lanes for a while (a
+// login's password check); the lane that takes the request back finishes
+// it. What it holds is the lanes' business.
+struct RequestRest {
+    virtual ~RequestRest() = default;
+};
+
 // A received entry is a request, or the news that its connection was lost.
 // The loss travels in the same queue as the requests, so that the service
 // thread logs the connection's users out in arrival order, between two
 // commands, and never while one of them runs.
 struct ReceivedEntry : QueueEntry<CCmdKorvaneRequest> {
     bool connectionLost = false;
+    // Set: the request was begun and handed back (ReceiveQueue::Resume).
+    std::shared_ptr<RequestRest> rest;
 
     explicit operator bool() const { return envelope != nullptr || connectionLost; }
 };

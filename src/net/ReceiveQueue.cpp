@@ -51,10 +51,15 @@ ReceivedEntry ReceiveQueue::Pop(std::chrono::milliseconds wait) {
     {
         mox::MutexLock lock(lock_);
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            if (stopped_)
+        for (bool waited = false;; waited = true) {
+            if (!resumed_.empty()) {
+                taken = std::move(resumed_.front());
+                resumed_.pop_front();
+                return taken;
+            }
+            if (stopped_ && waited)
                 return {};
-            if (!turn_.empty()) {
+            if (!stopped_ && !turn_.empty()) {
                 Line& line = lines_[turn_.front()];
                 turn_.pop_front();
                 Waiting waiting = std::move(line.entries.front());
@@ -65,7 +70,7 @@ ReceivedEntry ReceiveQueue::Pop(std::chrono::milliseconds wait) {
                 wake = roomDue();
                 break;
             }
-            if (ready_.wait_until(lock_, deadline) == std::cv_status::timeout)
+            if (ready_.wait_until(lock_, deadline) == std::cv_status::timeout && resumed_.empty())
                 return {};
         }
     }
@@ -155,6 +160,14 @@ void ReceiveQueue::Release(const ClientConnection* connection) {
         ready_.notify_one();
 }
 
+void ReceiveQueue::Resume(ReceivedEntry entry) {
+    {
+        mox::MutexLock lock(lock_);
+        resumed_.push_back(std::move(entry));
+    }
+    ready_.notify_one();
+}
+
 void ReceiveQueue::Stop() {
     {
         mox::MutexLock lock(lock_);
@@ -174,6 +187,7 @@ void ReceiveQueue::Clear() {
         }
         turn_.clear();
         held_.clear();
+        resumed_.clear();
         requests_ = 0;
         requestsBeforeLogin_ = 0;
         count_.store(0, std::memory_order_relaxed);

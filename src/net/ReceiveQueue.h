@@ -20,6 +20,11 @@
 // bound, so that it cannot fill the queue before the others) until it is
 // released, so its unsent replies cannot grow past what was running.
 //
+// A lane may let go of a request mid-way (a login waiting for its password
+// check): its connection stays running, so nothing else of it is taken,
+// until Resume hands the request back; a lane then takes it before anything
+// else, and calls Done once it is finished.
+//
 // Thread contract: Push, WaitForRoom, Hold and Release on the network
 // thread; Pop and Done on the lanes; the rest from any thread.
 
@@ -61,9 +66,13 @@ public:
     // being run, marked as running, or an empty entry after wait (or at once
     // once stopped).
     ReceivedEntry Pop(std::chrono::milliseconds wait) EXCLUDES(lock_);
-    // A lane, once for every entry Pop gave it, after its reply was queued:
-    // the connection's next entry may run.
+    // A lane, once for every request it finished, after its reply was
+    // queued: the connection's next entry may run.
     void Done(const ConnectionPtr& connection) EXCLUDES(lock_);
+    // Any thread: hands back a request a lane let go of (entry.rest set);
+    // its connection is still running. Taken by the next Pop, even after
+    // Stop, since it was begun.
+    void Resume(ReceivedEntry entry) EXCLUDES(lock_);
 
     // Network thread. The lanes take no entry of the connection until
     // Release; a request of it that runs goes on. Its requests no longer
@@ -73,7 +82,8 @@ public:
     // Network thread. Its entries count and are taken again, in turn.
     void Release(const ClientConnection* connection) EXCLUDES(lock_);
 
-    // Wakes every waiting Pop; from now on Pop returns at once.
+    // Wakes every waiting Pop; from now on Pop gives only the requests
+    // handed back, and waits for one at most once.
     void Stop() EXCLUDES(lock_);
     // Releases every entry, unanswered (at shutdown).
     void Clear() EXCLUDES(lock_);
@@ -112,6 +122,8 @@ private:
     std::deque<Key> turn_ GUARDED_BY(lock_);
     // Held connections: not in turn_, their requests not in requests_.
     std::unordered_set<Key> held_ GUARDED_BY(lock_);
+    // Requests handed back, taken before any other.
+    std::deque<ReceivedEntry> resumed_ GUARDED_BY(lock_);
     std::size_t requests_ GUARDED_BY(lock_) = 0;  // queued entries without the losses
     std::size_t requestsBeforeLogin_ GUARDED_BY(lock_) = 0;
     bool roomWanted_ GUARDED_BY(lock_) = false;

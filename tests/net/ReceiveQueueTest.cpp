@@ -188,6 +188,44 @@ TEST(ReceiveQueue, HeldConnectionIsPassedOverAndFreesItsPlacesUntilReleased) {
     }
 }
 
+TEST(ReceiveQueue, ARequestHandedBackKeepsItsConnectionAndGoesFirstEvenAfterAStop) {
+    ReceiveQueue queue(10);
+    auto a = std::make_shared<Connection>(1);
+    auto b = std::make_shared<Connection>(2);
+    for (int32_t id : {1, 2}) queue.Push(Request(a, id));
+    queue.Push(Request(b, 3));
+    ReceivedEntry login = queue.Pop(milliseconds(0));
+    ASSERT_EQ(IdOf(login), 1);
+    // Let go of without Done: a's next request stays behind it.
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 3);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), -1);
+
+    // Handed back from another thread, it wakes a waiting lane.
+    std::thread pool([&] {
+        std::this_thread::sleep_for(milliseconds(20));
+        queue.Resume(login);
+    });
+    login = queue.Pop(milliseconds(5000));
+    EXPECT_EQ(IdOf(login), 1);
+    pool.join();
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), -1);
+
+    // Handed back again, it goes before b's request, which waited longer.
+    queue.Push(Request(b, 4));
+    queue.Done(b);
+    queue.Resume(login);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 1);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 4);
+    queue.Done(a);
+
+    // After a stop only what is handed back is taken.
+    queue.Stop();
+    queue.Resume(Request(b, 5));
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 5);
+    EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), -1);
+    EXPECT_EQ(queue.size(), 1u);  // a's second request, dropped at the stop
+}
+
 TEST(ReceiveQueue, StopEndsEveryWait) {
     ReceiveQueue queue(2);
     std::thread stopper([&] {

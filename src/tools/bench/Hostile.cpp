@@ -295,6 +295,28 @@ int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
     return met ? 0 : 1;
 }
 
+// Keeps inFlight version checks sent over a connection that never logs in,
+// until stop; counts the replies.
+void PipelineVersionChecks(const HostileTarget& target, int inFlight, const std::atomic<bool>& stop,
+                           std::atomic<unsigned long long>& replies) {
+    KorvaneClient client;
+    if (!client.connect(target.host, target.port, 5000))
+        return;
+    const std::string request = RequestBytesFromJson(3, {{"client_version", "x"}});
+    for (int i = 0; i < inFlight; ++i)
+        if (!client.sendRequest(3, request))
+            return;
+    while (!stop.load()) {
+        CCmdKorvaneReply reply;
+        const KorvaneClient::Wait got = client.receiveReply(reply, 200);
+        if (got == KorvaneClient::Wait::Timeout)
+            continue;
+        if (got != KorvaneClient::Wait::Frame || !client.sendRequest(3, request))
+            return;
+        ++replies;
+    }
+}
+
 int Flood(const HostileTarget& target, const FloodOptions& options) {
     ClientSession session = Connected(target);
     if (!LogIn(target, session))
@@ -303,34 +325,53 @@ int Flood(const HostileTarget& target, const FloodOptions& options) {
     PrintTimed("alone (yardstick)", TimeVersionChecks(session, phaseCount, options.intervalMs));
 
     std::atomic<bool> stop{false};
-    std::atomic<unsigned long long> floodBytes{0};
-    std::thread flooder([&] {
-        KorvaneClient client;
-        if (!client.connect(target.host, target.port, 5000))
-            return;
-        std::string burst;
-        const std::string frame = TenByteFrame();
-        for (int i = 0; i < 6400; ++i) burst += frame;
-        while (!stop.load() && client.sendRaw(burst)) floodBytes += burst.size();
-    });
+    std::atomic<unsigned long long> floodBytes{0}, pipelinedReplies{0};
+    std::vector<std::thread> flooders;
+    if (options.connections > 0) {
+        for (int i = 0; i < options.connections; ++i)
+            flooders.emplace_back(
+                [&] { PipelineVersionChecks(target, options.inFlight, stop, pipelinedReplies); });
+    } else {
+        flooders.emplace_back([&] {
+            KorvaneClient client;
+            if (!client.connect(target.host, target.port, 5000))
+                return;
+            std::string burst;
+            const std::string frame = TenByteFrame();
+            for (int i = 0; i < 6400; ++i) burst += frame;
+            while (!stop.load() && client.sendRaw(burst)) floodBytes += burst.size();
+        });
+    }
     const auto start = Clock::now();
     std::atomic<bool> timedStop{false};
     const Timed loaded = TimeVersionChecks(session, phaseCount, options.intervalMs, &timedStop);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     stop.store(true);
-    // The flooder's blocking send ends when its connection goes.
-    session.client().close();
-    flooder.detach();
-    std::printf("flood of 10-byte frames: %.1f MB in %.1f s (%.0f kB/s)\n",
-                static_cast<double>(floodBytes.load()) / 1048576.0, elapsed,
-                static_cast<double>(floodBytes.load()) / 1024.0 / elapsed);
+    if (options.connections > 0) {
+        for (std::thread& flooder : flooders) flooder.join();
+        std::printf(
+            "%d connections without a login, %d version checks in flight each: %llu answered in "
+            "%.1f s (%.0f a second)\n",
+            options.connections, options.inFlight, pipelinedReplies.load(), elapsed,
+            static_cast<double>(pipelinedReplies.load()) / elapsed);
+    } else {
+        // The flooder's blocking send ends when its connection goes.
+        session.client().close();
+        flooders.front().detach();
+        std::printf("flood of 10-byte frames: %.1f MB in %.1f s (%.0f kB/s)\n",
+                    static_cast<double>(floodBytes.load()) / 1048576.0, elapsed,
+                    static_cast<double>(floodBytes.load()) / 1024.0 / elapsed);
+    }
     PrintTimed("beside the flood", loaded);
     std::fflush(stdout);
-    const bool met = Percentile(loaded.latenciesMs, 0.99) <= 20.0 && loaded.unanswered == 0;
+    const double goalMs = options.connections > 0 ? 50.0 : 20.0;
+    const bool met = Percentile(loaded.latenciesMs, 0.99) <= goalMs && loaded.unanswered == 0;
     return met ? 0 : 1;
 }
 
 int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
+    if (options.accounts.empty())
+        return 2;
     ClientSession session = Connected(target);
     if (!LogIn(target, session))
         return 2;
@@ -341,11 +382,21 @@ int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
     std::atomic<unsigned long long> attempts{0}, answered{0};
     std::vector<std::thread> guessers;
     for (int i = 0; i < options.connections; ++i)
-        guessers.emplace_back([&] {
-            ClientSession guesser = Connected(target);
+        guessers.emplace_back([&, i] {
+            const std::string& account =
+                options.accounts[static_cast<std::size_t>(i) % options.accounts.size()];
+            const std::string source =
+                options.sources > 0 ? "127.0.0." + std::to_string(2 + i % options.sources) : "";
+            KorvaneClient client;
+            if (!client.connect(target.host, target.port, 5000, source)) {
+                std::cerr << "korvane-bench: connect from " << source << ": " << client.error()
+                          << "\n";
+                return;
+            }
+            ClientSession guesser(std::move(client));
             while (!stop.load() && guesser.client().isConnected()) {
                 ++attempts;
-                auto reply = guesser.login(options.account, "not the password", 2000);
+                auto reply = guesser.login(account, "not the password", 2000);
                 if (reply)
                     ++answered;
                 else if (guesser.connectionLost())
@@ -358,10 +409,10 @@ int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
     stop.store(true);
     for (std::thread& guesser : guessers) guesser.join();
     std::printf(
-        "%d connections sending wrong-password logins: %llu sent, %llu answered in %.1f s "
-        "(%.0f a second)\n",
-        options.connections, attempts.load(), answered.load(), elapsed,
-        static_cast<double>(answered.load()) / elapsed);
+        "%d connections (%d source addresses, %zu accounts) sending wrong-password logins: %llu "
+        "sent, %llu answered in %.1f s (%.0f a second)\n",
+        options.connections, std::max(options.sources, 1), options.accounts.size(), attempts.load(),
+        answered.load(), elapsed, static_cast<double>(answered.load()) / elapsed);
     PrintTimed("beside the logins", loaded);
     std::fflush(stdout);
     const bool met = Percentile(loaded.latenciesMs, 0.99) <= 50.0 && loaded.unanswered == 0;

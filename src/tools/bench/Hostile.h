@@ -8,18 +8,23 @@
 //            and whether the logged-in client is still served.
 //   flood:   one connection that never logs in sends 10-byte frames as fast
 //            as it can; reports the logged-in client's p50/p99 and how many
-//            of its requests went unanswered.
+//            of its requests went unanswered. With --connections N, N
+//            connections that never log in each keep --in-flight version
+//            checks on the wire instead.
 //   unread:  logged-in connections each send requests of a command with a
 //            large reply (command 4) and read nothing; reports the server's
 //            resident memory against the buffer budget, whether the logged-in
 //            client is still served, and then whether every reply arrives
 //            once they read.
-//   loginflood: connections that never log in each send logins of one
-//            account with a wrong password, the next as soon as the reply
-//            comes; reports the logged-in client's p50/p99 likewise.
+//   loginflood: connections that never log in each send logins with a wrong
+//            password, the next as soon as the reply comes, for the accounts
+//            named in turn and, with --sources N, from the source addresses
+//            127.0.0.2 … 127.0.0.(N+1) in turn; reports the logged-in
+//            client's p50/p99 likewise.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvane::bench {
 
@@ -60,15 +65,18 @@ int UnreadReplies(const HostileTarget& target, const UnreadOptions& options);
 
 struct FloodOptions {
     double seconds = 10;
-    int intervalMs = 5;  // between two requests of the timed client
+    int intervalMs = 5;   // between two requests of the timed client
+    int connections = 0;  // 0: one connection sending 10-byte frames
+    int inFlight = 4;     // version checks each of those connections keeps sent
 };
 int Flood(const HostileTarget& target, const FloodOptions& options);
 
 struct LoginFloodOptions {
     double seconds = 10;
-    int intervalMs = 5;    // between two requests of the timed client
-    int connections = 10;  // each sending wrong-password logins
-    std::string account;   // the account they guess at
+    int intervalMs = 5;                 // between two requests of the timed client
+    int connections = 10;               // each sending wrong-password logins
+    std::vector<std::string> accounts;  // guessed at, connection i the i-th in turn
+    int sources = 0;                    // 0: the default source address
 };
 int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options);
 

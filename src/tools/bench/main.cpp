@@ -20,8 +20,9 @@
 //   korvane-bench partial --pid PID --login ACCOUNT [--connections N --budget B]
 //   korvane-bench unread --pid PID --login ACCOUNT --readers-login PREFIX
 //                        [--connections 20 --requests-each 64 --command 4 --budget B]
-//   korvane-bench flood --login ACCOUNT [--seconds T]
-//   korvane-bench loginflood --login ACCOUNT --account GUESSED [--connections N]
+//   korvane-bench flood --login ACCOUNT [--seconds T] [--connections N --in-flight K]
+//   korvane-bench loginflood --login ACCOUNT --account GUESSED[,GUESSED...]
+//                            [--connections N] [--sources S]
 //       hostile clients beside a logged-in one (Hostile.h); the password is
 //       read from KORVANE_PASSWORD.
 //   korvane-bench logflood --log-dir DIR --seconds 10 --command 4
@@ -585,13 +586,24 @@ int main(int argc, char** argv) {
     flood->add_option("--login", hostile.account, "account of the timed client")->required();
     flood->add_option("--seconds", floodOptions.seconds)->capture_default_str();
     flood->add_option("--interval-ms", floodOptions.intervalMs)->capture_default_str();
+    flood
+        ->add_option("--connections", floodOptions.connections,
+                     "connections without a login pipelining version checks; 0: one sending "
+                     "10-byte frames")
+        ->capture_default_str();
+    flood->add_option("--in-flight", floodOptions.inFlight)->capture_default_str();
 
     korvane::bench::LoginFloodOptions loginFloodOptions;
     CLI::App* loginFlood =
         app.add_subcommand("loginflood", "a logged-in client beside wrong-password logins");
     loginFlood->add_option("--login", hostile.account, "account of the timed client")->required();
-    loginFlood->add_option("--account", loginFloodOptions.account, "the account guessed at")
+    std::string guessedAccounts;
+    loginFlood->add_option("--account", guessedAccounts, "the accounts guessed at, in turn")
         ->required();
+    loginFlood
+        ->add_option("--sources", loginFloodOptions.sources,
+                     "source addresses 127.0.0.2 … in turn; 0: the default one")
+        ->capture_default_str();
     loginFlood->add_option("--connections", loginFloodOptions.connections)->capture_default_str();
     loginFlood->add_option("--seconds", loginFloodOptions.seconds)->capture_default_str();
     loginFlood->add_option("--interval-ms", loginFloodOptions.intervalMs)->capture_default_str();
@@ -656,8 +668,10 @@ int main(int argc, char** argv) {
         hostile.port = target.port;
         if (const char* password = std::getenv("KORVANE_PASSWORD"))
             hostile.password = password;
-        if (*loginFlood)
+        if (*loginFlood) {
+            loginFloodOptions.accounts = SplitAccounts(guessedAccounts);
             return korvane::bench::LoginFlood(hostile, loginFloodOptions);
+        }
         if (*unread)
             return korvane::bench::UnreadReplies(hostile, unreadOptions);
         return *partial ? korvane::bench::PartialFrames(hostile, partialOptions)
