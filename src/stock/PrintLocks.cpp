@@ -76,19 +76,32 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
         }
         if (!repertory)
             continue;
-        const bool inStock =
-            CheckRepertoryAble(ctx, sendNumber, *repertory, prefetch ? &*prefetch : nullptr);
-        // A logout meanwhile took the record, and with it the claim.
+        bool inStock = false;
         bool recorded = false;
-        ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
-            if (LoggedInUser* user = Requester(ctx, users, uid)) {
-                if (inStock) {
-                    user->printLock = sendNumber;
-                    recorded = true;
+        {
+            // The claim ends however the check ends, and becomes the lock
+            // only when the stock suffices. A logout meanwhile took the
+            // record, and with it the claim.
+            struct EndClaim {
+                CommandContext& ctx;
+                int32_t uid;
+                const bool& inStock;
+                bool& recorded;
+                ~EndClaim() {
+                    ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+                        if (LoggedInUser* user = Requester(ctx, users, uid)) {
+                            if (inStock) {
+                                user->printLock = user->printClaim;
+                                recorded = true;
+                            }
+                            user->printClaim.clear();
+                        }
+                    });
                 }
-                user->printClaim.clear();
-            }
-        });
+            } end{ctx, uid, inStock, recorded};
+            inStock =
+                CheckRepertoryAble(ctx, sendNumber, *repertory, prefetch ? &*prefetch : nullptr);
+        }
         if (!inStock) {
             mox::Log::message("发货号：%s 无法被uid为 %d 的用户锁定，因为库存不足",
                               sendNumber.c_str(), uid);
