@@ -38,7 +38,8 @@ void LoggedInUsers::AddLoggedInUser(int32_t uid, int32_t authority, int32_t repe
                                   std::move(account),
                                   std::move(peerAddress),
                                   static_cast<std::int64_t>(std::time(nullptr)),
-                                  std::move(repertoryName)});
+                                  std::move(repertoryName),
+                                  {}});
 }
 
 std::vector<LoggedInUser> LoggedInUsers::Copy() {

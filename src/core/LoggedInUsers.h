@@ -32,6 +32,10 @@ struct LoggedInUser {
     // The warehouse's name as the login read it; empty when the warehouse
     // table lacks the user's warehouse.
     std::string repertoryName;
+    // The send number a print-lock request of this user is claiming while it
+    // checks the order's stock; it counts as held, like printLock, so no
+    // other user can claim it meanwhile. Empty: none.
+    mox::String_T printClaim;
 };
 
 // Admission rules of the permission walk.

@@ -13,20 +13,30 @@ namespace {
 // what was read.
 // A cache is built from nothing but its table's rows, so the same rows as at
 // the last complete load would build it again as it is: then it is kept.
-void LoadRows(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
+// Returns whether the cache may have changed: false when the rows were those
+// it was built from.
+bool LoadRows(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
               const char* sql, const std::function<void()>& clear,
               const std::function<void(const DbRow&)>& onRow) {
     mox::String_T ignored;
-    db.ReadRowsIfChanged(ignored, tagFormat, sql, memo, clear, onRow,
-                         Ostrel_QueryFromDB::OnInvalid::CarryOn);
+    bool changed = false;
+    db.ReadRowsIfChanged(
+        ignored, tagFormat, sql, memo,
+        [&] {
+            changed = true;
+            if (clear)
+                clear();
+        },
+        onRow, Ostrel_QueryFromDB::OnInvalid::CarryOn);
+    return changed;
 }
 
 // Fills a mapping map from its two columns; existing entries stay, so the
 // same rows again would change nothing.
-void LoadMapping(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
+bool LoadMapping(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
                  const char* sql, const char* keyColumn, const char* valueColumn,
                  ReferenceCaches::TextMap& map) {
-    LoadRows(db, memo, tagFormat, sql, {}, [&](const DbRow& row) {
+    return LoadRows(db, memo, tagFormat, sql, {}, [&](const DbRow& row) {
         mox::String_T key, value;
         if (row.get(keyColumn, key) && row.get(valueColumn, value))
             map[key] = value;
@@ -49,9 +59,8 @@ mox::String_T FindKeyByValue(const ReferenceCaches::TextMap& map, std::string_vi
 }  // namespace
 
 void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
-    markLoaded(Cache::Item);
     // Sent exactly as it always was, blanks included.
-    LoadRows(
+    const bool changed = LoadRows(
         db, memo(Cache::Item), "\t [LoadItem] %s",
         "SELECT * FROM user_malls_itemlist_tab  order by item_type desc   ",
         [&] {
@@ -73,11 +82,11 @@ void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
             itemTypes_.push_back(item.item_type);
             items_[item.item_name] = std::move(item);
         });
+    markLoaded(Cache::Item, changed);
 }
 
 void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
-    markLoaded(Cache::Shipper);
-    LoadRows(
+    const bool changed = LoadRows(
         db, memo(Cache::Shipper), "\t [LoadShipper] %s", "SELECT * FROM backend_Fennick_Shipper",
         [&] { shippers_.clear(); },
         [&](const DbRow& row) {
@@ -85,11 +94,11 @@ void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
             if (row.get("shipper", shipper) && row.get("shipper_body", body))
                 shippers_[shipper] = body;
         });
+    markLoaded(Cache::Shipper, changed);
 }
 
 void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
-    markLoaded(Cache::Trade);
-    LoadRows(
+    const bool changed = LoadRows(
         db, memo(Cache::Trade), "\t [LoadTradeInformation] %s",
         "SELECT * FROM user_malls_tradelist_tab",
         [&] {
@@ -117,11 +126,11 @@ void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
             // Listed even without name or body: readers walk the list.
             trades_.push_back(std::move(trade));
         });
+    markLoaded(Cache::Trade, changed);
 }
 
 void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
-    markLoaded(Cache::Repertory);
-    LoadRows(
+    const bool changed = LoadRows(
         db, memo(Cache::Repertory), "\t [LoadRepertoryTable] %s",
         "SELECT * FROM backend_Fennick_Repertory", [&] { repertories_.clear(); },
         [&](const DbRow& row) {
@@ -136,20 +145,21 @@ void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
             // A NULL or non-numeric id is stored under 0.
             repertories_[mox::parseInt(info.repertory_id)] = std::move(info);
         });
+    markLoaded(Cache::Repertory, changed);
 }
 
 void ReferenceCaches::LoadTaobaoTradeMap(Ostrel_QueryFromDB& db) {
-    markLoaded(Cache::Taobao);
-    LoadMapping(db, memo(Cache::Taobao), "\t [LoadTaobaoTradeMap] %s",
-                "SELECT * FROM backend_Fennick_TaobaoMappingTab", "Taobao_Body", "Item_Body",
-                taobaoMap_);
+    const bool changed = LoadMapping(db, memo(Cache::Taobao), "\t [LoadTaobaoTradeMap] %s",
+                                     "SELECT * FROM backend_Fennick_TaobaoMappingTab",
+                                     "Taobao_Body", "Item_Body", taobaoMap_);
+    markLoaded(Cache::Taobao, changed);
 }
 
 void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
-    markLoaded(Cache::HaiXin);
-    LoadMapping(db, memo(Cache::HaiXin), "\t [LoadHaiXinTradeMap] %s",
-                "SELECT * FROM backend_Fennick_HaiXinMappingTab", "HaiXinTrade_Body", "Trade_Body",
-                haiXinMap_);
+    const bool changed = LoadMapping(db, memo(Cache::HaiXin), "\t [LoadHaiXinTradeMap] %s",
+                                     "SELECT * FROM backend_Fennick_HaiXinMappingTab",
+                                     "HaiXinTrade_Body", "Trade_Body", haiXinMap_);
+    markLoaded(Cache::HaiXin, changed);
 }
 
 void ReferenceCaches::load(std::size_t index, Ostrel_QueryFromDB& db) {

@@ -105,12 +105,17 @@ public:
 private:
     // The loader of one cache, by its Cache index.
     void load(std::size_t index, Ostrel_QueryFromDB& db);
-    void markLoaded(Cache cache) {
+    // After a load; changed: the rows were not those the cache was built from.
+    void markLoaded(Cache cache, bool changed) {
         const auto index = static_cast<std::size_t>(cache);
         loaded_.set(index);
         // Catching up with another lane's load is not a load of its own:
         // counted, it would make that lane load again, and so on forever.
-        if (loads_ && !catchingUp_)
+        // Nor is a load that found the rows this lane's copy (caught up at
+        // the command's start) was built from: the other lanes hold the
+        // same, and reading them again on every lane after every command
+        // that loads its caches multiplied those reads by the lanes.
+        if (loads_ && !catchingUp_ && changed)
             seen_[index] = loads_->count[index].fetch_add(1) + 1;
     }
     bool stale(std::size_t index) const {

@@ -16,9 +16,6 @@ struct SerialLocks {
     // counting the day's numbers and storing the rows that take the next
     // ones, so that no number is ever given twice.
     mox::Mutex sendNumbers;
-    // The print-lock decision with its stock check (34, 42): two users never
-    // both get the same send number, nor the same last unit of stock.
-    mox::Mutex printLocks;
     // The daily stock snapshot: taken at most once at a time.
     mox::Mutex snapshot;
 };

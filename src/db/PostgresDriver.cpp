@@ -388,6 +388,12 @@ std::unique_ptr<Connection> connectPostgres(const ConnectionSpec& spec) {
     PQsetClientEncoding(conn, "UTF8");
     connection->executeScript("SET DateStyle = 'ISO, YMD'; SET statement_timeout = " +
                               std::to_string(spec.statementTimeoutMs));
+    // No just-in-time compilation (PostgreSQL 11 and later): the few
+    // statements costly enough to trigger it, the stock overview's sums over
+    // the whole history, spent a fifth of their time compiling for less gain.
+    constexpr int kFirstVersionWithJit = 110000;
+    if (PQserverVersion(conn) >= kFirstVersionWithJit)
+        connection->executeScript("SET jit = off");
     setSessionTimeZone(*connection, spec.sessionTimeZones);
     return connection;
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "db/Dialect.h"
 #include "db/Drivers.h"
+#include "db/SqliteWriteTurn.h"
 
 namespace db {
 namespace {
@@ -25,7 +28,9 @@ bool onlyBlanks(const char* tail) {
 
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(sqlite3* handle) : db_(handle) {}
+    SqliteConnection(sqlite3* handle, std::shared_ptr<SqliteWriteTurn> turn,
+                     std::chrono::milliseconds turnTimeout)
+        : db_(handle), turn_(std::move(turn)), turnTimeout_(turnTimeout) {}
     ~SqliteConnection() override { close(); }
 
     ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
@@ -33,11 +38,12 @@ public:
             throw DriverError{"Connection is closed. ", {}};
         Prepared& entry = prepared(sql);
         sqlite3_stmt* stmt = entry.stmt;
+        // A statement that writes waits for its turn; the turn lasts until
+        // its transaction (or itself, outside one) has ended.
+        if (!sqlite3_stmt_readonly(stmt))
+            takeTurn();
         // Ready for the next use whatever happens below.
-        std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> rewind(stmt, [](sqlite3_stmt* s) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        });
+        Rewind rewind{this, stmt};
         bind(stmt, params);
 
         ExecResult result;
@@ -69,6 +75,9 @@ public:
     void executeScript(const std::string& sql) override {
         if (!db_)
             throw DriverError{"Connection is closed. ", {}};
+        // A script may write: it runs in a turn of its own.
+        takeTurn();
+        Rewind ended{this, nullptr};
         char* message = nullptr;
         int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
@@ -84,10 +93,43 @@ public:
         if (db_)
             sqlite3_close_v2(db_);
         db_ = nullptr;
+        giveTurn();
     }
     const Dialect& dialect() const override { return dialectFor(Flavor::SQLite); }
 
 private:
+    // After a statement, whatever happened: rewinds it, and ends the turn
+    // once no transaction is open.
+    struct Rewind {
+        SqliteConnection* connection;
+        sqlite3_stmt* stmt;
+        ~Rewind() {
+            if (stmt) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            }
+            if (connection->db_ && sqlite3_get_autocommit(connection->db_))
+                connection->giveTurn();
+        }
+    };
+
+    void takeTurn() {
+        if (holdsTurn_ || !turn_)
+            return;
+        if (!turn_->Take(turnTimeout_))
+            throw DriverError{std::string(sqlite3_errstr(SQLITE_BUSY)) + ": ",
+                              std::string("another session of this server held the write lock "
+                                          "for the whole busy time-out")};
+        holdsTurn_ = true;
+    }
+
+    void giveTurn() {
+        if (!holdsTurn_)
+            return;
+        holdsTurn_ = false;
+        turn_->Give();
+    }
+
     struct Prepared {
         sqlite3_stmt* stmt;
         std::size_t lastTextBytes = 0;
@@ -170,6 +212,9 @@ private:
 
     sqlite3* db_;
     std::unordered_map<std::string, Prepared> prepared_;
+    std::shared_ptr<SqliteWriteTurn> turn_;  // shared with the file's other sessions
+    std::chrono::milliseconds turnTimeout_;
+    bool holdsTurn_ = false;
 };
 
 }  // namespace
@@ -192,9 +237,10 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
     // database tool) is waited for this long; without a busy time-out, as
     // long as a statement may take; none given means no limit.
     const unsigned busyMs = spec.busyTimeoutMs != 0 ? spec.busyTimeoutMs : spec.statementTimeoutMs;
-    sqlite3_busy_timeout(handle, busyMs == 0 ? std::numeric_limits<int>::max()
-                                             : static_cast<int>(std::min<unsigned>(
-                                                   busyMs, std::numeric_limits<int>::max())));
+    const int busyLimitMs =
+        busyMs == 0 ? std::numeric_limits<int>::max()
+                    : static_cast<int>(std::min<unsigned>(busyMs, std::numeric_limits<int>::max()));
+    sqlite3_busy_timeout(handle, busyLimitMs);
     sqlite3_extended_result_codes(handle, 0);
     // SQLite opens any file and reads it only at the first statement: a file
     // of other bytes would count as an open database while every statement
@@ -220,7 +266,10 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
     // check; SQLite's default cache of 2 MiB would read their pages from the
     // file each time. Up to 64 MiB, taken only as pages are read.
     sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    return std::make_unique<SqliteConnection>(handle);
+    // The sessions of this server wait for each other's writes in turn, as
+    // long as they would wait for another process's.
+    return std::make_unique<SqliteConnection>(handle, SqliteWriteTurn::ForFile(spec.sqlitePath),
+                                              std::chrono::milliseconds(busyLimitMs));
 }
 
 std::unique_ptr<Connection> connect(const ConnectionSpec& spec) {

@@ -49,7 +49,7 @@ class ShipmentTextSender;
 class ServiceLanes {
 public:
     struct Options {
-        int count = 4;  // Setting/ServiceLanes; below 1 taken as 1
+        int count = 8;  // Setting/ServiceLanes; below 1 taken as 1
         Ostrel_QueryFromDB::Options db;
         std::span<const core::CommandRow> table;
         ServerPaths paths;

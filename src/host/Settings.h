@@ -27,7 +27,7 @@
     X(serviceUser, "Setting", "ServiceUser", Text, "",                                              \
       "account the systemd unit runs as; none: the owner of the work directory, never root "         \
       "unless this says root")                                                                      \
-    X(serviceLanes, "Setting", "ServiceLanes", Integer, 4,                                          \
+    X(serviceLanes, "Setting", "ServiceLanes", Integer, 8,                                          \
       "service lanes: threads that run requests side by side, each with its own database "          \
       "connection; 1 runs every request on one thread; below 1 taken as 1")                         \
     X(passwordCheckThreads, "Setting", "PasswordCheckThreads", Integer, 2,                          \

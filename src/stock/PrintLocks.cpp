@@ -15,9 +15,11 @@ namespace {
 constexpr const char* kHeldText = "该条数据正在被他人打印！！！";
 constexpr const char* kOutOfStockText = "库存不足,请联系管理员补足库存";
 
+// A number is held while a user holds it or a request is claiming it for one.
 bool HeldByAnyone(const std::list<LoggedInUser>& users, const mox::String_T& sendNumber) {
     for (const LoggedInUser& user : users)
-        if (!user.printLock.empty() && user.printLock == sendNumber)
+        if ((!user.printLock.empty() && user.printLock == sendNumber) ||
+            (!user.printClaim.empty() && user.printClaim == sendNumber))
             return true;
     return false;
 }
@@ -44,13 +46,14 @@ std::optional<int32_t> RequesterRepertory(CommandContext& ctx, int32_t uid) {
 
 // Locks the send numbers in order and stops at the first that is held or
 // out of stock; a user id that is not logged in here locks nothing and
-// reports success. Every print-lock decision of the server is taken under
-// the print-lock lock, so no other lane can take a number between the test
-// that nobody holds it and its recording; the list lock is held only for
-// each short look at the list, never across the stock check's statements.
+// reports success. The test that nobody holds a number and the claim of it
+// are one step under the list lock, so two users never both get one number;
+// the stock check then runs outside every lock (other lanes lock other
+// numbers meanwhile) and the claim becomes the lock, or is dropped. The
+// number the user held before stays held until then, so a refused request
+// leaves it as it was.
 void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T> sendNumbers,
                  mox::String_T& errorText) {
-    mox::MutexLock decision(ctx.serialLocks().printLocks);
     // A bulk request computes the stock of all its orders' items at once.
     std::optional<StockPrefetch> prefetch;
     if (sendNumbers.size() > 1)
@@ -61,8 +64,10 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
         std::optional<int32_t> repertory;
         ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
             held = HeldByAnyone(users, sendNumber);
-            if (const LoggedInUser* user = held ? nullptr : Requester(ctx, users, uid))
+            if (LoggedInUser* user = held ? nullptr : Requester(ctx, users, uid)) {
+                user->printClaim = sendNumber;
                 repertory = user->repertory;
+            }
         });
         if (held) {
             errorText = kHeldText;
@@ -71,20 +76,38 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
         }
         if (!repertory)
             continue;
-        if (!CheckRepertoryAble(ctx, sendNumber, *repertory, prefetch ? &*prefetch : nullptr)) {
+        bool inStock = false;
+        bool recorded = false;
+        {
+            // The claim ends however the check ends, and becomes the lock
+            // only when the stock suffices. A logout meanwhile took the
+            // record, and with it the claim.
+            struct EndClaim {
+                CommandContext& ctx;
+                int32_t uid;
+                const bool& inStock;
+                bool& recorded;
+                ~EndClaim() {
+                    ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+                        if (LoggedInUser* user = Requester(ctx, users, uid)) {
+                            if (inStock) {
+                                user->printLock = user->printClaim;
+                                recorded = true;
+                            }
+                            user->printClaim.clear();
+                        }
+                    });
+                }
+            } end{ctx, uid, inStock, recorded};
+            inStock =
+                CheckRepertoryAble(ctx, sendNumber, *repertory, prefetch ? &*prefetch : nullptr);
+        }
+        if (!inStock) {
             mox::Log::message("发货号：%s 无法被uid为 %d 的用户锁定，因为库存不足",
                               sendNumber.c_str(), uid);
             errorText = kOutOfStockText;
             return;
         }
-        // A logout meanwhile took the record, and with it the lock to be.
-        bool recorded = false;
-        ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
-            if (LoggedInUser* user = Requester(ctx, users, uid)) {
-                user->printLock = sendNumber;
-                recorded = true;
-            }
-        });
         if (recorded)
             mox::Log::message("发货号：%s 被uid为 %d 的用户锁定", sendNumber.c_str(), uid);
     }

@@ -5,12 +5,15 @@
 // is the print-lock field of the user's record in the list of logged-in
 // users; notice 35, logout and shipping release it.
 //
-// Both commands hold the list lock from the held-by-anyone test through the
-// stock check to the lock (42 for its whole list), so no other lock, release
-// or logout interleaves. A lost connection's logout runs on the service
-// thread, so holding the lock here never stalls the network thread.
+// The test that nobody holds a number and its claim for the requester are
+// one step under the list lock; the stock check runs outside every lock,
+// with the number claimed (held for everyone else), and the claim then
+// becomes the lock or is dropped. So two users never both get one send
+// number, and no lane waits for another's stock check. A lost connection's
+// logout runs on a lane behind that connection's requests, so it never
+// comes between a claim and its end.
 //
-// Thread contract: service thread only.
+// Thread contract: any service lane; the list of logged-in users is shared.
 
 #include "core/CommandContext.h"
 #include "mox/String.h"

@@ -61,14 +61,16 @@ std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int 
         where.push_back(item + " IN (" + Placeholders(scope.items.size()) + ")");
         for (const auto& name : scope.items) params.emplace_back(std::string(name));
     }
-    std::string sql = std::string("SELECT '") + part.code + "' AS q, " + item + " AS item, " +
+    const std::string group =
+        scope.groupByStoredName && !part.fractional ? SlotColumn(part, slot) : item;
+    std::string sql = std::string("SELECT '") + part.code + "' AS q, " + group + " AS item, " +
                       (warehouse ? warehouse : "0") + " AS rep, " + part.value + " AS n, " +
                       (part.secondValue ? part.secondValue : "NULL") + " AS n2 FROM " + part.from;
     for (std::size_t k = 0; k < where.size(); ++k) sql += (k == 0 ? " WHERE " : " AND ") + where[k];
     sql += " GROUP BY ";
     if (warehouse)
         sql += std::string(warehouse) + ", ";
-    return sql + item;
+    return sql + group;
 }
 
 // The movement batch's parts, one per table, over every item slot. The

@@ -63,6 +63,12 @@ struct MovementScope {
     std::vector<mox::String_T> items;  // empty: every item
     mox::String_T from;                // inclusive lower bound; empty: none
     mox::String_T to;                  // exclusive upper bound; empty: none
+    // Group by the stored name instead of its key: the rows of one key are
+    // added up by the reader (GroupedRow.item is always the key). Cheaper
+    // where the key is computed for every row of a whole history (RTRIM on
+    // PostgreSQL, which cannot read the item index's order instead); the
+    // fractional sums are grouped by the key all the same.
+    bool groupByStoredName = false;
 };
 
 struct Movement {
@@ -147,6 +153,9 @@ struct GroupedPart {
     // A second sum over the same rows, reported as its own row; nullptr: none.
     const char* secondCode;
     const char* secondValue;
+    // The sum may have a fraction (a cost): its rows are never added up
+    // again, so it is always grouped by the key.
+    bool fractional = false;
 };
 struct GroupedRow {
     mox::String_T code;

@@ -26,7 +26,7 @@ std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
     const std::string sent = kShippedByUs;
     return {
         {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr,
-         "b", "SUM(Number)"},
+         "b", "SUM(Number)", true},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "", nullptr,
          nullptr, nullptr, nullptr},
         {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", sent, nullptr,
@@ -221,7 +221,12 @@ void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
 
     Sums sums;
-    if (!ReadGrouped(ctx, errorText, kTag, OverviewParts(ctx.db.dialect()), MovementScope{},
+    // SQLite reads each whole history through the item index in its order
+    // (no sort); PostgreSQL hashes every row instead, and hashing the stored
+    // name spares it computing the key of each.
+    MovementScope wholeHistory;
+    wholeHistory.groupByStoredName = ctx.db.dialect().flavor() == db::Flavor::PostgreSQL;
+    if (!ReadGrouped(ctx, errorText, kTag, OverviewParts(ctx.db.dialect()), wholeHistory,
                      [&](const GroupedRow& r) { sums.add(r); }) ||
         !ReadReissues(ctx, errorText, sums))
         return;

@@ -253,4 +253,22 @@ TEST_F(Caches, ALaneCatchesUpWithAnothersLoadOnceAndTheOtherDoesNotFollow) {
     EXPECT_EQ(3u, second.items().size());
 }
 
+// Commands that load their caches on every use would otherwise make every
+// other lane read them again before its next command.
+TEST_F(Caches, ALoadThatFindsTheRowsItWasBuiltFromIsNoNewsForTheOtherLanes) {
+    t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('A', 'a')");
+    core::CacheLoads loads;
+    core::ReferenceCaches first(&loads), second(&loads);
+    first.LoadItem(db());
+    second.RefreshStale(db());
+    first.LoadItem(db());  // the same rows
+    t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('B', 'b')");
+    second.RefreshStale(db());
+    EXPECT_EQ(1u, second.items().size());  // as the server last loaded it
+    first.LoadItem(db());
+    EXPECT_EQ(2u, first.items().size());
+    second.RefreshStale(db());
+    EXPECT_EQ(2u, second.items().size());
+}
+
 }  // namespace

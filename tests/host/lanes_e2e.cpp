@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ServerFixture.h"
@@ -103,18 +104,41 @@ ServerOptions WithLanes(int lanes) {
     return options;
 }
 
+// Sends 34 for each (session, send number) before reading any reply, then
+// the outcomes in the same order.
+std::vector<std::string> LockAtOnce(std::vector<std::pair<ClientSession*, std::string>> locks) {
+    for (auto& [session, number] : locks)
+        EXPECT_TRUE(session->client().sendRequest(
+            34, session->requestBytes(34, {{"send_number", number}})));
+    std::vector<std::string> outcomes;
+    for (auto& [session, number] : locks) {
+        CCmdKorvaneReply reply;
+        EXPECT_EQ(session->client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
+        outcomes.push_back(korvane::ReplyJsonFromBytes(34, reply.packager)["error_text"]);
+    }
+    return outcomes;
+}
+
+// The stock check of a lock runs outside every lock, with the number
+// claimed: a claim of one number is never won twice, and a claim that fails
+// on the stock leaves the number its user held before held all along.
 TEST(LanesE2e, TwoConnectionsLockingOneSendNumberAtOnceOneWins) {
+    constexpr const char* kOutOfStock = "库存不足,请联系管理员补足库存";
     ServerOptions options = WithLanes(4);
-    options.seedSql.push_back(
-        "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type) "
-        "VALUES ('I-CUP', '杯子', 'real')");
-    options.seedSql.push_back(
-        "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-10 09:00:00', 'I-CUP', 100, 4, "
-        "'新货', 1)");
-    options.seedSql.push_back(
-        "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-10 09:00:00', 'I-CUP', 100, 4, "
-        "'新货', 2)");
-    constexpr int kRounds = 20;
+    for (const char* sql : {
+             "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type) "
+             "VALUES ('I-CUP', '杯子', 'real')",
+             "INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type) "
+             "VALUES ('I-LID', '杯盖', 'real')",
+             "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-10 09:00:00', 'I-CUP', 100, "
+             "4, '新货', 1)",
+             "INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-10 09:00:00', 'I-CUP', 100, "
+             "4, '新货', 2)",
+             "INSERT INTO backend_Fennick_Logistics (SendNumber, State, item_name_1) VALUES "
+             "('2021-03-11-999', 1, 'I-LID')",
+         })
+        options.seedSql.push_back(sql);
+    constexpr int kRounds = 100;
     for (int i = 0; i < kRounds; ++i)
         options.seedSql.push_back(
             "INSERT INTO backend_Fennick_Logistics (SendNumber, State, item_name_1) VALUES "
@@ -127,17 +151,17 @@ TEST(LanesE2e, TwoConnectionsLockingOneSendNumberAtOnceOneWins) {
 
     for (int i = 0; i < kRounds; ++i) {
         const std::string number = "2021-03-11-" + std::to_string(100 + i);
-        // Both requests are on the wire before either reply is read.
-        ASSERT_TRUE(a.client().sendRequest(34, a.requestBytes(34, {{"send_number", number}})));
-        ASSERT_TRUE(b.client().sendRequest(34, b.requestBytes(34, {{"send_number", number}})));
-        std::vector<std::string> outcomes;
-        for (ClientSession* s : {&a, &b}) {
-            CCmdKorvaneReply reply;
-            ASSERT_EQ(s->client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
-            outcomes.push_back(korvane::ReplyJsonFromBytes(34, reply.packager)["error_text"]);
-        }
-        std::sort(outcomes.begin(), outcomes.end());
-        EXPECT_EQ(outcomes, (std::vector<std::string>{"", kHeld})) << number;
+        const std::vector<std::string> both = LockAtOnce({{&a, number}, {&b, number}});
+        std::vector<std::string> sorted = both;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, (std::vector<std::string>{"", kHeld})) << number;
+        // The winner claims an order out of stock while the other tries the
+        // number the winner holds.
+        ClientSession* winner = both[0].empty() ? &a : &b;
+        ClientSession* loser = winner == &a ? &b : &a;
+        EXPECT_EQ(LockAtOnce({{winner, "2021-03-11-999"}, {loser, number}}),
+                  (std::vector<std::string>{kOutOfStock, kHeld}))
+            << number;
     }
 }
 

@@ -125,7 +125,12 @@ FloodAccount Account(const std::string& output) {
 }
 
 TEST(LogE2e, AFloodBeforeLoginIsLoggedOnceASecondWithCounts) {
-    ServerFixture server;
+    // Each lane writes its own first refusal of a second; beyond five lanes
+    // the connection's budget of ten lines would hold some of those back,
+    // and their counts would be told as lines, not as requests.
+    ServerOptions options;
+    options.extraIni = "[Setting]\nServiceLanes=4\n";
+    ServerFixture server(options);
     ASSERT_TRUE(server.started()) << server.startError();
     auto client = server.connect();
     ASSERT_TRUE(client.isConnected());

@@ -119,7 +119,7 @@ protected:
     ServerOptions Options() const override {
         ServerOptions options;
         options.withDatabase = false;
-        options.extraIni = "[Database]\nMaxOfRecvCmdQueue=0\n";
+        options.extraIni = "[Setting]\nServiceLanes=4\n[Database]\nMaxOfRecvCmdQueue=0\n";
         return options;
     }
 };

@@ -28,6 +28,7 @@ struct Client {
 struct Samples {
     std::map<int32_t, std::vector<double>> latenciesMs;
     std::map<int32_t, uint64_t> unanswered;
+    std::map<int32_t, uint64_t> replyBytes;
     uint64_t replies = 0;
 };
 
@@ -60,6 +61,7 @@ void Run(Client& client, const std::vector<int32_t>& commands, Clock::time_point
         }
         out.latenciesMs[id].push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        out.replyBytes[id] += reply.packager.size();
         ++out.replies;
     }
 }
@@ -73,7 +75,8 @@ std::string ForClient(std::string json, std::size_t client) {
 }
 
 bool Connect(const MixOptions& options, std::size_t index, const std::string& account,
-             const std::vector<int32_t>& commands, Client& out) {
+             const std::vector<int32_t>& commands, const std::map<int32_t, std::string>& requests,
+             Client& out) {
     KorvaneClient connection;
     if (!connection.connect(options.host, options.port, kConnectMs)) {
         std::cerr << "korvane-bench: connect failed: " << connection.error() << "\n";
@@ -88,8 +91,8 @@ bool Connect(const MixOptions& options, std::size_t index, const std::string& ac
     std::vector<int32_t> ids = commands;
     ids.push_back(3);
     for (int32_t id : ids) {
-        const auto found = options.requests.find(id);
-        const auto request = found == options.requests.end()
+        const auto found = requests.find(id);
+        const auto request = found == requests.end()
                                  ? nlohmann::ordered_json::object()
                                  : nlohmann::ordered_json::parse(ForClient(found->second, index));
         out.messages[id] = session.requestBytes(id, request);
@@ -117,36 +120,49 @@ std::vector<Samples> Round(std::vector<Client>& mix, std::vector<Client>& longOn
 
 struct Summary {
     double repliesPerSecond = 0;
-    std::map<int32_t, double> p50, p99;
+    std::map<int32_t, double> p50, p99, meanBytes;
     std::map<int32_t, uint64_t> unanswered;
 };
 
-Summary Summarize(const std::vector<Samples>& samples, std::size_t mixClients, double seconds) {
+// The samples of clients [from, to): the mix clients' or the long ones'.
+Summary Summarize(const std::vector<Samples>& samples, std::size_t from, std::size_t to,
+                  double seconds) {
     Summary s;
     std::map<int32_t, std::vector<double>> all;
+    std::map<int32_t, uint64_t> bytes;
     uint64_t replies = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t i = from; i < to && i < samples.size(); ++i) {
         for (const auto& [id, values] : samples[i].latenciesMs)
             all[id].insert(all[id].end(), values.begin(), values.end());
         for (const auto& [id, count] : samples[i].unanswered) s.unanswered[id] += count;
-        if (i < mixClients)
-            replies += samples[i].replies;
+        for (const auto& [id, count] : samples[i].replyBytes) bytes[id] += count;
+        replies += samples[i].replies;
     }
     s.repliesPerSecond = static_cast<double>(replies) / seconds;
     for (auto& [id, values] : all) {
         s.p50[id] = Percentile(values, 0.5);
         s.p99[id] = Percentile(values, 0.99);
+        s.meanBytes[id] = static_cast<double>(bytes[id]) / static_cast<double>(values.size());
     }
     return s;
 }
 
 void Print(const char* what, const Summary& s) {
-    std::printf("  %-9s %9.0f replies/s (mix clients)\n", what, s.repliesPerSecond);
+    std::printf("  %-9s %9.0f replies/s\n", what, s.repliesPerSecond);
     for (const auto& [id, p50] : s.p50) {
         const auto unanswered = s.unanswered.count(id) ? s.unanswered.at(id) : 0;
-        std::printf("    command %2d  p50 %9.3f ms  p99 %9.3f ms  unanswered %llu\n", id, p50,
-                    s.p99.at(id), static_cast<unsigned long long>(unanswered));
+        std::printf(
+            "    command %2d  p50 %9.3f ms  p99 %9.3f ms  reply %10.0f bytes  unanswered %llu\n",
+            id, p50, s.p99.at(id), s.meanBytes.at(id), static_cast<unsigned long long>(unanswered));
     }
+}
+
+void PrintMedians(const char* what, const std::map<int32_t, std::vector<double>>& p50s,
+                  const std::map<int32_t, std::vector<double>>& p99s) {
+    std::printf("  %s\n", what);
+    for (const auto& [id, values] : p50s)
+        std::printf("    command %2d  p50 %9.3f ms  p99 %9.3f ms\n", id, Median(values),
+                    Median(p99s.at(id)));
 }
 
 }  // namespace
@@ -161,12 +177,16 @@ int Mix(const MixOptions& options) {
     }
     std::vector<Client> mix(static_cast<std::size_t>(options.clients)), longOnes;
     for (std::size_t i = 0; i < mix.size(); ++i)
-        if (!Connect(options, i, options.accounts[i], options.cycle, mix[i]))
+        if (!Connect(options, i, options.accounts[i], options.cycle, options.requests, mix[i]))
             return 1;
     for (std::size_t i = 0; i < options.longCommands.size(); ++i) {
         longOnes.emplace_back();
-        if (!Connect(options, mix.size() + i, options.accounts[mix.size() + i],
-                     {options.longCommands[i]}, longOnes.back()))
+        const int32_t id = options.longCommands[i];
+        std::map<int32_t, std::string> requests = options.requests;
+        if (const auto own = options.longRequests.find(id); own != options.longRequests.end())
+            requests[id] = own->second;
+        if (!Connect(options, mix.size() + i, options.accounts[mix.size() + i], {id}, requests,
+                     longOnes.back()))
             return 1;
     }
     std::printf("mix of %d clients cycling", options.clients);
@@ -175,32 +195,39 @@ int Mix(const MixOptions& options) {
                 options.seconds, options.rounds);
 
     std::vector<Client> none;
-    std::map<int32_t, std::vector<double>> p50s, p99s;
+    std::map<int32_t, std::vector<double>> p50s, p99s, longP50s, longP99s;
     std::vector<double> rates, yardRates, yardP99;
     uint64_t unanswered = 0;
+    const std::size_t all = mix.size() + longOnes.size();
     for (int round = 1; round <= options.rounds; ++round) {
         const Summary yard =
-            Summarize(Round(mix, none, {3}, {}, options.seconds), mix.size(), options.seconds);
-        const Summary s =
-            Summarize(Round(mix, longOnes, options.cycle, options.longCommands, options.seconds),
-                      mix.size(), options.seconds);
+            Summarize(Round(mix, none, {3}, {}, options.seconds), 0, mix.size(), options.seconds);
+        const std::vector<Samples> samples =
+            Round(mix, longOnes, options.cycle, options.longCommands, options.seconds);
+        const Summary s = Summarize(samples, 0, mix.size(), options.seconds);
+        const Summary l = Summarize(samples, mix.size(), all, options.seconds);
         std::printf("round %d\n", round);
         Print("yardstick", yard);
         Print("mix", s);
+        if (!longOnes.empty())
+            Print("long", l);
         yardRates.push_back(yard.repliesPerSecond);
         yardP99.push_back(yard.p99.count(3) ? yard.p99.at(3) : 0);
         rates.push_back(s.repliesPerSecond);
         for (const auto& [id, v] : s.p50) p50s[id].push_back(v);
         for (const auto& [id, v] : s.p99) p99s[id].push_back(v);
-        for (const auto& [id, count] : s.unanswered) unanswered += count;
+        for (const auto& [id, v] : l.p50) longP50s[id].push_back(v);
+        for (const auto& [id, v] : l.p99) longP99s[id].push_back(v);
+        for (const Summary* part : {&s, &l})
+            for (const auto& [id, count] : part->unanswered) unanswered += count;
     }
     std::printf("median\n");
     std::printf("  yardstick %9.0f replies/s  p99 %9.3f ms (command 3 alone)\n", Median(yardRates),
                 Median(yardP99));
     std::printf("  mix       %9.0f replies/s\n", Median(rates));
-    for (const auto& [id, values] : p50s)
-        std::printf("    command %2d  p50 %9.3f ms  p99 %9.3f ms\n", id, Median(values),
-                    Median(p99s[id]));
+    PrintMedians("mix clients", p50s, p99s);
+    if (!longOnes.empty())
+        PrintMedians("long clients", longP50s, longP99s);
     std::printf("  unanswered %llu\n", static_cast<unsigned long long>(unanswered));
     return unanswered ? 1 : 0;
 }

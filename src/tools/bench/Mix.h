@@ -4,8 +4,9 @@
 // clients that run long commands (a large import, the stock overview) over
 // and over. Each round first measures the yardstick in the same run: the
 // same clients sending command 3 only, which needs no database. Reports
-// replies per second, and p50/p99 and the unanswered requests per command,
-// and the medians over the rounds.
+// replies per second, and p50/p99, the mean reply size and the unanswered
+// requests per command, the mix clients' and the long clients' apart, and
+// the medians over the rounds.
 
 #include <cstdint>
 #include <map>
@@ -23,6 +24,9 @@ struct MixOptions {
     std::vector<int32_t> cycle{3, 16, 34, 19};
     std::vector<int32_t> longCommands;        // one client each, after the mix clients
     std::map<int32_t, std::string> requests;  // command id → request JSON; {} otherwise
+    // The request of a long client's command when it differs from the mix
+    // clients' (16 over the whole list beside the mix's 16 of one day, say).
+    std::map<int32_t, std::string> longRequests;
     double seconds = 10;
     int rounds = 3;
 };

@@ -10,6 +10,7 @@
 //       each, and their medians over the rounds.
 //   korvane-bench mix --login A1,A2,... --clients 20 --cycle 3,16,34,19
 //                     [--long 33 --long 14] [--request ID=JSON|ID=@FILE ...]
+//                     [--long-request ID=JSON|ID=@FILE ...]
 //                     [--seconds T --rounds R]
 //       logged-in clients cycling through commands one request at a time,
 //       beside clients that run long commands over and over (Mix.h); the
@@ -42,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -500,6 +502,28 @@ void RaiseFileLimit() {
     }
 }
 
+// ID=JSON or ID=@FILE into requests; false (with the reason) otherwise.
+bool ParseRequest(const std::string& r, std::map<int32_t, std::string>& requests) {
+    const auto eq = r.find('=');
+    if (eq == std::string::npos) {
+        std::cerr << "korvane-bench: --request wants ID=JSON\n";
+        return false;
+    }
+    std::string json = r.substr(eq + 1);
+    if (json.starts_with('@')) {
+        std::ifstream in(json.substr(1), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            std::cerr << "korvane-bench: cannot read " << json.substr(1) << "\n";
+            return false;
+        }
+        json = text.str();
+    }
+    requests[std::stoi(r.substr(0, eq))] = std::move(json);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -527,7 +551,7 @@ int main(int argc, char** argv) {
 
     korvane::bench::MixOptions mixOptions;
     std::string mixLogins;
-    std::vector<std::string> mixRequests;
+    std::vector<std::string> mixRequests, mixLongRequests;
     CLI::App* mix = app.add_subcommand("mix", "a mix of commands beside long ones");
     mix->add_option("--login", mixLogins,
                     "one account per client (comma-separated), mix "
@@ -542,6 +566,9 @@ int main(int argc, char** argv) {
     mix->add_option("--request", mixRequests,
                     "ID=JSON or ID=@FILE: the request of a command (repeatable); a file "
                     "holds requests too large for an argument (an import)");
+    mix->add_option("--long-request", mixLongRequests,
+                    "ID=JSON or ID=@FILE: the request of a long client's command, when it "
+                    "is not that of --request (repeatable)");
     mix->add_option("--seconds", mixOptions.seconds)->capture_default_str();
     mix->add_option("--rounds", mixOptions.rounds)->capture_default_str();
 
@@ -638,25 +665,11 @@ int main(int argc, char** argv) {
         mixOptions.accounts = SplitAccounts(mixLogins);
         if (const char* password = std::getenv("KORVANE_PASSWORD"))
             mixOptions.password = password;
-        for (const std::string& r : mixRequests) {
-            const auto eq = r.find('=');
-            if (eq == std::string::npos) {
-                std::cerr << "korvane-bench: --request wants ID=JSON\n";
-                return 2;
-            }
-            std::string json = r.substr(eq + 1);
-            if (json.starts_with('@')) {
-                std::ifstream in(json.substr(1), std::ios::binary);
-                std::ostringstream text;
-                text << in.rdbuf();
-                if (!in) {
-                    std::cerr << "korvane-bench: cannot read " << json.substr(1) << "\n";
+        for (const auto& [texts, into] : {std::pair{&mixRequests, &mixOptions.requests},
+                                          std::pair{&mixLongRequests, &mixOptions.longRequests}})
+            for (const std::string& r : *texts)
+                if (!ParseRequest(r, *into))
                     return 2;
-                }
-                json = text.str();
-            }
-            mixOptions.requests[std::stoi(r.substr(0, eq))] = std::move(json);
-        }
         return korvane::bench::Mix(mixOptions);
     }
     if (*cpu)

@@ -1,0 +1,67 @@
+// Two sessions of one process on one SQLite file: a writer that asked for
+// the write lock while another held it goes before that one's next write,
+// instead of sleeping in SQLite's busy handler while the other takes the
+// lock again and again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DbTestSupport.h"
+#include "db/Ado.h"
+#include "mox/Utility.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int Exec(mox::AdoDatabase& db, const std::string& sql) {
+    mox::AdoRecordset rs;
+    const int n = db.execute(sql, rs, {});
+    rs.close();
+    return n;
+}
+
+TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
+    dbtest::TempDir dir;
+    const std::string path = dir.file("turn.db");
+    dbtest::writeFile(path, "");
+    const std::string link = "Provider=SQLite;Data Source=" + path;
+    mox::AdoDatabase first(mox::currentThreadId());
+    ASSERT_TRUE(first.open(link));
+    Exec(first, "CREATE TABLE t (n INTEGER)");
+
+    Exec(first, "BEGIN");
+    Exec(first, "INSERT INTO t VALUES (1)");
+    std::atomic<bool> secondDone{false};
+    std::thread waiter([&] {
+        mox::AdoDatabase second(mox::currentThreadId());
+        if (second.open(link))
+            Exec(second, "INSERT INTO t VALUES (2)");
+        secondDone = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(secondDone.load());  // the first holds the write lock
+    Exec(first, "COMMIT");
+    // At once the next transaction, as an import's next batch.
+    Exec(first, "BEGIN");
+    Exec(first, "INSERT INTO t VALUES (3)");
+    std::this_thread::sleep_for(50ms);
+    Exec(first, "COMMIT");
+    waiter.join();
+
+    mox::AdoRecordset rs;
+    first.execute("SELECT n FROM t ORDER BY rowid", rs, {});
+    std::vector<std::string> order;
+    for (rs.moveFirst(); !rs.isEof(); rs.moveNext()) {
+        mox::String_T n;
+        rs.getFieldValue("n", n);
+        order.push_back(n);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+}  // namespace
