@@ -1,0 +1,116 @@
+#pragma once
+// The statements of the stock record books (movements, returns, reissues,
+// reprints) and of the stored snapshots, each with the tag its failure is
+// logged with. A listing names the columns its handler reads; the handler
+// appends its filters and its order. "{now}" is the database server's current
+// local date-time (core::kServerNow).
+
+#include "core/HandlerSteps.h"
+#include "core/StatementText.h"
+
+namespace stock::statements {
+
+using core::kSql;
+using core::SqlPart;
+using core::Statement;
+
+inline constexpr const char* kAddTag = "\t [E_KV_STOCKADD] %s";
+// Recording an addition and listing consumption or repairs share one tag.
+inline constexpr const char* kAddHandleTag = "\t [E_KV_STOCKADDHANDLE] %s";
+inline constexpr const char* kHandleExpendTag = "\t [E_KV_STOCKEXPENDHANDLE] %s";
+inline constexpr const char* kCheckReturnTag = "\t [Check_ReturnGoods] %s";
+inline constexpr const char* kHandleReturnTag = "\t [Handle_ReturnGoods] %s";
+inline constexpr const char* kReadReturnTag = "\t [Read_ReturnGoods] %s";
+inline constexpr const char* kCheckReissueTag = "\t [Check_Reissue] %s";
+// Recording a reissue and recording a reprint share one tag, and so do
+// their listings.
+inline constexpr const char* kHandleReissueTag = "\t [Handle_Reissue] %s";
+inline constexpr const char* kReadReissueTag = "\t [Read_Reissue] %s";
+inline constexpr const char* kReissueDataTag = "\t [Read_ReissueData] %s";
+inline constexpr const char* kSavedStockTag = "\t [Read_RepertoryQuerySave] %s";
+
+// Additions (9, 10) and consumption and repairs (11, 12, 43, 44).
+inline constexpr Statement kAdditions{
+    kAddTag,
+    "SELECT AddDate, item_name, Cost, Number, DesSource, RepertoryID "
+    "FROM backend_Fennick_StockAdd"};
+inline constexpr Statement kConsumption{
+    kAddHandleTag,
+    "SELECT ExpendDate, item_name, ExpendNum, Describle, RepertoryID "
+    "FROM backend_Fennick_StockExpend"};
+inline constexpr Statement kAdditionInsert{
+    kAddHandleTag,
+    "INSERT INTO backend_Fennick_StockAdd (AddDate, item_name, Cost, Number, DesSource, "
+    "RepertoryID) VALUES (?, ?, ?, ?, ?, ?)"};
+inline constexpr Statement kConsumptionInsert{
+    kHandleExpendTag,
+    "INSERT INTO backend_Fennick_StockExpend (ExpendDate, item_name, ExpendNum, Describle, "
+    "RepertoryID) VALUES (?, ?, ?, ?, ?)"};
+
+// The order of a send number that a return (31) or a reissue (29) completes.
+inline constexpr const char* kOrderOfSendNumber =
+    "SELECT RealName, Phone, Address, shipper, Type, OrderId FROM backend_Fennick_Logistics "
+    "WHERE SendNumber = ?";
+inline constexpr Statement kReturnedOrder{kCheckReturnTag, kOrderOfSendNumber};
+inline constexpr Statement kReissuedOrder{kCheckReissueTag, kOrderOfSendNumber};
+
+// The leading columns of reissue and return records (AppendRecordColumns).
+inline constexpr SqlPart kRecordColumns =
+    "AddDate, Reason, SendNumber, CusName, Phone, shipper, item_name_1, item_name_2, item_name_3";
+
+// Returns (24, 26).
+inline constexpr Statement kReturnInsert{
+    kHandleReturnTag,
+    "INSERT INTO backend_Fennick_ReturnGoods (AddDate, Reason, SendNumber, CusName, Phone, "
+    "shipper, item_name_1, item_name_2, item_name_3, RepertoryID, Remark1, Remark2) "
+    "VALUES ({now}, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+inline constexpr Statement kReturns{
+    kReadReturnTag,
+    kSql<"SELECT ", kRecordColumns, ", RepertoryID FROM backend_Fennick_ReturnGoods">.text};
+
+// Reissues (25, 27, 32). Recording one counts the day's send numbers the
+// way the order import does, reads the region of the source order and
+// stores a waiting order and the record.
+inline constexpr Statement kSendNumbersAfter{
+    kHandleReissueTag,
+    "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?"};
+inline constexpr Statement kSourceRegion{
+    kHandleReissueTag,
+    "SELECT province, city, county FROM backend_Fennick_Logistics WHERE SendNumber = ?"};
+inline constexpr Statement kReissueOrderInsert{
+    kHandleReissueTag,
+    "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, Address, shipper, OrderId, "
+    "State, SendNumber, CreateDate, item_name_1, item_name_2, item_name_3, province, city, "
+    "county) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+inline constexpr Statement kReissueInsert{
+    kHandleReissueTag,
+    "INSERT INTO backend_Fennick_Reissue (AddDate, Reason, SendNumber, CusName, Phone, shipper, "
+    "item_name_1, item_name_2, item_name_3, NewSendNumber) "
+    "VALUES ({now}, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+inline constexpr Statement kReissues{
+    kReadReissueTag,
+    kSql<"SELECT ", kRecordColumns, ", NewSendNumber FROM backend_Fennick_Reissue">.text};
+inline constexpr Statement kReissueItems{
+    kReissueDataTag,
+    "SELECT item_name_1, item_name_2, item_name_3 FROM backend_Fennick_Reissue "
+    "WHERE NewSendNumber = ?"};
+
+// Reprints (46, 47).
+inline constexpr Statement kReprintInsert{
+    kHandleReissueTag,
+    "INSERT INTO backend_Fennick_Reprint (AddDate, SendNumber, RealName, Address, Phone, "
+    "shipper, item_name_1, item_name_2, item_name_3, ReprintSendNumber) "
+    "VALUES ({now}, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+inline constexpr Statement kReprints{
+    kReadReissueTag,
+    "SELECT AddDate, ReprintSendNumber, RealName, Address, Phone, shipper, item_name_1, "
+    "item_name_2, item_name_3, SendNumber FROM backend_Fennick_Reprint"};
+
+// Stored snapshots (48); the handler appends the date range and the order.
+inline constexpr Statement kSavedStock{
+    kSavedStockTag,
+    "SELECT SaveTime, ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, "
+    "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE 1 = 1"};
+inline constexpr const char* kSavedStockOrdering = " ORDER BY ItemName DESC, SaveTime DESC";
+
+}  // namespace stock::statements
