@@ -10,6 +10,7 @@
 #include "db/Dialect.h"
 #include "mox/Log.h"
 #include "stock/StockFigures.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
@@ -23,7 +24,7 @@ constexpr float kNoShipmentsRatio = 9999.0f;
 // again, below); f orders waiting by set meal; e returns by slot; h, i
 // marketplace units; l last week's orders by set meal.
 std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
-    const std::string sent = kShippedByUs;
+    const std::string sent = statements::kShippedByUs;
     return {
         {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr,
          "b", "SUM(Number)"},

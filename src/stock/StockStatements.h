@@ -1,15 +1,21 @@
 #pragma once
-// The statements of the stock record books (movements, returns, reissues,
-// reprints) and of the stored snapshots, each with the tag its failure is
-// logged with. A listing names the columns its handler reads; the handler
-// appends its filters and its order. "{now}" is the database server's current
-// local date-time (core::kServerNow).
+// The statements of stock, each with the tag its failure is logged with: the
+// record books (movements, returns, reissues, reprints), the stored
+// snapshots and the fixed statements of the stock figures (whose grouped sums
+// StockFigures.* and the overview compose from their tables of parts). A
+// listing names the columns its handler reads; the handler appends its
+// filters and its order. "{now}" is the database server's current local
+// date-time (core::kServerNow). The state codes of order rows are those of
+// core::State, written in at compile time.
 
 #include "core/HandlerSteps.h"
+#include "core/OrderState.h"
 #include "core/StatementText.h"
 
 namespace stock::statements {
 
+using core::kCode;
+using core::kCodes;
 using core::kSql;
 using core::SqlPart;
 using core::Statement;
@@ -28,6 +34,8 @@ inline constexpr const char* kHandleReissueTag = "\t [Handle_Reissue] %s";
 inline constexpr const char* kReadReissueTag = "\t [Read_Reissue] %s";
 inline constexpr const char* kReissueDataTag = "\t [Read_ReissueData] %s";
 inline constexpr const char* kSavedStockTag = "\t [Read_RepertoryQuerySave] %s";
+// The warehouse query (15) and the daily snapshot share one tag.
+inline constexpr const char* kWarehouseQueryTag = "\t [E_KV_REPERTORYQUERY] %s";
 
 // Additions (9, 10) and consumption and repairs (11, 12, 43, 44).
 inline constexpr Statement kAdditions{
@@ -112,5 +120,19 @@ inline constexpr Statement kSavedStock{
     "SELECT SaveTime, ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, "
     "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE 1 = 1"};
 inline constexpr const char* kSavedStockOrdering = " ORDER BY ItemName DESC, SaveTime DESC";
+
+// The newest snapshot, which every stock figure starts from: its day and its
+// rows, read under the tag of the command that computes the figure.
+inline constexpr const char* kSnapshotCutOff =
+    "SELECT SaveTime from backend_Fennick_RepertorySave where SaveTime = "
+    "(select MAX(SaveTime) FROM backend_Fennick_RepertorySave) ";
+inline constexpr const char* kSnapshotRows =
+    "SELECT ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, RepertoryTotal "
+    "FROM backend_Fennick_RepertorySave WHERE SaveTime >= ? ORDER BY SaveTime";
+
+// The orders the figures count as shipped (d), word for word the condition
+// of the partial indexes that hold them, so that the planners take those.
+inline constexpr const char* kShippedByUs =
+    kSql<"State = ", kCode<core::kShipped>, " AND shipper IN ('jiajia', 'haixin')">.text;
 
 }  // namespace stock::statements
