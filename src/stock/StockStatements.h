@@ -34,6 +34,7 @@ inline constexpr const char* kHandleReissueTag = "\t [Handle_Reissue] %s";
 inline constexpr const char* kReadReissueTag = "\t [Read_Reissue] %s";
 inline constexpr const char* kReissueDataTag = "\t [Read_ReissueData] %s";
 inline constexpr const char* kSavedStockTag = "\t [Read_RepertoryQuerySave] %s";
+inline constexpr const char* kOverviewTag = "\t [E_KV_STOCKQUERY] %s";
 // The warehouse query (15) and the daily snapshot share one tag.
 inline constexpr const char* kWarehouseQueryTag = "\t [E_KV_REPERTORYQUERY] %s";
 
@@ -134,5 +135,22 @@ inline constexpr const char* kSnapshotRows =
 // of the partial indexes that hold them, so that the planners take those.
 inline constexpr const char* kShippedByUs =
     kSql<"State = ", kCode<core::kShipped>, " AND shipper IN ('jiajia', 'haixin')">.text;
+// The orders of the overview (14) that wait to be shipped by us (f).
+inline constexpr const char* kWaitingByUs =
+    kSql<"State = ", kCode<core::kWaiting>, " AND shipper IN ('jiajia', 'haixin')">.text;
+
+// Every reissue record of the overview (14) with the shipped or waiting
+// reissue order it pairs with (customer name, phone and send number), driven
+// from the records (few, or none at all) through the order table's
+// send-number index.
+inline constexpr Statement kReissuePairs{
+    kOverviewTag,
+    kSql<"SELECT L.id AS id, L.State AS state, CASE WHEN L.shipper IN ('jiajia', 'haixin') THEN 1 "
+         "ELSE 0 END AS byUs, L.item_name_1 AS l1, L.item_name_2 AS l2, L.item_name_3 AS l3, "
+         "R.item_name_1 AS r1, R.item_name_2 AS r2, R.item_name_3 AS r3 "
+         "FROM backend_Fennick_Reissue R CROSS JOIN backend_Fennick_Logistics L "
+         "WHERE L.SendNumber = R.SendNumber AND L.RealName = R.CusName AND L.Phone = R.Phone "
+         "AND L.Type = 'fnk_wuliaobufa' AND L.State IN (",
+         kCodes<core::kWaiting, core::kShipped>, ")">.text};
 
 }  // namespace stock::statements
