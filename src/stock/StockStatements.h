@@ -35,6 +35,10 @@ inline constexpr const char* kReadReissueTag = "\t [Read_Reissue] %s";
 inline constexpr const char* kReissueDataTag = "\t [Read_ReissueData] %s";
 inline constexpr const char* kSavedStockTag = "\t [Read_RepertoryQuerySave] %s";
 inline constexpr const char* kOverviewTag = "\t [E_KV_STOCKQUERY] %s";
+// The availability check (34, 42): the figures' statements and the order's
+// items have tags of their own.
+inline constexpr const char* kStockCheckTag = "\t 检查库存量失败 %s";
+inline constexpr const char* kCheckedOrderTag = "\t CheckRepertoryAble %s";
 // The warehouse query (15) and the daily snapshot share one tag.
 inline constexpr const char* kWarehouseQueryTag = "\t [E_KV_REPERTORYQUERY] %s";
 
@@ -130,6 +134,22 @@ inline constexpr const char* kSnapshotCutOff =
 inline constexpr const char* kSnapshotRows =
     "SELECT ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, RepertoryTotal "
     "FROM backend_Fennick_RepertorySave WHERE SaveTime >= ? ORDER BY SaveTime";
+
+// The items an order ships, for the availability check (34, 42): its own
+// slots, or for a reissue order those of its reissue record.
+inline constexpr Statement kCheckedOrder{
+    kCheckedOrderTag,
+    "SELECT Type, item_name_1, item_name_2, item_name_3 FROM backend_Fennick_Logistics "
+    "WHERE SendNumber = ?"};
+inline constexpr Statement kCheckedReissue{
+    kCheckedOrderTag,
+    "SELECT item_name_1, item_name_2, item_name_3 FROM backend_Fennick_Reissue "
+    "WHERE NewSendNumber = ?"};
+
+// The daily snapshot: one row per item, in the table's column order
+// (SaveTime, an empty remark, warehouses 2, 1 and 3, the total, the item).
+inline constexpr Statement kSnapshotInsert{
+    kWarehouseQueryTag, "INSERT INTO backend_Fennick_RepertorySave VALUES (?, ?, ?, ?, ?, ?, ?)"};
 
 // The orders the figures count as shipped (d), word for word the condition
 // of the partial indexes that hold them, so that the planners take those.
