@@ -13,7 +13,7 @@ namespace stock {
 
 namespace {
 
-constexpr const char* kQueryTag = "\t [E_KV_REPERTORYQUERY] %s";
+using statements::kWarehouseQueryTag;
 
 mox::String_T Decimal(int32_t v) {
     return mox::String_T(std::to_string(v));
@@ -30,9 +30,9 @@ void ReadRepertoryQuery(CommandContext& ctx, const KV_ReadRepertoryQuery_Request
     std::optional<mox::String_T> cutOff;
     std::vector<SnapshotRow> snapshot;
     std::vector<WarehouseFigures> figures;
-    if (!ReadSnapshotCutOff(ctx, errorText, kQueryTag, cutOff) ||
-        !ReadSnapshotRows(ctx, errorText, kQueryTag, cutOff, snapshot) ||
-        !ReadWarehouseFigures(ctx, errorText, kQueryTag, cutOff.value_or(""), "", snapshot,
+    if (!ReadSnapshotCutOff(ctx, errorText, kWarehouseQueryTag, cutOff) ||
+        !ReadSnapshotRows(ctx, errorText, kWarehouseQueryTag, cutOff, snapshot) ||
+        !ReadWarehouseFigures(ctx, errorText, kWarehouseQueryTag, cutOff.value_or(""), "", snapshot,
                               figures))
         return;
     for (const WarehouseFigures& f : figures) {
