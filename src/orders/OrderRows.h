@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/OrderState.h"
+#include "core/OrderTable.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ado.h"
 #include "db/Ostrel_QueryFromDB.h"

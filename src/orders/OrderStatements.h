@@ -5,7 +5,7 @@
 // constant. A listing names the columns its handler reads.
 
 #include "core/HandlerSteps.h"
-#include "core/OrderState.h"
+#include "core/OrderTable.h"
 #include "core/StatementText.h"
 
 namespace orders::statements {
@@ -50,8 +50,7 @@ inline constexpr auto kShippingMark =
 // Import (33): run once per order, through the session directly.
 inline constexpr Statement kOrderExists{
     kImportTag, "SELECT OrderId FROM backend_Fennick_Logistics WHERE OrderId = ?"};
-inline constexpr Statement kSendNumbersAfter{
-    kImportTag, "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?"};
+inline constexpr Statement kSendNumbersAfter{kImportTag, core::kSendNumbersAfterText};
 inline constexpr Statement kOrderInsert{
     kImportTag,
     "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, province, city, county, "

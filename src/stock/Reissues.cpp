@@ -4,7 +4,7 @@
 
 #include "core/HandlerSteps.h"
 #include "core/ListingFilter.h"
-#include "core/OrderState.h"
+#include "core/OrderTable.h"
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/Time.h"

@@ -9,7 +9,7 @@
 // core::State, written in at compile time.
 
 #include "core/HandlerSteps.h"
-#include "core/OrderState.h"
+#include "core/OrderTable.h"
 #include "core/StatementText.h"
 
 namespace stock::statements {
@@ -84,9 +84,7 @@ inline constexpr Statement kReturns{
 // Reissues (25, 27, 32). Recording one counts the day's send numbers the
 // way the order import does, reads the region of the source order and
 // stores a waiting order and the record.
-inline constexpr Statement kSendNumbersAfter{
-    kHandleReissueTag,
-    "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?"};
+inline constexpr Statement kSendNumbersAfter{kHandleReissueTag, core::kSendNumbersAfterText};
 inline constexpr Statement kSourceRegion{
     kHandleReissueTag,
     "SELECT province, city, county FROM backend_Fennick_Logistics WHERE SendNumber = ?"};
