@@ -17,20 +17,21 @@ struct SqlPart {
     char text[N]{};  // with its terminating zero
 
     constexpr SqlPart() = default;
-    constexpr SqlPart(const char (&literal)[N]) {  // NOLINT(google-explicit-constructor)
+    // Implicit, so that a literal stands as a part.
+    constexpr SqlPart(const char (&literal)[N]) {
         for (std::size_t i = 0; i < N; ++i) text[i] = literal[i];
     }
-    static constexpr std::size_t size = N - 1;
+    static constexpr std::size_t kLength = N - 1;  // without the zero
 };
 
 namespace detail {
 
 template <SqlPart... Parts>
 constexpr auto Join() {
-    SqlPart<(Parts.size + ... + 1)> joined;
+    SqlPart<(Parts.kLength + ... + 1)> joined;
     std::size_t at = 0;
     const auto append = [&](const auto& part) {
-        for (std::size_t i = 0; i < part.size; ++i) joined.text[at++] = part.text[i];
+        for (std::size_t i = 0; i < part.kLength; ++i) joined.text[at++] = part.text[i];
     };
     (append(Parts), ...);
     return joined;
