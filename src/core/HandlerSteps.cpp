@@ -1,5 +1,6 @@
 #include "core/HandlerSteps.h"
 
+#include "db/Dialect.h"
 #include "mox/Log.h"
 
 namespace core {
@@ -36,6 +37,13 @@ bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagForma
     mox::Log::message("%s", sql.c_str());
     return ctx.db.Run(errorText, tagFormat, sql, params, Ostrel_QueryFromDB::OnInvalid::CarryOn,
                       rowsChanged);
+}
+
+mox::String_T TextFor(const CommandContext& ctx, const Statement& statement) {
+    std::string text = statement.sql;
+    if (const std::size_t at = text.find(kServerNow); at != std::string::npos)
+        text.replace(at, kServerNow.size(), ctx.db.dialect().now());
+    return text;
 }
 
 mox::String_T UnknownOperationText(int32_t operation) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "core/CommandContext.h"
 #include "core/LoggedInUsers.h"
@@ -40,18 +41,27 @@ bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagForma
              const mox::String_T& sql, const mox::DbParams& params, int* rowsChanged = nullptr);
 
 // A statement as a subsystem declares it, once, with its tag: handlers run it
-// by name, and its failure is logged with tagFormat.
+// by name, and its failure is logged with tagFormat. The one part of a text
+// that differs between the database servers, their current local date-time
+// (db::Dialect::now), is written kServerNow and filled in for the session's
+// server when the statement runs.
 struct Statement {
     const char* tagFormat;
     const char* sql;
 };
+inline constexpr std::string_view kServerNow = "{now}";
+
+// The statement's text for the session's database server.
+mox::String_T TextFor(const CommandContext& ctx, const Statement& statement);
+
 inline bool Query(CommandContext& ctx, mox::String_T& errorText, const Statement& statement,
                   const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow) {
-    return Query(ctx, errorText, statement.tagFormat, statement.sql, params, onRow);
+    return Query(ctx, errorText, statement.tagFormat, TextFor(ctx, statement), params, onRow);
 }
 inline bool Execute(CommandContext& ctx, mox::String_T& errorText, const Statement& statement,
                     const mox::DbParams& params, int* rowsChanged = nullptr) {
-    return Execute(ctx, errorText, statement.tagFormat, statement.sql, params, rowsChanged);
+    return Execute(ctx, errorText, statement.tagFormat, TextFor(ctx, statement), params,
+                   rowsChanged);
 }
 
 // The answer to an operation code the client never sends; nothing is written.

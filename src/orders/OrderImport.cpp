@@ -12,6 +12,7 @@
 #include "mox/Time.h"
 #include "orders/ImportBatch.h"
 #include "orders/OrderRows.h"
+#include "orders/OrderStatements.h"
 #include "orders/SendNumber.h"
 
 namespace orders {
@@ -21,17 +22,14 @@ namespace {
 using core::Int;
 using core::Text;
 
-constexpr const char* kImportTag = "\t [E_KV_IMPORT] %s";
+using statements::kImportTag;
+
 constexpr const char* kHaiXinShipper = "haixin";
 
 // Texts of the session's type, made once: the statements run per order.
-const mox::String_T kExistsSql = "SELECT OrderId FROM backend_Fennick_Logistics WHERE OrderId = ?";
-const mox::String_T kCountSql =
-    "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?";
-const mox::String_T kInsertSql =
-    "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, province, city, county, "
-    "Address, shipper, OrderId, State, SendNumber, CreateDate, item_name_1, item_name_2, "
-    "item_name_3, price, num) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const mox::String_T kExistsSql = statements::kOrderExists.sql;
+const mox::String_T kCountSql = statements::kSendNumbersAfter.sql;
+const mox::String_T kInsertSql = statements::kOrderInsert.sql;
 
 // The send numbers of the orders stored by one request. The day's numbers
 // are counted once (and again after midnight); the next ones follow in
@@ -60,8 +58,8 @@ private:
     bool Count(std::string prefix) {
         mox::Log::message("\t%s", kCountSql.c_str());
         counted_ = false;
-        if (!ctx_.db.ReadRows(errorText_, kImportTag, kCountSql, {Text(prefix)},
-                              [&](const DbRow& row) {
+        if (!ctx_.db.ReadRows(errorText_, statements::kSendNumbersAfter.tagFormat, kCountSql,
+                              {Text(prefix)}, [&](const DbRow& row) {
                                   mox::String_T count;
                                   if (row.get("count", count)) {
                                       next_ = mox::parseDecimal(count);
@@ -109,7 +107,8 @@ public:
                 ++pending_.unmapped;
             } else {
                 bool exists = false;
-                if (!ctx_.db.ReadRows(errorText_, kImportTag, kExistsSql, {Text(r_.order_ids[i])},
+                if (!ctx_.db.ReadRows(errorText_, statements::kOrderExists.tagFormat, kExistsSql,
+                                      {Text(r_.order_ids[i])},
                                       [&](const DbRow&) { exists = true; }))
                     return false;
                 if (exists) {
@@ -153,7 +152,7 @@ private:
         if (!sendNumbers.Next(sendNumber))
             return false;
         return ctx_.db.Run(
-            errorText_, kImportTag, kInsertSql,
+            errorText_, statements::kOrderInsert.tagFormat, kInsertSql,
             {Text(meal.type), Text(r_.consignee_names[i]), Text(r_.phones[i]),
              Text(r_.provinces[i]), Text(r_.cities[i]), Text(r_.counties[i]), Text(r_.addresses[i]),
              Text(kHaiXinShipper), Text(r_.order_ids[i]), Int(kWaiting), Text(sendNumber),

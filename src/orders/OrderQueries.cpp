@@ -6,6 +6,7 @@
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
 #include "orders/OrderRows.h"
+#include "orders/OrderStatements.h"
 #include "orders/SendNumber.h"
 
 namespace orders {
@@ -36,10 +37,9 @@ bool AppendRange(const DateRange& range, const mox::String_T& from, const mox::S
 
 // One listing of the family 16, 17, 18: what differs between them.
 struct Listing {
-    const char* tagFormat;
-    bool needsAuthority;  // 3 or more
+    core::Statement select;  // the range, the filters and the order are appended
+    bool needsAuthority;     // 3 or more
     void (*reload)(CommandContext&);
-    const char* stateCondition;  // " WHERE ..."
     const DateRange* range;
     // The further filters, appended after the range; false stops the
     // command without a statement and without rows.
@@ -96,7 +96,7 @@ void RunListing(CommandContext& ctx, const Listing& listing, const KV_GoodsTable
         !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
     listing.reload(ctx);
-    std::string sql = std::string(kSelectOrders) + listing.stateCondition;
+    std::string sql = listing.select.sql;
     mox::DbParams params;
     if (!AppendRange(*listing.range, request.date_from, request.date_to, sql, params, errorText))
         return;
@@ -104,7 +104,7 @@ void RunListing(CommandContext& ctx, const Listing& listing, const KV_GoodsTable
         return;
     sql += listing.ordering;
     const ReferenceCaches& refs = ctx.refs;
-    core::Query(ctx, errorText, listing.tagFormat, sql, params, [&](const DbRow& row) {
+    core::Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const DbRow& row) {
         reply.rows.push_back(ReadWaitForSendInfo(row, refs, listing.view));
     });
 }
@@ -113,35 +113,37 @@ void RunListing(CommandContext& ctx, const Listing& listing, const KV_GoodsTable
 
 void ReadWaitForSend(CommandContext& ctx, const KV_GoodsTable_Request& request,
                      KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
-    static constexpr Listing kWaiting{"\t [E_KV_WAITFORSEND] %s",
-                                      false,
-                                      ReloadWaiting,
-                                      " WHERE State IN (0, 1)",
-                                      &kCreated,
-                                      WaitingFilters,
-                                      " ORDER BY State DESC, SendNumber DESC",
-                                      RowView::Waiting};
+    static constexpr Listing kWaiting{.select = statements::kWaitingOrders,
+                                      .needsAuthority = false,
+                                      .reload = ReloadWaiting,
+                                      .range = &kCreated,
+                                      .filters = WaitingFilters,
+                                      .ordering = statements::kWaitingOrdering,
+                                      .view = RowView::Waiting};
     RunListing(ctx, kWaiting, request, reply, errorText);
 }
 
 void ReadSent(CommandContext& ctx, const KV_GoodsTable_Request& request, KV_GoodsTable_Reply& reply,
               mox::String_T& errorText) {
-    static constexpr Listing kSent{"\t [E_KV_WAITFORSEND] %s",
-                                   true,
-                                   ReloadShipped,
-                                   " WHERE State = 2",
-                                   &kPrinted,
-                                   ShippedFilters,
-                                   " ORDER BY FinallyPrintTime DESC",
-                                   RowView::Shipped};
+    static constexpr Listing kSent{.select = statements::kShippedOrders,
+                                   .needsAuthority = true,
+                                   .reload = ReloadShipped,
+                                   .range = &kPrinted,
+                                   .filters = ShippedFilters,
+                                   .ordering = statements::kShippedOrdering,
+                                   .view = RowView::Shipped};
     RunListing(ctx, kSent, request, reply, errorText);
 }
 
 void ReadThirdSent(CommandContext& ctx, const KV_GoodsTable_Request& request,
                    KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
-    static constexpr Listing kThirdSent{"\t [E_KV_THIRDSENT] %s",    false,           ReloadShipped,
-                                        " WHERE State = 30",         &kCreated,       NoFilters,
-                                        " ORDER BY SendNumber DESC", RowView::Waiting};
+    static constexpr Listing kThirdSent{.select = statements::kThirdPartyOrders,
+                                        .needsAuthority = false,
+                                        .reload = ReloadShipped,
+                                        .range = &kCreated,
+                                        .filters = NoFilters,
+                                        .ordering = statements::kThirdPartyOrdering,
+                                        .view = RowView::Waiting};
     RunListing(ctx, kThirdSent, request, reply, errorText);
 }
 
@@ -150,26 +152,27 @@ void ReadDropGoods(CommandContext& ctx, const KV_ReadDropGoods_Request& request,
     // Carry-on connection test: the statement reopens or reports the failure.
     if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    std::string sql = std::string(kSelectOrders) + " WHERE State = 40";
+    std::string sql = statements::kDroppedOrders.sql;
     mox::DbParams params;
     if (!AppendRange(kCreated, request.date_from, request.date_to, sql, params, errorText))
         return;
     const ReferenceCaches& refs = ctx.refs;  // as last loaded
     // One entry per row in every list, an empty text for a NULL cell, so the
     // client can pair the lists by position.
-    core::Query(ctx, errorText, "\t [Read_DropGoods] %s", sql, params, [&](const DbRow& row) {
-        reply.send_numbers.push_back(row.text("SendNumber"));
-        reply.row_markers.emplace_back();
-        const mox::String_T type = row.text("Type");
-        reply.type_bodies.push_back(type.empty() ? type : refs.GetTradeBodyByName(type));
-        reply.real_names.push_back(row.text("RealName"));
-        reply.phones.push_back(row.text("Phone"));
-        reply.addresses.push_back(row.text("Address"));
-        const mox::String_T shipper = row.text("shipper");
-        reply.shipper_bodies.push_back(shipper.empty() ? shipper
-                                                       : refs.GetShipperBodyByName(shipper));
-        reply.order_ids.push_back(row.text("OrderId"));
-    });
+    core::Query(
+        ctx, errorText, statements::kDroppedOrders.tagFormat, sql, params, [&](const DbRow& row) {
+            reply.send_numbers.push_back(row.text("SendNumber"));
+            reply.row_markers.emplace_back();
+            const mox::String_T type = row.text("Type");
+            reply.type_bodies.push_back(type.empty() ? type : refs.GetTradeBodyByName(type));
+            reply.real_names.push_back(row.text("RealName"));
+            reply.phones.push_back(row.text("Phone"));
+            reply.addresses.push_back(row.text("Address"));
+            const mox::String_T shipper = row.text("shipper");
+            reply.shipper_bodies.push_back(shipper.empty() ? shipper
+                                                           : refs.GetShipperBodyByName(shipper));
+            reply.order_ids.push_back(row.text("OrderId"));
+        });
 }
 
 }  // namespace orders

@@ -1,38 +1,23 @@
 #pragma once
-// What the order handlers share: the order table, its state codes, one order
-// row as the client shows it.
+// What the order handlers share: the state codes of the order table, one
+// order row as the client shows it.
 //
 // Thread contract: service thread only, like the handlers.
 
 #include <string>
 #include <string_view>
 
+#include "core/OrderTable.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ado.h"
 #include "db/Ostrel_QueryFromDB.h"
-#include "protocol/Records.h"
 #include "mox/String.h"
+#include "protocol/Records.h"
 
 namespace orders {
 
-// State codes of backend_Fennick_Logistics.State.
-enum State : int {
-    kWaitingOther = 0,  // written by other writers of the table only
-    kWaiting = 1,
-    kShipped = 2,
-    kThirdParty = 30,
-    kDropped = 40,
-};
-
-inline constexpr const char* kSelectOrders = "SELECT * FROM backend_Fennick_Logistics";
-
-// The shipping mark of the statements that ship rows (19, 51), bound to the
-// current time. A row already shipped keeps the time of its first mark: the
-// stock figures count a shipment by that time, and a second mark would count
-// it again after the snapshot that holds it already.
-inline constexpr const char* kShippingMark =
-    "FinallyPrintTime = CASE WHEN State = 2 AND FinallyPrintTime IS NOT NULL "
-    "THEN FinallyPrintTime ELSE ? END";
+using core::State;
+using enum core::State;
 
 // The one text for lists of a request that are shorter than its first list.
 inline constexpr const char* kListsDiffer = "导入数据各列行数不一致";

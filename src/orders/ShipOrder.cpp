@@ -7,6 +7,7 @@
 #include "core/ShipmentTexts.h"
 #include "mox/Time.h"
 #include "orders/OrderRows.h"
+#include "orders/OrderStatements.h"
 
 namespace orders {
 
@@ -15,7 +16,6 @@ namespace {
 using core::Int;
 using core::Text;
 
-constexpr const char* kHandleTag = "\t [Handle 1 to 2] %s";
 constexpr const char* kNoSuchOrder = "查不到订单号！";
 constexpr const char* kSingleParcelTemplate = "SMS_71205108";
 constexpr const char* kMultiParcelTemplate = "SMS_71260141";
@@ -49,9 +49,8 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
         ctx.db, {core::ReferenceCaches::Cache::Trade, core::ReferenceCaches::Cache::Item});
     std::vector<int> states;
     mox::String_T type, phone;
-    if (!core::Query(ctx, errorText, kHandleTag,
-                     std::string(kSelectOrders) + " WHERE State <> 40 AND SendNumber = ?",
-                     {Text(sendNumber)}, [&](const DbRow& row) {
+    if (!core::Query(ctx, errorText, statements::kNoticeParcels, {Text(sendNumber)},
+                     [&](const DbRow& row) {
                          row.get("Type", type);
                          int state = 0;
                          if (row.getInt("State", state))
@@ -95,10 +94,12 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
             row.get("item_name_2", names[1]);
             row.get("item_name_3", names[2]);
         };
+        // Under the tag of 19, whichever command the notice is for.
+        const char* tag = statements::kShipTag;
         const bool read =
             itemsRow.logged
-                ? core::Query(ctx, errorText, kHandleTag, itemsRow.sql, itemsRow.params, readItems)
-                : ctx.db.ReadRows(errorText, kHandleTag, itemsRow.sql, itemsRow.params, readItems);
+                ? core::Query(ctx, errorText, tag, itemsRow.sql, itemsRow.params, readItems)
+                : ctx.db.ReadRows(errorText, tag, itemsRow.sql, itemsRow.params, readItems);
         if (!read)
             return;
         mox::String_T texts[3];
@@ -131,11 +132,7 @@ void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
     reply.shipped = 0;
     int marked = 0;
     if (!core::Execute(
-            ctx, errorText, kHandleTag,
-            std::string("UPDATE backend_Fennick_Logistics SET State = ?, "
-                        "ExpressCompany = ?, ExpressNum = ?, RepertoryID = ?, "
-                        "RealName = ?, Phone = ?, Address = ?, ") +
-                kShippingMark + " WHERE shipper = ? AND SendNumber = ?",
+            ctx, errorText, statements::kShip,
             {Int(request.state), Text(request.express_company), Text(request.express_number),
              Int(repertory), Text(request.consignee_name), Text(request.phone),
              Text(request.address), Text(mox::Time::now().convertToString(false)), Text(shipper),
@@ -155,9 +152,7 @@ void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
 
     ShipmentNotice(ctx, errorText, request.send_number, request.express_company,
                    request.express_number,
-                   {std::string(kSelectOrders) + " WHERE shipper = ? AND OrderId = ?",
-                    {Text(shipper), Text(request.order_id)},
-                    true});
+                   {statements::kShippedOrderItems, {Text(shipper), Text(request.order_id)}, true});
 }
 
 }  // namespace orders

@@ -7,6 +7,7 @@
 #include "mox/Log.h"
 #include "mox/Time.h"
 #include "orders/OrderRows.h"
+#include "orders/OrderStatements.h"
 #include "orders/ShipOrder.h"
 
 namespace orders {
@@ -21,7 +22,7 @@ struct StateMove {
     int from;
     int to;
     int32_t resultCode;  // written whether or not a row matched
-    const char* tagFormat;
+    const core::Statement& statement;
     bool releaseLockWhenRefused;
 };
 
@@ -33,9 +34,7 @@ void MoveState(CommandContext& ctx, const StateMove& move,
             ctx.users.ReleasePrintLock(request.user_id, ctx.connectionNumber);
         return;
     }
-    core::Execute(ctx, errorText, move.tagFormat,
-                  "UPDATE backend_Fennick_Logistics SET State = ? WHERE shipper = ? AND "
-                  "OrderId = ? AND State = ? AND SendNumber = ?",
+    core::Execute(ctx, errorText, move.statement,
                   {Int(move.to), Text(ctx.refs.GetShipperNameByBody(request.shipper_body)),
                    Text(request.order_id), Int(move.from), Text(request.send_number)});
     reply.result_code = move.resultCode;
@@ -45,45 +44,41 @@ void MoveState(CommandContext& ctx, const StateMove& move,
 
 void DropWaitingOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
                       KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
-    static constexpr StateMove kDrop{kWaiting, kDropped, 1, "\t [HandleState 1 To 20] %s", true};
+    static constexpr StateMove kDrop{kWaiting, kDropped, 1, statements::kDrop, true};
     MoveState(ctx, kDrop, request, reply, errorText);
 }
 
 void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
                          KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
-    static constexpr StateMove kRestore{kDropped, kWaiting, 40, "\t [HandleState 40 To 1] %s",
-                                        false};
+    static constexpr StateMove kRestore{kDropped, kWaiting, 40, statements::kRestore, false};
     MoveState(ctx, kRestore, request, reply, errorText);
 }
 
 void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
                        KV_SetStateThirdSent_Reply&, mox::String_T& errorText) {
-    constexpr const char* kTag = "\t [HandleState 1 To 30] %s";
     const mox::String_T& sendNumber = request.send_number;
     if (!core::Execute(
-            ctx, errorText, kTag,
-            "UPDATE backend_Fennick_Logistics SET State = 30, ExpressCompany = ?, "
-            "ExpressNum = ? WHERE SendNumber = ? AND State = 1",
+            ctx, errorText, statements::kHandOver,
             {Text(request.express_company), Text(request.express_number), Text(sendNumber)}))
         return;  // nothing is known to be stored, so nothing is told
     // The message tells what the handed-over rows carry: a repeated request
     // with another tracking number changes no row and must not announce it.
     bool handedOver = false;
     mox::String_T company, number;
-    const std::string byState30 =
-        std::string(kSelectOrders) + " WHERE SendNumber = ? AND State = 30";
-    if (!ctx.db.ReadRows(errorText, kTag, byState30, {Text(sendNumber)}, [&](const DbRow& row) {
-            if (handedOver)
-                return;
-            handedOver = true;
-            row.get("ExpressCompany", company);
-            row.get("ExpressNum", number);
-        }))
+    const core::Statement& handedOverRows = statements::kHandedOver;
+    if (!ctx.db.ReadRows(errorText, handedOverRows.tagFormat, handedOverRows.sql,
+                         {Text(sendNumber)}, [&](const DbRow& row) {
+                             if (handedOver)
+                                 return;
+                             handedOver = true;
+                             row.get("ExpressCompany", company);
+                             row.get("ExpressNum", number);
+                         }))
         return;
     if (!handedOver)
         return;
     ShipmentNotice(ctx, errorText, sendNumber, company, number,
-                   {byState30, {Text(sendNumber)}, false});
+                   {handedOverRows.sql, {Text(sendNumber)}, false});
 }
 
 void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_Request& request,
@@ -91,8 +86,7 @@ void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_R
     if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
     errorText.clear();
-    if (!core::Execute(ctx, errorText, "\t [Handle_SentExpressNumber] %s",
-                       "UPDATE backend_Fennick_Logistics SET ExpressNum = ? WHERE SendNumber = ?",
+    if (!core::Execute(ctx, errorText, statements::kExpressNumberUpdate,
                        {Text(request.express_number), Text(request.send_number)}))
         errorText = kExpressNumberFailed;
 }
@@ -102,22 +96,20 @@ void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& reques
     errorText.clear();
     for (const mox::String_T& orderId : request.order_ids) {
         bool found = false;
-        const bool ok =
-            core::Query(ctx, errorText, "\t [Check_SentData] %s",
-                        std::string(kSelectOrders) + " WHERE OrderId = ? AND State IN (2, 30)",
-                        {Text(orderId)}, [&](const DbRow& row) {
-                            if (found)
-                                return;
-                            found = true;
-                            // Passed on as stored, untrimmed; a NULL is an empty text so
-                            // the three lists stay parallel.
-                            mox::String_T number, company;
-                            row.getUntrimmed("ExpressNum", number);
-                            row.getUntrimmed("ExpressCompany", company);
-                            reply.order_ids.push_back(orderId);
-                            reply.express_numbers.push_back(number);
-                            reply.express_companies.push_back(company);
-                        });
+        const bool ok = core::Query(ctx, errorText, statements::kShippedOrder, {Text(orderId)},
+                                    [&](const DbRow& row) {
+                                        if (found)
+                                            return;
+                                        found = true;
+                                        // Passed on as stored, untrimmed; a NULL is an empty text
+                                        // so the three lists stay parallel.
+                                        mox::String_T number, company;
+                                        row.getUntrimmed("ExpressNum", number);
+                                        row.getUntrimmed("ExpressCompany", company);
+                                        reply.order_ids.push_back(orderId);
+                                        reply.express_numbers.push_back(number);
+                                        reply.express_companies.push_back(company);
+                                    });
         if (!ok)
             return;
     }
@@ -130,10 +122,7 @@ void UpdateWaitforSendOrder(CommandContext& ctx,
         errorText = kNoSendNumberToUpdate;
         return;
     }
-    constexpr const char* kTag = "\t [Handle_UpdateWaitforSendOrder] %s";
-    if (!core::Execute(ctx, errorText, kTag,
-                       "UPDATE backend_Fennick_Logistics SET province = ?, city = ?, "
-                       "county = ?, Address = ?, RealName = ?, Phone = ? WHERE SendNumber = ?",
+    if (!core::Execute(ctx, errorText, statements::kAddressUpdate,
                        {Text(request.province), Text(request.city), Text(request.county),
                         Text(request.address), Text(request.consignee_name), Text(request.phone),
                         Text(request.send_number)}))
@@ -143,12 +132,9 @@ void UpdateWaitforSendOrder(CommandContext& ctx,
     ctx.refs.LoadIfNeverLoaded(
         ctx.db, {core::ReferenceCaches::Cache::Trade, core::ReferenceCaches::Cache::Shipper});
     const core::ReferenceCaches& refs = ctx.refs;
-    core::Query(ctx, errorText, kTag,
-                "SELECT * FROM backend_Fennick_Logistics WHERE State in (  1 )   ORDER BY "
-                "SendNumber  desc",
-                {}, [&](const DbRow& row) {
-                    reply.rows.push_back(ReadWaitForSendInfo(row, refs, RowView::Waiting));
-                });
+    core::Query(ctx, errorText, statements::kWaitingAfterUpdate, {}, [&](const DbRow& row) {
+        reply.rows.push_back(ReadWaitForSendInfo(row, refs, RowView::Waiting));
+    });
 }
 
 void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
@@ -160,9 +146,6 @@ void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
         mox::Log::message("%s", kListsDiffer);
         return;
     }
-    const std::string sql =
-        std::string("UPDATE backend_Fennick_Logistics SET State = 2, ") + kShippingMark +
-        ", ExpressCompany = ?, ExpressNum = ?, RepertoryID = ? WHERE OrderId = ?";
     for (std::size_t i = 0; i < r.order_ids.size(); ++i) {
         if (r.status_texts[i] != "已发货")
             continue;
@@ -173,7 +156,7 @@ void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
             continue;
         }
         if (!core::Execute(
-                ctx, errorText, "\t [Handle_ImportErpSend] %s", sql,
+                ctx, errorText, statements::kErpShipped,
                 {Text(mox::Time::now().convertToString(false)), Text(r.express_companies[i]),
                  Text(r.express_numbers[i]),
                  Int(ctx.refs.GetRepertoryIdByName(r.warehouse_names[i])), Text(r.order_ids[i])}))

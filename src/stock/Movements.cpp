@@ -6,6 +6,7 @@
 #include "core/ListingFilter.h"
 #include "core/ReferenceCaches.h"
 #include "stock/RecordBooks.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
@@ -20,10 +21,6 @@ using Cache = core::ReferenceCaches::Cache;
 namespace {
 
 constexpr const char* kRepair = "送修";
-constexpr const char* kAddTag = "\t [E_KV_STOCKADD] %s";
-// Recording an addition and listing consumption or repairs share one tag.
-constexpr const char* kAddHandleTag = "\t [E_KV_STOCKADDHANDLE] %s";
-constexpr const char* kHandleExpendTag = "\t [E_KV_STOCKEXPENDHANDLE] %s";
 
 // Every movement command stops on an unusable connection and wants an
 // authority of at least 3.
@@ -32,21 +29,15 @@ bool Admitted(CommandContext& ctx, int32_t uid, mox::String_T& errorText) {
            Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText);
 }
 
-// One movement book as a listing reads it.
+// One movement book as a listing reads it: newest first, over the
+// request's days.
 struct Book {
-    const char* tagFormat;
-    const char* select;  // columns and table
+    const core::Statement& select;
     const char* dateColumn;
 };
 
-constexpr Book kAdditions{kAddTag,
-                          "SELECT AddDate, item_name, Cost, Number, DesSource, RepertoryID "
-                          "FROM backend_Fennick_StockAdd",
-                          "AddDate"};
-constexpr Book kConsumption{kAddHandleTag,
-                            "SELECT ExpendDate, item_name, ExpendNum, Describle, RepertoryID "
-                            "FROM backend_Fennick_StockExpend",
-                            "ExpendDate"};
+constexpr Book kAdditions{statements::kAdditions, "AddDate"};
+constexpr Book kConsumption{statements::kConsumption, "ExpendDate"};
 
 template <class Request>
 void List(CommandContext& ctx, const Request& request, const Book& book, core::ListingFilter filter,
@@ -57,8 +48,8 @@ void List(CommandContext& ctx, const Request& request, const Book& book, core::L
     ctx.refs.LoadRepertoryTable(ctx.db);
     if (!filter.addDayRange(book.dateColumn, request.start_date, request.end_date, errorText))
         return;
-    Query(ctx, errorText, book.tagFormat,
-          std::string(book.select) + filter.where() + " ORDER BY " + book.dateColumn + " DESC",
+    Query(ctx, errorText, book.select.tagFormat,
+          book.select.sql + filter.where() + " ORDER BY " + book.dateColumn + " DESC",
           filter.params(), onRow);
 }
 
@@ -91,9 +82,7 @@ Names NamesOf(CommandContext& ctx, const Request& request) {
 void RecordConsumption(CommandContext& ctx, const Names& names, int32_t number,
                        const mox::String_T& description, mox::String_T& errorText) {
     Execute(
-        ctx, errorText, kHandleExpendTag,
-        "INSERT INTO backend_Fennick_StockExpend (ExpendDate, item_name, ExpendNum, "
-        "Describle, RepertoryID) VALUES (?, ?, ?, ?, ?)",
+        ctx, errorText, statements::kConsumptionInsert,
         {Text(Today()), Text(names.item), Int(number), Text(description), Int(names.repertory)});
 }
 
@@ -132,9 +121,7 @@ void HandleStock(CommandContext& ctx, const KV_HandleStock_Request& request, KV_
     if (!Admitted(ctx, request.user_id, errorText))
         return;
     const Names names = NamesOf(ctx, request);
-    Execute(ctx, errorText, kAddHandleTag,
-            "INSERT INTO backend_Fennick_StockAdd (AddDate, item_name, Cost, Number, DesSource, "
-            "RepertoryID) VALUES (?, ?, ?, ?, ?, ?)",
+    Execute(ctx, errorText, statements::kAdditionInsert,
             {Text(Today()), Text(names.item),
              Text(mox::String_T::printf("%.2f", static_cast<double>(request.cost))),
              Int(request.number), Text(request.source), Int(names.repertory)});

@@ -45,15 +45,14 @@ mox::String_T Today() {
     return mox::formatDateTime(day);
 }
 
-void LookUpBySendNumber(CommandContext& ctx, const char* tagFormat, const char* sql,
+void LookUpBySendNumber(CommandContext& ctx, const core::Statement& statement,
                         const mox::String_T& sendNumber, mox::String_T& errorText,
                         const std::function<void(const DbRow&)>& onRow) {
     bool found = false;
-    const bool read =
-        Query(ctx, errorText, tagFormat, sql, {Text(sendNumber)}, [&](const DbRow& row) {
-            found = true;
-            onRow(row);
-        });
+    const bool read = Query(ctx, errorText, statement, {Text(sendNumber)}, [&](const DbRow& row) {
+        found = true;
+        onRow(row);
+    });
     if (!read)
         errorText = "查询格式错误！";
     else if (!found)
@@ -61,7 +60,7 @@ void LookUpBySendNumber(CommandContext& ctx, const char* tagFormat, const char* 
 }
 
 void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNumber,
-                   const char* tagFormat, mox::String_T& errorText,
+                   const core::Statement& statement, mox::String_T& errorText,
                    const std::function<void(const DbRow&)>& onRow) {
     if (!Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText))
         return;
@@ -71,10 +70,7 @@ void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNu
         return;
     }
     ctx.refs.LoadIfNeverLoaded(ctx.db, {core::ReferenceCaches::Cache::Shipper});
-    LookUpBySendNumber(ctx, tagFormat,
-                       "SELECT RealName, Phone, Address, shipper, Type, OrderId FROM "
-                       "backend_Fennick_Logistics WHERE SendNumber = ?",
-                       sendNumber, errorText, onRow);
+    LookUpBySendNumber(ctx, statement, sendNumber, errorText, onRow);
 }
 
 }  // namespace stock

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/CommandContext.h"
+#include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/String.h"
@@ -21,11 +22,9 @@ mox::String_T ItemBodyOf(CommandContext& ctx, const DbRow& row, const char* colu
 mox::String_T ShipperBodyOf(CommandContext& ctx, const DbRow& row, const char* column);
 mox::String_T RepertoryNameOf(CommandContext& ctx, const DbRow& row, const char* column);
 
-// The leading columns of reissue and return records, and the reply lists of
-// the same names that they fill (shipper and items as their bodies).
-inline constexpr const char* kRecordColumns =
-    "AddDate, Reason, SendNumber, CusName, Phone, shipper, item_name_1, item_name_2, item_name_3";
-
+// The leading columns of reissue and return records (statements::
+// kRecordColumns) into the reply lists of the same names (shipper and items
+// as their bodies).
 template <class Reply>
 void AppendRecordColumns(CommandContext& ctx, const DbRow& row, Reply& reply) {
     row.append("AddDate", reply.add_dates);
@@ -43,26 +42,27 @@ void AppendRecordColumns(CommandContext& ctx, const DbRow& row, Reply& reply) {
 mox::String_T Today();
 
 // A look-up by send number (commands 29, 31, 32): onRow for every row of
-// sql, which binds the send number once; errorText "查不到订单号！" when no
-// row has it, "查询格式错误！" when the statement failed.
-void LookUpBySendNumber(CommandContext& ctx, const char* tagFormat, const char* sql,
+// the statement, which binds the send number once; errorText "查不到订单号！"
+// when no row has it, "查询格式错误！" when the statement failed.
+void LookUpBySendNumber(CommandContext& ctx, const core::Statement& statement,
                         const mox::String_T& sendNumber, mox::String_T& errorText,
                         const std::function<void(const DbRow&)>& onRow);
 
-// The order rows of one send number for commands 29 and 31. Admission
-// (authority 3 or more), then errorText set to the empty text, the length
-// test ("输入错误！"), the rows with onRow, "查不到订单号！" when there is
-// none and "查询格式错误！" when the statement failed.
+// The order rows of one send number for commands 29 and 31, read with the
+// statement (statements::kOrderOfSendNumber under the command's tag).
+// Admission (authority 3 or more), then errorText set to the empty text, the
+// length test ("输入错误！"), the rows with onRow, "查不到订单号！" when there
+// is none and "查询格式错误！" when the statement failed.
 void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNumber,
-                   const char* tagFormat, mox::String_T& errorText,
+                   const core::Statement& statement, mox::String_T& errorText,
                    const std::function<void(const DbRow&)>& onRow);
 
 // The single reply fields that commands 29 and 31 fill from an order row; a
 // later row overwrites an earlier one, a NULL cell leaves the field alone.
 template <class Reply>
 void LookUpOrder(CommandContext& ctx, int32_t uid, const mox::String_T& sendNumber,
-                 const char* tagFormat, Reply& reply, mox::String_T& errorText) {
-    ReadOrderRows(ctx, uid, sendNumber, tagFormat, errorText, [&](const DbRow& row) {
+                 const core::Statement& statement, Reply& reply, mox::String_T& errorText) {
+    ReadOrderRows(ctx, uid, sendNumber, statement, errorText, [&](const DbRow& row) {
         reply.send_number = sendNumber;
         row.get("RealName", reply.customer_name);
         row.get("Phone", reply.phone);

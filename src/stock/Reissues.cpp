@@ -4,11 +4,12 @@
 
 #include "core/HandlerSteps.h"
 #include "core/ListingFilter.h"
+#include "core/OrderTable.h"
 #include "core/ReferenceCaches.h"
-#include "db/Dialect.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
 #include "stock/RecordBooks.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
@@ -21,15 +22,13 @@ using Cache = core::ReferenceCaches::Cache;
 
 namespace {
 
-constexpr const char* kHandleTag = "\t [Handle_Reissue] %s";
 constexpr const char* kReissueOrderType = "fnk_wuliaobufa";
-constexpr int kWaiting = 1;
 
 // The statements of command 27 that are logged with a tab in front.
-bool ReadLogged(CommandContext& ctx, mox::String_T& errorText, const std::string& sql,
+bool ReadLogged(CommandContext& ctx, mox::String_T& errorText, const core::Statement& statement,
                 const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow) {
-    mox::Log::message("\t%s", sql.c_str());
-    return ctx.db.ReadRows(errorText, kHandleTag, sql, params, onRow);
+    mox::Log::message("\t%s", statement.sql);
+    return ctx.db.ReadRows(errorText, statement.tagFormat, statement.sql, params, onRow);
 }
 
 // The next send number of today: the number of send numbers already given
@@ -40,14 +39,12 @@ bool NextSendNumber(CommandContext& ctx, mox::String_T& sendNumber, mox::String_
     const mox::String_T prefix =
         mox::String_T::printf("%d-%02d-%02d", today.year, today.month, today.day);
     mox::String_T sequence = "000";
-    const bool read =
-        ReadLogged(ctx, errorText,
-                   "SELECT COUNT(*) AS count FROM backend_Fennick_Logistics WHERE SendNumber > ?",
-                   {Text(prefix)}, [&](const DbRow& row) {
-                       int count = 0;
-                       if (row.getInt("count", count))
-                           sequence = mox::String_T::printf("%03d", count);
-                   });
+    const bool read = ReadLogged(ctx, errorText, statements::kSendNumbersAfter, {Text(prefix)},
+                                 [&](const DbRow& row) {
+                                     int count = 0;
+                                     if (row.getInt("count", count))
+                                         sequence = mox::String_T::printf("%03d", count);
+                                 });
     sendNumber = prefix + "-" + sequence;
     return read;
 }
@@ -60,10 +57,8 @@ struct Region {
 bool SourceRegion(CommandContext& ctx, const mox::String_T& sendNumber, Region& region,
                   mox::String_T& errorText) {
     bool first = true;
-    return ReadLogged(ctx, errorText,
-                      "SELECT province, city, county FROM backend_Fennick_Logistics "
-                      "WHERE SendNumber = ?",
-                      {Text(sendNumber)}, [&](const DbRow& row) {
+    return ReadLogged(ctx, errorText, statements::kSourceRegion, {Text(sendNumber)},
+                      [&](const DbRow& row) {
                           if (!first)
                               return;
                           first = false;
@@ -77,7 +72,7 @@ bool SourceRegion(CommandContext& ctx, const mox::String_T& sendNumber, Region& 
 
 void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
                   KV_CheckReissue_Reply& reply, mox::String_T& errorText) {
-    LookUpOrder(ctx, request.user_id, request.send_number, "\t [Check_Reissue] %s", reply,
+    LookUpOrder(ctx, request.user_id, request.send_number, statements::kReissuedOrder, reply,
                 errorText);
 }
 
@@ -99,20 +94,15 @@ void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
     const mox::String_T item1 = ctx.refs.GetItemNameByBody(request.item_body_1);
     const mox::String_T item2 = ctx.refs.GetItemNameByBody(request.item_body_2);
     const mox::String_T item3 = ctx.refs.GetItemNameByBody(request.item_body_3);
-    if (!Execute(ctx, errorText, kHandleTag,
-                 "INSERT INTO backend_Fennick_Logistics (Type, RealName, Phone, Address, shipper, "
-                 "OrderId, State, SendNumber, CreateDate, item_name_1, item_name_2, item_name_3, "
-                 "province, city, county) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {Text(kReissueOrderType), Text(request.customer_name), Text(request.phone),
-                  Text(request.address), Text(shipper), Text(""), Int(kWaiting), Text(sendNumber),
-                  Text(mox::Time::now().convertToString()), Text(item1), Text(item2), Text(item3),
-                  Text(region.province), Text(region.city), Text(region.county)}))
+    if (!Execute(
+            ctx, errorText, statements::kReissueOrderInsert,
+            {Text(kReissueOrderType), Text(request.customer_name), Text(request.phone),
+             Text(request.address), Text(shipper), Text(""), Int(core::kWaiting), Text(sendNumber),
+             Text(mox::Time::now().convertToString()), Text(item1), Text(item2), Text(item3),
+             Text(region.province), Text(region.city), Text(region.county)}))
         return;
     Execute(
-        ctx, errorText, kHandleTag,
-        "INSERT INTO backend_Fennick_Reissue (AddDate, Reason, SendNumber, CusName, Phone, "
-        "shipper, item_name_1, item_name_2, item_name_3, NewSendNumber) VALUES (" +
-            ctx.db.dialect().now() + ", ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        ctx, errorText, statements::kReissueInsert,
         {Text(request.reason), Text(sendNumber), Text(request.customer_name), Text(request.phone),
          Text(shipper), Text(item1), Text(item2), Text(item3), Text(sendNumber)});
 }
@@ -125,10 +115,8 @@ void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
     core::ListingFilter filter;
     if (!filter.addDayRange("AddDate", request.start_date, request.end_date, errorText))
         return;
-    Query(ctx, errorText, "\t [Read_Reissue] %s",
-          std::string("SELECT ") + kRecordColumns + ", NewSendNumber FROM backend_Fennick_Reissue" +
-              filter.where(),
-          filter.params(), [&](const DbRow& row) {
+    Query(ctx, errorText, statements::kReissues.tagFormat,
+          statements::kReissues.sql + filter.where(), filter.params(), [&](const DbRow& row) {
               AppendRecordColumns(ctx, row, reply);
               row.append("NewSendNumber", reply.new_send_numbers);
           });
@@ -145,10 +133,8 @@ void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& requ
         if (row.get(column, name))
             field = ctx.refs.GetItemBodyByName(name);
     };
-    LookUpBySendNumber(ctx, "\t [Read_ReissueData] %s",
-                       "SELECT item_name_1, item_name_2, item_name_3 FROM "
-                       "backend_Fennick_Reissue WHERE NewSendNumber = ?",
-                       request.send_number, errorText, [&](const DbRow& row) {
+    LookUpBySendNumber(ctx, statements::kReissueItems, request.send_number, errorText,
+                       [&](const DbRow& row) {
                            reply.send_number = request.send_number;
                            body(row, "item_name_1", reply.item_body_1);
                            body(row, "item_name_2", reply.item_body_2);

@@ -5,8 +5,8 @@
 #include "core/HandlerSteps.h"
 #include "core/ListingFilter.h"
 #include "core/ReferenceCaches.h"
-#include "db/Dialect.h"
 #include "stock/RecordBooks.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
@@ -19,10 +19,7 @@ void HandleReprintOrder(CommandContext& ctx, const KV_HandleReprintOrder_Request
                         KV_HandleReprintOrder_Reply&, mox::String_T& errorText) {
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Shipper});
     // The items are stored as the client sent them.
-    Execute(ctx, errorText, "\t [Handle_Reissue] %s",
-            "INSERT INTO backend_Fennick_Reprint (AddDate, SendNumber, RealName, Address, Phone, "
-            "shipper, item_name_1, item_name_2, item_name_3, ReprintSendNumber) VALUES (" +
-                ctx.db.dialect().now() + ", ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    Execute(ctx, errorText, statements::kReprintInsert,
             {Text(request.send_number), Text(request.customer_name), Text(request.address),
              Text(request.phone), Text(ctx.refs.GetShipperNameByBody(request.shipper_body)),
              Text(request.item_1), Text(request.item_2), Text(request.item_3),
@@ -35,11 +32,8 @@ void ReadReprintOrder(CommandContext& ctx, const KV_ReprintOrder_Request& reques
     core::ListingFilter filter;
     if (!filter.addDayRange("AddDate", request.start_date, request.end_date, errorText))
         return;
-    Query(ctx, errorText, "\t [Read_Reissue] %s",
-          "SELECT AddDate, ReprintSendNumber, RealName, Address, Phone, shipper, item_name_1, "
-          "item_name_2, item_name_3, SendNumber FROM backend_Fennick_Reprint" +
-              filter.where(),
-          filter.params(), [&](const DbRow& row) {
+    Query(ctx, errorText, statements::kReprints.tagFormat,
+          statements::kReprints.sql + filter.where(), filter.params(), [&](const DbRow& row) {
               row.append("AddDate", reply.add_dates);
               row.append("ReprintSendNumber", reply.reprint_send_numbers);
               row.append("RealName", reply.real_names);

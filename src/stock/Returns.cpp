@@ -5,8 +5,8 @@
 #include "core/HandlerSteps.h"
 #include "core/ListingFilter.h"
 #include "core/ReferenceCaches.h"
-#include "db/Dialect.h"
 #include "stock/RecordBooks.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
@@ -19,7 +19,7 @@ using Cache = core::ReferenceCaches::Cache;
 
 void CheckReturnGoods(CommandContext& ctx, const KV_CheckReturnGoods_Request& request,
                       KV_CheckReturnGoods_Reply& reply, mox::String_T& errorText) {
-    LookUpOrder(ctx, request.user_id, request.send_number, "\t [Check_ReturnGoods] %s", reply,
+    LookUpOrder(ctx, request.user_id, request.send_number, statements::kReturnedOrder, reply,
                 errorText);
 }
 
@@ -31,11 +31,7 @@ void HandleReturnGoods(CommandContext& ctx, const KV_HandleReturnGoods_Request& 
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper, Cache::Repertory});
     const auto& refs = ctx.refs;
     // Nothing is checked against the order table: a return stands on its own.
-    Execute(ctx, errorText, "\t [Handle_ReturnGoods] %s",
-            "INSERT INTO backend_Fennick_ReturnGoods (AddDate, Reason, SendNumber, CusName, "
-            "Phone, shipper, item_name_1, item_name_2, item_name_3, RepertoryID, Remark1, "
-            "Remark2) VALUES (" +
-                ctx.db.dialect().now() + ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    Execute(ctx, errorText, statements::kReturnInsert,
             {Text(request.reason), Text(request.send_number), Text(request.customer_name),
              Text(request.phone), Text(refs.GetShipperNameByBody(request.shipper_body)),
              Text(refs.GetItemNameByBody(request.item_body_1)),
@@ -58,9 +54,7 @@ void ReadReturnGoods(CommandContext& ctx, const KV_ReadReturnGoods_Request& requ
     // The shipper is a shipper name, compared as sent.
     if (!request.shipper.empty())
         filter.add("shipper = ?", {Text(request.shipper)});
-    Query(ctx, errorText, "\t [Read_ReturnGoods] %s",
-          std::string("SELECT ") + kRecordColumns +
-              ", RepertoryID FROM backend_Fennick_ReturnGoods" + filter.where(),
+    Query(ctx, errorText, statements::kReturns.tagFormat, statements::kReturns.sql + filter.where(),
           filter.params(), [&](const DbRow& row) {
               AppendRecordColumns(ctx, row, reply);
               reply.warehouse_names.push_back(RepertoryNameOf(ctx, row, "RepertoryID"));

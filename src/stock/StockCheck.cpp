@@ -9,13 +9,14 @@
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "stock/StockFigures.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
 namespace {
 
-constexpr const char* kStockTag = "\t 检查库存量失败 %s";
-constexpr const char* kOrderTag = "\t CheckRepertoryAble %s";
+// The figures' statements are logged under the check's own tag.
+constexpr const char* kStockTag = statements::kStockCheckTag;
 constexpr const char* kReissueBody = "物料补发";
 
 using ItemSlots = std::array<mox::String_T, 3>;
@@ -47,12 +48,12 @@ struct FirstRow {
     ItemSlots items;
 };
 
-Read ReadFirstRow(CommandContext& ctx, const char* sql, const mox::String_T& sendNumber,
-                  bool logOrder, FirstRow& first) {
+Read ReadFirstRow(CommandContext& ctx, const core::Statement& statement,
+                  const mox::String_T& sendNumber, bool logOrder, FirstRow& first) {
     mox::String_T errorText;
     bool found = false;
-    bool ok = core::Query(
-        ctx, errorText, kOrderTag, sql, {std::string(sendNumber)}, [&](const DbRow& row) {
+    bool ok =
+        core::Query(ctx, errorText, statement, {std::string(sendNumber)}, [&](const DbRow& row) {
             if (found)
                 return;
             found = true;
@@ -75,20 +76,14 @@ Read ReadFirstRow(CommandContext& ctx, const char* sql, const mox::String_T& sen
 std::optional<bool> ShippedItems(CommandContext& ctx, const mox::String_T& sendNumber,
                                  bool logOrder, std::vector<mox::String_T>& names) {
     FirstRow order;
-    if (auto answer =
-            AnswerWithoutRow(ReadFirstRow(ctx,
-                                          "SELECT Type, item_name_1, item_name_2, item_name_3 FROM "
-                                          "backend_Fennick_Logistics WHERE SendNumber = ?",
-                                          sendNumber, logOrder, order)))
+    if (auto answer = AnswerWithoutRow(
+            ReadFirstRow(ctx, statements::kCheckedOrder, sendNumber, logOrder, order)))
         return answer;
     ItemSlots items = order.items;
     if (ctx.refs.GetTradeBodyByName(order.type) == kReissueBody) {
         FirstRow reissue;
-        if (auto answer =
-                AnswerWithoutRow(ReadFirstRow(ctx,
-                                              "SELECT item_name_1, item_name_2, item_name_3 FROM "
-                                              "backend_Fennick_Reissue WHERE NewSendNumber = ?",
-                                              sendNumber, false, reissue)))
+        if (auto answer = AnswerWithoutRow(
+                ReadFirstRow(ctx, statements::kCheckedReissue, sendNumber, false, reissue)))
             return answer;
         items = reissue.items;
     }

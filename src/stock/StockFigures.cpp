@@ -6,6 +6,7 @@
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
@@ -84,8 +85,8 @@ const std::vector<GroupedPart>& MovementParts() {
          "RepertoryID", nullptr, nullptr},
         {"c", "backend_Fennick_StockExpend", "item_name", 0, false, "SUM(ExpendNum)", "",
          "ExpendDate", "RepertoryID", nullptr, nullptr},
-        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", kShippedByUs,
-         "FinallyPrintTime", "RepertoryID", nullptr, nullptr},
+        {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)",
+         statements::kShippedByUs, "FinallyPrintTime", "RepertoryID", nullptr, nullptr},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", "AddDate",
          "RepertoryID", nullptr, nullptr},
         {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
@@ -200,10 +201,8 @@ bool InSetMeal(CommandContext& ctx, const mox::String_T& itemName) {
 bool ReadSnapshotCutOff(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                         std::optional<mox::String_T>& cutOff) {
     cutOff.reset();
-    return core::Query(ctx, errorText, tagFormat,
-                       "SELECT SaveTime from backend_Fennick_RepertorySave where SaveTime = "
-                       "(select MAX(SaveTime) FROM backend_Fennick_RepertorySave) ",
-                       {}, [&](const DbRow& row) {
+    return core::Query(ctx, errorText, tagFormat, statements::kSnapshotCutOff, {},
+                       [&](const DbRow& row) {
                            mox::String_T saveTime;
                            if (cutOff || !row.get("SaveTime", saveTime))
                                return;
@@ -230,11 +229,8 @@ bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char*
     rows.clear();
     if (!cutOff)
         return true;
-    return core::Query(ctx, errorText, tagFormat,
-                       "SELECT ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, "
-                       "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE SaveTime >= ? "
-                       "ORDER BY SaveTime",
-                       {std::string(*cutOff)}, [&](const DbRow& row) {
+    return core::Query(ctx, errorText, tagFormat, statements::kSnapshotRows, {std::string(*cutOff)},
+                       [&](const DbRow& row) {
                            mox::String_T stored;
                            row.getUntrimmed("ItemName", stored);
                            rows.push_back(SnapshotRow{

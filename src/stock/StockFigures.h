@@ -41,10 +41,6 @@ std::string_view ItemKey(std::string_view stored);
 // the others compare RTRIM(column), which has an index of its own.
 std::string ItemColumn(const db::Dialect& dialect, const std::string& column);
 
-// The orders the figures count as shipped (d), word for word the condition
-// of the partial indexes that hold them, so that the planners take those.
-inline constexpr const char* kShippedByUs = "State = 2 AND shipper IN ('jiajia', 'haixin')";
-
 // Warehouses with a snapshot column.
 inline constexpr int32_t kSnapshotWarehouses[] = {1, 2, 3};
 

@@ -10,12 +10,14 @@
 #include "db/Dialect.h"
 #include "mox/Log.h"
 #include "stock/StockFigures.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
 namespace {
 
-constexpr const char* kTag = "\t [E_KV_STOCKQUERY] %s";
+using statements::kOverviewTag;
+
 constexpr float kNoShipmentsRatio = 9999.0f;
 
 // q of each part: a, b cost and units added (one pass); c consumed; d orders
@@ -23,7 +25,7 @@ constexpr float kNoShipmentsRatio = 9999.0f;
 // again, below); f orders waiting by set meal; e returns by slot; h, i
 // marketplace units; l last week's orders by set meal.
 std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
-    const std::string sent = kShippedByUs;
+    const std::string sent = statements::kShippedByUs;
     return {
         {"a", "backend_Fennick_StockAdd", "item_name", 0, false, "SUM(Cost)", "", nullptr, nullptr,
          "b", "SUM(Number)", true},
@@ -31,8 +33,8 @@ std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
          nullptr, nullptr, nullptr},
         {"d", "backend_Fennick_Logistics", "item_name_", 3, true, "COUNT(*)", sent, nullptr,
          nullptr, nullptr, nullptr},
-        {"f", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)",
-         "State = 1 AND shipper IN ('jiajia', 'haixin')", nullptr, nullptr, nullptr, nullptr},
+        {"f", "backend_Fennick_Logistics", "Type", 0, false, "COUNT(*)", statements::kWaitingByUs,
+         nullptr, nullptr, nullptr, nullptr},
         {"e", "backend_Fennick_ReturnGoods", "item_name_", 3, false, "COUNT(*)", "", nullptr,
          nullptr, nullptr, nullptr},
         {"h", "backend_Fennick_TaobaoOrder", "item_name_", 5, true, "SUM(Amount)", "State = 2",
@@ -44,16 +46,6 @@ std::vector<GroupedPart> OverviewParts(const db::Dialect& dialect) {
          nullptr},
     };
 }
-
-// Every reissue record with the sent or waiting reissue order it pairs with
-// (customer name, phone and send number), driven from the records (few, or
-// none at all) through the order table's send-number index.
-constexpr const char* kReissuePairs =
-    "SELECT L.id AS id, L.State AS state, CASE WHEN L.shipper IN ('jiajia', 'haixin') THEN 1 "
-    "ELSE 0 END AS byUs, L.item_name_1 AS l1, L.item_name_2 AS l2, L.item_name_3 AS l3, "
-    "R.item_name_1 AS r1, R.item_name_2 AS r2, R.item_name_3 AS r3 FROM backend_Fennick_Reissue R "
-    "CROSS JOIN backend_Fennick_Logistics L WHERE L.SendNumber = R.SendNumber AND L.RealName = "
-    "R.CusName AND L.Phone = R.Phone AND L.Type = 'fnk_wuliaobufa' AND L.State IN (1, 2)";
 
 // The grouped sums by q and then by item or set-meal name, as the database
 // rendered them.
@@ -112,11 +104,11 @@ bool ReadReissues(CommandContext& ctx, mox::String_T& errorText, Sums& sums) {
     static const char* const kOrderSlots[3] = {"l1", "l2", "l3"};
     static const char* const kRecordSlots[3] = {"r1", "r2", "r3"};
     std::set<long long> pairedOrders;
-    return core::Query(ctx, errorText, kTag, kReissuePairs, {}, [&](const DbRow& row) {
-        const int32_t state = row.integer("state");
+    return core::Query(ctx, errorText, statements::kReissuePairs, {}, [&](const DbRow& row) {
+        const bool shipped = row.integer("state") == core::kShipped;
         for (const auto& key : DistinctSlots(row, kRecordSlots))
-            sums.add(GroupedRow{state == 2 ? "s" : "w", key, 0, "1"});
-        if (state == 2 && row.integer("byUs") == 1 &&
+            sums.add(GroupedRow{shipped ? "s" : "w", key, 0, "1"});
+        if (shipped && row.integer("byUs") == 1 &&
             pairedOrders.insert(mox::parseDecimal(row.text("id"))).second)
             for (const auto& key : DistinctSlots(row, kOrderSlots))
                 sums.add(GroupedRow{"p", key, 0, "1"});
@@ -226,7 +218,7 @@ void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
     // name spares it computing the key of each.
     MovementScope wholeHistory;
     wholeHistory.groupByStoredName = ctx.db.dialect().flavor() == db::Flavor::PostgreSQL;
-    if (!ReadGrouped(ctx, errorText, kTag, OverviewParts(ctx.db.dialect()), wholeHistory,
+    if (!ReadGrouped(ctx, errorText, kOverviewTag, OverviewParts(ctx.db.dialect()), wholeHistory,
                      [&](const GroupedRow& r) { sums.add(r); }) ||
         !ReadReissues(ctx, errorText, sums))
         return;

@@ -5,12 +5,14 @@
 #include "core/HandlerSteps.h"
 #include "mox/Log.h"
 #include "stock/StockFigures.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
 namespace {
 
-constexpr const char* kTag = "\t [E_KV_REPERTORYQUERY] %s";
+// Under the tag of the warehouse query, whose figures it stores.
+constexpr const char* kTag = statements::kWarehouseQueryTag;
 
 }  // namespace
 
@@ -31,8 +33,7 @@ bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime(
         return false;
     for (const WarehouseFigures& f : figures) {
         if (!core::Execute(
-                ctx, errorText, kTag,
-                "INSERT INTO backend_Fennick_RepertorySave VALUES (?, ?, ?, ?, ?, ?, ?)",
+                ctx, errorText, statements::kSnapshotInsert,
                 {core::Text(mox::formatDateTime(clock())), core::Text(""),
                  core::Text(std::to_string(f.shangHai)), core::Text(std::to_string(f.suZhou)),
                  core::Text(std::to_string(f.huZhou)), core::Text(std::to_string(f.total)),

@@ -7,13 +7,13 @@
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "stock/StockFigures.h"
+#include "stock/StockStatements.h"
 
 namespace stock {
 
 namespace {
 
-constexpr const char* kQueryTag = "\t [E_KV_REPERTORYQUERY] %s";
-constexpr const char* kSavedTag = "\t [Read_RepertoryQuerySave] %s";
+using statements::kWarehouseQueryTag;
 
 mox::String_T Decimal(int32_t v) {
     return mox::String_T(std::to_string(v));
@@ -30,9 +30,9 @@ void ReadRepertoryQuery(CommandContext& ctx, const KV_ReadRepertoryQuery_Request
     std::optional<mox::String_T> cutOff;
     std::vector<SnapshotRow> snapshot;
     std::vector<WarehouseFigures> figures;
-    if (!ReadSnapshotCutOff(ctx, errorText, kQueryTag, cutOff) ||
-        !ReadSnapshotRows(ctx, errorText, kQueryTag, cutOff, snapshot) ||
-        !ReadWarehouseFigures(ctx, errorText, kQueryTag, cutOff.value_or(""), "", snapshot,
+    if (!ReadSnapshotCutOff(ctx, errorText, kWarehouseQueryTag, cutOff) ||
+        !ReadSnapshotRows(ctx, errorText, kWarehouseQueryTag, cutOff, snapshot) ||
+        !ReadWarehouseFigures(ctx, errorText, kWarehouseQueryTag, cutOff.value_or(""), "", snapshot,
                               figures))
         return;
     for (const WarehouseFigures& f : figures) {
@@ -53,28 +53,27 @@ void ReadRepertoryQuerySave(CommandContext& ctx, const KV_ReadRepertoryQuerySave
     }
     if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    std::string sql =
-        "SELECT SaveTime, ItemName, RepertoryShangHai, RepertorySuZhou, RepertoryHuZhou, "
-        "RepertoryTotal FROM backend_Fennick_RepertorySave WHERE 1 = 1";
+    std::string sql = statements::kSavedStock.sql;
     mox::DbParams params;
     if (!core::AppendDateRange(sql, params, "SaveTime", request.start_date, request.end_date,
                                errorText))
         return;
-    sql += " ORDER BY ItemName DESC, SaveTime DESC";
+    sql += statements::kSavedStockOrdering;
     std::vector<mox::String_T> names;
-    core::Query(ctx, errorText, kSavedTag, sql, params, [&](const DbRow& row) {
-        const mox::String_T shangHai = row.text("RepertoryShangHai");
-        const mox::String_T suZhou = row.text("RepertorySuZhou");
-        const mox::String_T huZhou = row.text("RepertoryHuZhou");
-        if (shangHai == "0" && suZhou == "0" && huZhou == "0")
-            return;
-        reply.shanghai_stocks.push_back(shangHai);
-        reply.suzhou_stocks.push_back(suZhou);
-        reply.huzhou_stocks.push_back(huZhou);
-        row.append("SaveTime", reply.save_times);
-        row.append("ItemName", names);
-        row.append("RepertoryTotal", reply.total_stocks);
-    });
+    core::Query(ctx, errorText, statements::kSavedStock.tagFormat, sql, params,
+                [&](const DbRow& row) {
+                    const mox::String_T shangHai = row.text("RepertoryShangHai");
+                    const mox::String_T suZhou = row.text("RepertorySuZhou");
+                    const mox::String_T huZhou = row.text("RepertoryHuZhou");
+                    if (shangHai == "0" && suZhou == "0" && huZhou == "0")
+                        return;
+                    reply.shanghai_stocks.push_back(shangHai);
+                    reply.suzhou_stocks.push_back(suZhou);
+                    reply.huzhou_stocks.push_back(huZhou);
+                    row.append("SaveTime", reply.save_times);
+                    row.append("ItemName", names);
+                    row.append("RepertoryTotal", reply.total_stocks);
+                });
     // As last loaded; a cache never loaded since start is loaded now, so that
     // the first listing after a restart does not show empty bodies.
     ctx.refs.LoadIfNeverLoaded(ctx.db, {core::ReferenceCaches::Cache::Item});
