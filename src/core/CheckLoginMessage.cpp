@@ -164,10 +164,9 @@ void CheckLogin(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Re
 // In its delay an address or account is refused before anything runs: no
 // statement, no hash. It reads like a wrong password, which is what the
 // client knows how to show, and a guess learns nothing from it.
-bool RefusedInDelay(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                    mox::String_T& errorText) {
-    const LoginThrottle::Refusal refusal =
-        ctx.loginThrottle->Check(ctx.peerAddress, request.account);
+bool RefusedInDelay(CommandContext& ctx, LoginThrottle& throttle, const KV_Login_Requst& request,
+                    KV_Login_Reply& reply, mox::String_T& errorText) {
+    const LoginThrottle::Refusal refusal = throttle.Check(ctx.peerAddress, request.account);
     if (!refusal)
         return false;
     reply.success = false;
@@ -197,13 +196,13 @@ void CountOutcome(LoginThrottle& throttle, const std::string& peer, const KV_Log
 
 }  // namespace
 
-void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                       int32_t& repertory, mox::String_T& errorText) {
-    if (ctx.loginThrottle && RefusedInDelay(ctx, request, reply, errorText))
+void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
+                       KV_Login_Reply& reply, int32_t& repertory, mox::String_T& errorText) {
+    if (throttle && RefusedInDelay(ctx, *throttle, request, reply, errorText))
         return;
     CheckLogin(ctx, request, reply, repertory, errorText);
-    if (ctx.loginThrottle)
-        CountOutcome(*ctx.loginThrottle, ctx.peerAddress, request, errorText);
+    if (throttle)
+        CountOutcome(*throttle, ctx.peerAddress, request, errorText);
     // Who tried from where, never with the password. The dispatcher may
     // still drop a login whose connection closed meanwhile.
     const std::string account = Printable(request.account);

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "core/LoggedInUsers.h"
@@ -29,17 +31,25 @@ constexpr const char* kRequestTooLarge = "请求过大";
 
 Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
                        LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
-                       PushReply pushReply, ShipmentTextSender* texts)
+                       PushReply pushReply, const core::HandlerObjects* objects)
     : table_(table),
       db_(db),
       users_(users),
       refs_(refs),
       paths_(std::move(paths)),
       pushReply_(std::move(pushReply)),
-      texts_(texts),
+      objects_(objects),
       stats_(table) {
     assert(std::is_sorted(table_.begin(), table_.end(),
                           [](const auto& a, const auto& b) { return a.id < b.id; }));
+    // Found at start-up rather than by the first request of the command.
+    for (const core::CommandRow& row : table_) {
+        if (!row.built() || !row.binding.family)
+            continue;
+        if (!objects_ || !objects_->Has(row.binding.family()))
+            throw std::invalid_argument("the handler object of command " + std::to_string(row.id) +
+                                        " was not built");
+    }
 }
 
 void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
@@ -77,18 +87,9 @@ void Dispatcher::DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& reque
 
     if (admitted) {
         const auto started = std::chrono::steady_clock::now();
-        CommandContext ctx{db_,
-                           users_,
-                           refs_,
-                           paths_,
-                           connectionNumber,
-                           texts_,
-                           &stockCorrections_,
-                           connection->peerAddress(),
-                           locks_};
-        ctx.loginThrottle = loginThrottle_;
-        ctx.importBatchRows = importBatchRows_;
+        CommandContext ctx{db_, users_, refs_, paths_, connectionNumber, connection->peerAddress()};
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
+        call.objects = objects_;
         if (request->oversizedBytes > 0)
             call.refusal = kRequestTooLarge;
         else

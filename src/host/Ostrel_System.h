@@ -44,6 +44,10 @@ class LoginThrottle;
 namespace status {
 class StatusServer;
 }
+namespace host {
+class CommandHandlers;
+class MnsShipmentTexts;
+}  // namespace host
 
 class Ostrel_System : public mox::ServiceSystem {
 public:
@@ -92,6 +96,10 @@ private:
     std::string databaseProvider_;
     // The shipment texts' own sender thread; outlives the lanes.
     std::unique_ptr<notify::MnsTextSender> texts_;
+    // texts_ as the order handlers see it; none while [Sms] is incomplete.
+    std::unique_ptr<host::MnsShipmentTexts> textsForOrders_;
+    // The handler families the command table names; outlive the lanes.
+    std::unique_ptr<host::CommandHandlers> handlers_;
     std::unique_ptr<ServiceLanes> lanes_;
     mox::SharedPtr<mox::Yield> yield_;
     mox::SharedPtr<Ostrel_NetSystem> net_;

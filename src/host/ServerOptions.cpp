@@ -53,9 +53,15 @@ ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
     ServiceLanes::Options options;
     options.count = std::max(settings.serviceLanes, 1);
     options.db = DbOptionsFrom(settings, workDirectory);
-    options.corrections = settings.stockCorrections;
-    options.importBatchRows = static_cast<std::size_t>(std::max(settings.importBatchRows, 1));
     return options;
+}
+
+stock::Options StockOptionsFrom(const ServerSettings& settings) {
+    return {settings.stockCorrections};
+}
+
+orders::Options OrdersOptionsFrom(const ServerSettings& settings) {
+    return {static_cast<std::size_t>(std::max(settings.importBatchRows, 1))};
 }
 
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings) {

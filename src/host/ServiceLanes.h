@@ -25,6 +25,7 @@
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
 #include "core/CommandStats.h"
+#include "core/HandlerObjects.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/LogBudget.h"
@@ -32,12 +33,8 @@
 #include "net/QueueEntry.h"
 
 class Dispatcher;
-namespace core {
-class LoginThrottle;
-}
 class LoggedInUsers;
 class ReceiveQueue;
-class ShipmentTextSender;
 
 class ServiceLanes {
 public:
@@ -46,12 +43,9 @@ public:
         Ostrel_QueryFromDB::Options db;
         std::span<const core::CommandRow> table;
         ServerPaths paths;
-        StockCorrections corrections;
-        // Database/ImportBatchRows: orders an import stores per transaction.
-        std::size_t importBatchRows = 1000;
-        // Failed logins per address and account, shared by the lanes; none:
-        // logins are not limited.
-        core::LoginThrottle* loginThrottle = nullptr;
+        // The objects of the handler families the table names, shared by
+        // the lanes; they must outlive them.
+        const core::HandlerObjects* handlers = nullptr;
         // Between two database ticks of an idle lane.
         std::chrono::milliseconds tick{50};
     };
@@ -69,8 +63,7 @@ public:
         uint64_t failedOpens = 0;
     };
 
-    ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply, LoggedInUsers& users,
-                 core::SerialLocks& locks, ShipmentTextSender* texts);
+    ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply, LoggedInUsers& users);
     ~ServiceLanes();
     ServiceLanes(const ServiceLanes&) = delete;
     ServiceLanes& operator=(const ServiceLanes&) = delete;
@@ -96,8 +89,6 @@ private:
     ReceiveQueue& queue_;
     const PushReply pushReply_;
     LoggedInUsers& users_;
-    core::SerialLocks& locks_;
-    ShipmentTextSender* const texts_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     core::CacheLoads cacheLoads_;
     std::atomic<bool> stopping_{false};

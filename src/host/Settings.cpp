@@ -213,7 +213,7 @@ void readSetting(const std::string& iniPath, const char* section, const char* ke
     value = ReadIniIntFrom(iniPath, section, key, defaultValue);
 }
 void readSetting(const std::string& iniPath, const char* section, const char*, const char*,
-                 StockCorrections& value) {
+                 stock::StockCorrections& value) {
     value = ReadIniIntSectionFrom(iniPath, section);
 }
 }  // namespace
@@ -248,10 +248,10 @@ mox::String_T ReadIniStringIn(std::string_view iniText, const char* section, con
     return mox::String_T::cutCodePoints(value, kMaxTextCodePoints);
 }
 
-StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section) {
+stock::StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section) {
     struct Entries {
         const char* section;
-        StockCorrections entries;
+        stock::StockCorrections entries;
     } e{section, {}};
     parseText(
         iniText,
@@ -283,7 +283,7 @@ mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section,
     return ReadIniStringIn(fileText(iniPath), section, key, defaultValue);
 }
 
-StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
+stock::StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
     return ReadIniIntSectionIn(fileText(iniPath), section);
 }
 

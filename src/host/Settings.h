@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CommandContext.h"
 #include "mox/String.h"
 #include "protocol/Frame.h"
+#include "stock/StockOptions.h"
 
 // Every setting the server reads, one line each:
 //   X(member, section, key, type, default, meaning)
@@ -99,7 +99,7 @@
 namespace settings_detail {
 using Text = mox::String_T;
 using Integer = int;
-using Corrections = StockCorrections;
+using Corrections = stock::StockCorrections;
 }  // namespace settings_detail
 
 // The values of every setting, as read from one INI file.
@@ -139,7 +139,7 @@ mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section,
                                 const char* defaultValue);
 // Every key of a section with its integer value, in file order; the first
 // occurrence of a key (compared without case) wins.
-StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section);
+stock::StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section);
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
                    int defaultValue);
 // The same lookups over the bytes of an INI file already in memory: what the
@@ -147,7 +147,7 @@ int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* 
 // missing file).
 mox::String_T ReadIniStringIn(std::string_view iniText, const char* section, const char* key,
                               const char* defaultValue);
-StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section);
+stock::StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section);
 int ReadIniIntIn(std::string_view iniText, const char* section, const char* key, int defaultValue);
 
 // Directory of the executable, no trailing "/".

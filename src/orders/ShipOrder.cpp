@@ -4,7 +4,6 @@
 
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
-#include "core/ShipmentTexts.h"
 #include "mox/Time.h"
 #include "orders/OrderRows.h"
 
@@ -40,9 +39,9 @@ mox::String_T JoinItems(const mox::String_T (&texts)[3], const bool (&present)[3
 
 }  // namespace
 
-void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::String_T& sendNumber,
-                    const mox::String_T& expressCompany, const mox::String_T& expressNumber,
-                    const ItemsRow& itemsRow) {
+void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
+                    const mox::String_T& sendNumber, const mox::String_T& expressCompany,
+                    const mox::String_T& expressNumber, const ItemsRow& itemsRow) {
     // The message names the set meal's goods; right after a start nothing
     // may have loaded them yet.
     ctx.refs.LoadIfNeverLoaded(
@@ -64,7 +63,7 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
     const TradeInfo meal = refs.GetTradeByName(type);
     ShipmentText text;
     text.sendNumber = sendNumber;
-    text.signName = ctx.texts ? ctx.texts->SignName() : mox::String_T();
+    text.signName = texts ? texts->SignName() : mox::String_T();
     text.item = meal.trade_body;
     text.expressCompany = expressCompany;
     text.expressNumber = expressNumber;
@@ -113,12 +112,13 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
             mox::String_T::printf(" %d / %d ", shipped, static_cast<int>(states.size()));
         text.itemDetail = JoinItems(texts, present);
     }
-    if (ctx.texts)
-        ctx.texts->Send(std::move(text));
+    if (texts)
+        texts->Send(std::move(text));
 }
 
-void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
-                 KV_HandleState_Reply& reply, mox::String_T& errorText) {
+void HandleState(CommandContext& ctx, ShipmentTextSender* texts,
+                 const KV_HandleState_Request& request, KV_HandleState_Reply& reply,
+                 mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText))
         return;
     ctx.refs.LoadShipper(ctx.db);
@@ -153,7 +153,7 @@ void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
     // Only the lock of the user who logged in over this connection.
     ctx.users.ReleasePrintLock(request.user_id, ctx.connectionNumber);
 
-    ShipmentNotice(ctx, errorText, request.send_number, request.express_company,
+    ShipmentNotice(ctx, texts, errorText, request.send_number, request.express_company,
                    request.express_number,
                    {std::string(kSelectOrders) + " WHERE shipper = ? AND OrderId = ?",
                     {Text(shipper), Text(request.order_id)},

@@ -56,8 +56,9 @@ void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request&
     MoveState(ctx, kRestore, request, reply, errorText);
 }
 
-void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
-                       KV_SetStateThirdSent_Reply&, mox::String_T& errorText) {
+void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
+                       const KV_SetStateThirdSent_Request& request, KV_SetStateThirdSent_Reply&,
+                       mox::String_T& errorText) {
     constexpr const char* kTag = "\t [HandleState 1 To 30] %s";
     const mox::String_T& sendNumber = request.send_number;
     if (!core::Execute(
@@ -82,7 +83,7 @@ void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& 
         return;
     if (!handedOver)
         return;
-    ShipmentNotice(ctx, errorText, sendNumber, company, number,
+    ShipmentNotice(ctx, texts, errorText, sendNumber, company, number,
                    {byState30, {Text(sendNumber)}, false});
 }
 

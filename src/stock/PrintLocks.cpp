@@ -48,9 +48,9 @@ std::optional<int32_t> RequesterRepertory(CommandContext& ctx, int32_t uid) {
 // the print-lock lock, so no other lane can take a number between the test
 // that nobody holds it and its recording; the list lock is held only for
 // each short look at the list, never across the stock check's statements.
-void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T> sendNumbers,
-                 mox::String_T& errorText) {
-    mox::MutexLock decision(ctx.serialLocks().printLocks);
+void LockInOrder(CommandContext& ctx, core::SerialLocks& locks, int32_t uid,
+                 std::span<const mox::String_T> sendNumbers, mox::String_T& errorText) {
+    mox::MutexLock decision(locks.printLocks);
     // A bulk request computes the stock of all its orders' items at once.
     std::optional<StockPrefetch> prefetch;
     if (sendNumbers.size() > 1)
@@ -92,14 +92,16 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
 
 }  // namespace
 
-void PrintLockCheck(CommandContext& ctx, const KV_PrintLockCheck_Request& request,
-                    KV_PrintLockCheck_Reply&, mox::String_T& errorText) {
-    LockInOrder(ctx, request.user_id, std::span(&request.send_number, 1), errorText);
+void PrintLockCheck(CommandContext& ctx, core::SerialLocks& locks,
+                    const KV_PrintLockCheck_Request& request, KV_PrintLockCheck_Reply&,
+                    mox::String_T& errorText) {
+    LockInOrder(ctx, locks, request.user_id, std::span(&request.send_number, 1), errorText);
 }
 
-void BulkPrintLockCheck(CommandContext& ctx, const KV_BulkPrintLockCheck_Request& request,
-                        KV_BulkPrintLockCheck_Reply&, mox::String_T& errorText) {
-    LockInOrder(ctx, request.user_id, request.send_numbers, errorText);
+void BulkPrintLockCheck(CommandContext& ctx, core::SerialLocks& locks,
+                        const KV_BulkPrintLockCheck_Request& request, KV_BulkPrintLockCheck_Reply&,
+                        mox::String_T& errorText) {
+    LockInOrder(ctx, locks, request.user_id, request.send_numbers, errorText);
 }
 
 }  // namespace stock

@@ -13,14 +13,18 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
+#include "core/SerialLocks.h"
 #include "mox/String.h"
 #include "protocol/StockMessages.h"
 
 namespace stock {
 
-void PrintLockCheck(CommandContext& ctx, const KV_PrintLockCheck_Request& request,
-                    KV_PrintLockCheck_Reply& reply, mox::String_T& errorText);
-void BulkPrintLockCheck(CommandContext& ctx, const KV_BulkPrintLockCheck_Request& request,
+// Every decision is taken under locks.printLocks.
+void PrintLockCheck(CommandContext& ctx, core::SerialLocks& locks,
+                    const KV_PrintLockCheck_Request& request, KV_PrintLockCheck_Reply& reply,
+                    mox::String_T& errorText);
+void BulkPrintLockCheck(CommandContext& ctx, core::SerialLocks& locks,
+                        const KV_BulkPrintLockCheck_Request& request,
                         KV_BulkPrintLockCheck_Reply& reply, mox::String_T& errorText);
 
 }  // namespace stock

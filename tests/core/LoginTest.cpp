@@ -45,7 +45,8 @@ protected:
         request.client_time = mox::Time::now().convertToString(false);
         Outcome out{"0", {}};
         int32_t repertory = 0;
-        core::CheckLoginMessage(t.ctx(), request, out.reply, repertory, out.errorText);
+        core::LoginHandler(throttle).CheckLoginMessage(t.ctx(), request, out.reply, repertory,
+                                                       out.errorText);
         return out;
     }
     // Password and PasswordHash of an account.
@@ -63,6 +64,8 @@ protected:
     }
 
     RefTestDb t;
+    // The server's count of failed logins; none: logins are not limited.
+    core::LoginThrottle* throttle = nullptr;
 };
 
 TEST_F(Login, ClearPasswordIsReplacedByItsHashAtTheFirstGoodLogin) {
@@ -127,7 +130,7 @@ TEST_F(Login, OutcomesAreLoggedWithAccountAndPeerButNeverThePassword) {
 TEST_F(Login, InItsDelayALoginIsRefusedBeforeAnyStatementAndLaterLogsIn) {
     auto now = std::chrono::steady_clock::time_point{};
     core::LoginThrottle throttle({}, [&now] { return now; });
-    t.ctx().loginThrottle = &throttle;
+    this->throttle = &throttle;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("staff", "wrong").errorText, "1");
 
     {

@@ -63,7 +63,7 @@ TEST_F(IniLookup, StockCorrectionsAreEveryKeyOfTheirSection) {
         "杯盖 = \"3\"\n"
         "i-cup=5\n"
         "I-BAG=12abc\n");
-    const StockCorrections expected{{"I-CUP", -2}, {"杯盖", 3}, {"I-BAG", 12}};
+    const stock::StockCorrections expected{{"I-CUP", -2}, {"杯盖", 3}, {"I-BAG", 12}};
     EXPECT_EQ(expected, ReadSettings(path).stockCorrections);
     write("[StockCorrections]\n");
     EXPECT_TRUE(ReadSettings(path).stockCorrections.empty());

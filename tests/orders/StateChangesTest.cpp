@@ -35,7 +35,9 @@ protected:
     mox::String_T ThirdSent(const char* number, const char* company = "中通") {
         KV_SetStateThirdSent_Request r{"2026-03-05-000", number, company};
         KV_SetStateThirdSent_Reply reply;
-        return Call(orders::SetStateThirdSent, r, reply, "");
+        mox::String_T errorText = "";
+        t.handlers.SetStateThirdSent(t.ctx(), r, reply, errorText);
+        return errorText;
     }
 
     ordertest::OrderTestDb t;

@@ -16,6 +16,7 @@
 #include "core/CommandContext.h"
 #include "core/LoggedInUsers.h"
 #include "core/ReferenceCaches.h"
+#include "core/SerialLocks.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/Log.h"
 
@@ -77,6 +78,8 @@ public:
     std::string schema;   // PostgreSQL: the test's own schema
     std::unique_ptr<Ostrel_QueryFromDB> db;
     LoggedInUsers users;
+    // The server's one set of serial locks, for the handlers that take them.
+    core::SerialLocks locks;
     core::ReferenceCaches refs;
     ServerPaths paths;  // the work directory
     std::unique_ptr<CommandContext> ctxPtr;

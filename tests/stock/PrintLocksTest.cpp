@@ -24,15 +24,15 @@ protected:
     mox::String_T Lock(int32_t uid, const char* sendNumber) {
         KV_PrintLockCheck_Reply reply;
         mox::String_T errorText;  // preset empty for 34
-        stock::PrintLockCheck(t.ctx(), KV_PrintLockCheck_Request{uid, "x", sendNumber}, reply,
-                              errorText);
+        stock::PrintLockCheck(t.ctx(), t.locks, KV_PrintLockCheck_Request{uid, "x", sendNumber},
+                              reply, errorText);
         return errorText;
     }
     mox::String_T Bulk(int32_t uid, std::vector<mox::String_T> sendNumbers) {
         KV_BulkPrintLockCheck_Reply reply;
         mox::String_T errorText = "0";
-        stock::BulkPrintLockCheck(t.ctx(), KV_BulkPrintLockCheck_Request{uid, sendNumbers}, reply,
-                                  errorText);
+        stock::BulkPrintLockCheck(t.ctx(), t.locks, KV_BulkPrintLockCheck_Request{uid, sendNumbers},
+                                  reply, errorText);
         return errorText;
     }
     mox::String_T Held(int32_t uid) {

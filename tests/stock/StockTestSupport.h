@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RefTestDb.h"
+#include "stock/StockHandlers.h"
 
 namespace stocktest {
 
@@ -21,9 +22,31 @@ mox::String_T Call(reftest::RefTestDb& t,
     return errorText;
 }
 
+// The same for a handler of the stock family's object, built with the
+// test's serial locks and no corrections.
+template <class Req, class Reply>
+mox::String_T Call(reftest::RefTestDb& t,
+                   void (stock::Handlers::*handler)(CommandContext&, const Req&, Reply&,
+                                                    mox::String_T&) const,
+                   const Req& request, Reply& reply) {
+    const stock::Handlers handlers({}, t.locks);
+    mox::String_T errorText = "0";
+    (handlers.*handler)(t.ctx(), request, reply, errorText);
+    return errorText;
+}
+
 template <class Req, class Reply>
 mox::String_T Call(reftest::RefTestDb& t,
                    void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+                   const Req& request) {
+    Reply reply;
+    return Call(t, handler, request, reply);
+}
+
+template <class Req, class Reply>
+mox::String_T Call(reftest::RefTestDb& t,
+                   void (stock::Handlers::*handler)(CommandContext&, const Req&, Reply&,
+                                                    mox::String_T&) const,
                    const Req& request) {
     Reply reply;
     return Call(t, handler, request, reply);

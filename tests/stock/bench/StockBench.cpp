@@ -218,8 +218,8 @@ void BM_PrintLockCheck(benchmark::State& state) {
     for (auto _ : state) {
         mox::String_T errorText;
         KV_PrintLockCheck_Reply reply;
-        stock::PrintLockCheck(t->ctx(), KV_PrintLockCheck_Request{1, "", Waiting(k++)}, reply,
-                              errorText);
+        stock::PrintLockCheck(t->ctx(), t->locks, KV_PrintLockCheck_Request{1, "", Waiting(k++)},
+                              reply, errorText);
         // A lock already held is refused, even to its holder, so every
         // round starts with none: the loop comes back to the same numbers.
         t->users.ReleasePrintLock(1);
@@ -243,8 +243,8 @@ void BM_BulkPrintLock100(benchmark::State& state) {
     for (auto _ : state) {
         mox::String_T errorText = "0";
         KV_BulkPrintLockCheck_Reply reply;
-        stock::BulkPrintLockCheck(t->ctx(), KV_BulkPrintLockCheck_Request{1, sendNumbers}, reply,
-                                  errorText);
+        stock::BulkPrintLockCheck(t->ctx(), t->locks, KV_BulkPrintLockCheck_Request{1, sendNumbers},
+                                  reply, errorText);
         t->users.ReleasePrintLock(1);
         if (errorText != "0") {
             state.SkipWithError(errorText.c_str());
@@ -258,7 +258,7 @@ void BM_StockQuery(benchmark::State& state) {
     for (auto _ : state) {
         mox::String_T errorText = "0";
         KV_StockQuery_Reply reply;
-        stock::StockQuery(t->ctx(), KV_StockQuery_Request{1}, reply, errorText);
+        stock::StockQuery(t->ctx(), {}, KV_StockQuery_Request{1}, reply, errorText);
         if (reply.item_bodies.size() != kItems)
             state.SkipWithError("incomplete overview");
     }
