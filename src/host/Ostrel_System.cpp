@@ -41,7 +41,7 @@ Ostrel_System::~Ostrel_System() {
 bool Ostrel_System::init() {
     if (!mox::ServiceSystem::init())
         return false;
-    Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, CMOXUtility::GetWorkPath());
+    Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, GetWorkPath());
     // Opened by the snapshot when it runs; the lanes' sessions say that the
     // server started.
     dbOptions.announceStartup = false;
@@ -90,7 +90,7 @@ bool Ostrel_System::startNetwork() {
     handlers_ = std::make_unique<host::CommandHandlers>(
         host::CommandHandlers::Needs{StockOptionsFrom(settings_), OrdersOptionsFrom(settings_),
                                      serialLocks_, loginThrottle_.get(), textsForOrders_.get()});
-    ServiceLanes::Options options = LanesOptionsFrom(settings_, CMOXUtility::GetWorkPath());
+    ServiceLanes::Options options = LanesOptionsFrom(settings_, GetWorkPath());
     options.table = host::CommandTable();
     options.paths = paths_;
     options.handlers = &handlers_->objects();

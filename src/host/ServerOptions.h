@@ -17,6 +17,12 @@
 #include "status/StatusServer.h"
 #include "stock/StockOptions.h"
 
+// The value of a limit whose setting must be positive: the value itself
+// when it is, otherwise fallback (the setting's default), with a warning
+// naming key.
+uint32_t PositiveLimitFromSetting(const char* key, int value, int fallback);
+// That rule for Korvane Server/MaxFrameBytes.
+uint32_t FrameLimitFromSetting(int value);
 // IP missing or empty means the host name; Port is 1 to 65535 (the start
 // refuses any other, RefusedSettings); a MaxFrameBytes that is not positive gives the framework's
 // limit, and so does any other limit that is not positive give its default.

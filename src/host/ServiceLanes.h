@@ -39,7 +39,7 @@ class ReceiveQueue;
 class ServiceLanes {
 public:
     struct Options {
-        int count = 4;  // Setting/ServiceLanes; below 1 taken as 1
+        int count = 1;  // Setting/ServiceLanes; below 1 taken as 1
         Ostrel_QueryFromDB::Options db;
         std::span<const core::CommandRow> table;
         ServerPaths paths;

@@ -100,6 +100,15 @@ namespace settings_detail {
 using Text = mox::String_T;
 using Integer = int;
 using Corrections = stock::StockCorrections;
+// How the list writes a default of each type.
+template <class T>
+struct Written {
+    using Type = const char*;
+};
+template <>
+struct Written<int> {
+    using Type = int;
+};
 }  // namespace settings_detail
 
 // The values of every setting, as read from one INI file.
@@ -108,7 +117,21 @@ struct ServerSettings {
     settings_detail::type member;
     KORVANE_SETTINGS(KORVANE_SETTING_MEMBER)
 #undef KORVANE_SETTING_MEMBER
+    bool operator==(const ServerSettings&) const = default;
 };
+
+// The default of every setting as the list writes it, by member:
+// SettingDefaults::maxFrameBytesBeforeLogin is the one place that says
+// 65536. An option that falls back to a default takes it from here.
+struct SettingDefaults {
+#define KORVANE_SETTING_DEFAULT(member, section, key, kind, def, meaning) \
+    static constexpr settings_detail::Written<settings_detail::kind>::Type member = def;
+    KORVANE_SETTINGS(KORVANE_SETTING_DEFAULT)
+#undef KORVANE_SETTING_DEFAULT
+};
+
+// Every setting at its default: what a missing INI file gives.
+ServerSettings DefaultSettings();
 
 // One entry of the list, for documents and checks.
 struct SettingInfo {
@@ -152,6 +175,11 @@ int ReadIniIntIn(std::string_view iniText, const char* section, const char* key,
 
 // Directory of the executable, no trailing "/".
 std::string GetModuleDirectory();
+// The server's work directory, no trailing "/": the directory named by the
+// environment variable KORVANE_WORKDIR when set and non-empty, otherwise the
+// executable's directory. Logs, the instance lock and the data-link file
+// live here; the host hands it to the parts below.
+std::string GetWorkPath();
 
 // Path of the data-link file from the value of Database/Ostrel: a value that
 // starts with "/" or contains ":" is used unchanged, any other non-empty value
