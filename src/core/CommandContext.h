@@ -8,7 +8,10 @@
 //   void Handler(CommandContext& ctx, const Request& request, Reply& reply,
 //                mox::String_T& errorText);
 // It fills the reply and may set errorText, which the dispatcher copies into
-// the reply's error text field.
+// the reply's error text field. A handler that needs more (options, a lock
+// shared with another family, a sender) is a const member of its family's
+// object, which the host builds with exactly that (core/HandlerObjects.h);
+// nothing else travels in the context.
 
 #include <cstdint>
 #include <string>

@@ -14,7 +14,7 @@
 //
 // The settings are read once, before the system is made; this is the one
 // place that turns them into the options of the network system, the
-// database sessions and the handlers' paths.
+// database sessions, the handler families and the handlers' paths.
 //
 // Thread contract: constructed on any thread; init(), onTick() and exit() run
 // on the service thread (the thread that calls run/load/start).

@@ -91,7 +91,6 @@ void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_R
                            KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) {
     if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText.clear();
     if (!core::Execute(ctx, errorText, "\t [Handle_SentExpressNumber] %s",
                        "UPDATE backend_Fennick_Logistics SET ExpressNum = ? WHERE SendNumber = ?",
                        {Text(request.express_number), Text(request.send_number)}))
@@ -100,7 +99,6 @@ void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_R
 
 void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& request,
                     KV_CheckSentOrder_Reply& reply, mox::String_T& errorText) {
-    errorText.clear();
     for (const mox::String_T& orderId : request.order_ids) {
         bool found = false;
         const bool ok =

@@ -49,9 +49,9 @@ void LookUpBySendNumber(CommandContext& ctx, const char* tagFormat, const char* 
                         const mox::String_T& sendNumber, mox::String_T& errorText,
                         const std::function<void(const DbRow&)>& onRow);
 
-// The order rows of one send number for commands 29 and 31. Admission
-// (authority 3 or more), then errorText set to the empty text, the length
-// test ("输入错误！"), the rows with onRow, "查不到订单号！" when there is
+// The order rows of one send number for commands 29 and 31 (whose preset is
+// the empty text). Admission (authority 3 or more), the length test
+// ("输入错误！"), the rows with onRow, "查不到订单号！" when there is
 // none and "查询格式错误！" when the statement failed.
 void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNumber,
                    const char* tagFormat, mox::String_T& errorText,

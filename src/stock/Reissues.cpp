@@ -86,7 +86,6 @@ void HandleReissue(CommandContext& ctx, core::SerialLocks& locks,
                    mox::String_T& errorText) {
     if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText = "";
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
     // From the count of the day's numbers to the row that takes the next
     // one: no other lane may count in between, or both would give it.
@@ -139,7 +138,6 @@ void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& requ
                      KV_ReadReissueData_Reply& reply, mox::String_T& errorText) {
     if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText = "";
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item});
     auto body = [&](const DbRow& row, const char* column, mox::String_T& field) {
         mox::String_T name;

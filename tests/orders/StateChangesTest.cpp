@@ -18,8 +18,8 @@ protected:
     }
 
     template <class Fn, class Req, class Reply>
-    mox::String_T Call(Fn fn, const Req& r, Reply& reply, const char* preset = "0") {
-        mox::String_T errorText = preset;
+    mox::String_T Call(Fn fn, const Req& r, Reply& reply, const char* preset = nullptr) {
+        mox::String_T errorText = preset ? preset : reftest::PresetOf<Req, Reply>();
         fn(t.ctx(), r, reply, errorText);
         return errorText;
     }
