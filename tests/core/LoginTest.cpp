@@ -7,6 +7,8 @@
 #include "RefTestDb.h"
 #include "core/CheckLoginMessage.h"
 #include "core/LoginThrottle.h"
+#include "host/ServerOptions.h"
+#include "host/Settings.h"
 #include "mox/PasswordHash.h"
 #include "mox/Time.h"
 
@@ -129,7 +131,8 @@ TEST_F(Login, OutcomesAreLoggedWithAccountAndPeerButNeverThePassword) {
 
 TEST_F(Login, InItsDelayALoginIsRefusedBeforeAnyStatementAndLaterLogsIn) {
     auto now = std::chrono::steady_clock::time_point{};
-    core::LoginThrottle throttle({}, [&now] { return now; });
+    core::LoginThrottle throttle(LoginThrottleOptionsFrom(DefaultSettings()),
+                                 [&now] { return now; });
     this->throttle = &throttle;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("staff", "wrong").errorText, "1");
 
