@@ -20,7 +20,7 @@ struct ConnectionLimits {
     // over the connection (never more than maxFrameBytes).
     uint32_t maxFrameBytesBeforeLogin = 0;
     // A connection whose replies not yet sent exceed this is closed.
-    std::size_t maxUnsentBytes = 64u * 1024u * 1024u;
+    std::size_t maxUnsentBytes = std::size_t{64} * 1024 * 1024;
     // Korvane Server/MaxBufferedBytes: partial frames, queued requests and
     // unsent replies of every connection together; see BufferBudget.
     std::size_t maxBufferedBytes = 0;

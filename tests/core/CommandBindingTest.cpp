@@ -68,7 +68,7 @@ protected:
 
     CommandCall Run(const CommandRow& row, const std::string& request) {
         CommandCall call(ctx, request, row.presetErrorText);
-        call.objects = &objects;
+        call.objects = &objects_;
         row.binding.run(row, call);
         return call;
     }
@@ -78,7 +78,7 @@ protected:
     core::ReferenceCaches refs;
     ServerPaths paths = ServerPaths::InDirectory("/nonexistent");
     CommandContext ctx{db, users, refs, paths, 1};
-    core::HandlerObjects objects;
+    core::HandlerObjects objects_;
 };
 
 TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {
@@ -137,7 +137,7 @@ TEST_F(CommandBinding, CommandWithoutRequestAndNoticeWithoutReply) {
 TEST_F(CommandBinding, MemberHandlerRunsOnTheObjectOfItsFamily) {
     const OtherFamily other;
     const Family family("family");
-    objects.Add(other).Add(family);
+    objects_.Add(other).Add(family);
     const CommandRow row{28, "%d", Bind<&Family::ExpressNumber>(), "0", core::kLogAfterDecode};
     ASSERT_NE(row.binding.family, nullptr);
     EXPECT_EQ(row.binding.family(), core::HandlerObjects::KeyOf<Family>());

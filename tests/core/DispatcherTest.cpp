@@ -269,10 +269,10 @@ struct Stamps {
 };
 
 TEST_F(DispatcherTest, MemberRowsRunOnTheHostsObjectAndATableWithoutItIsRefused) {
-    constexpr CommandRow rows[] = {{28, "stamp", Bind<&Stamps::Stamp>(), "0"}};
+    constexpr CommandRow kRows[] = {{28, "stamp", Bind<&Stamps::Stamp>(), "0"}};
     auto make = [&](const core::HandlerObjects* objects) {
         return std::make_unique<Dispatcher>(
-            rows, db, users, refs, ServerPaths::InDirectory("/opt/korvane"),
+            kRows, db, users, refs, ServerPaths::InDirectory("/opt/korvane"),
             [this](ReplyEntry reply) { replies.push_back(std::move(reply)); }, objects);
     };
     const core::HandlerObjects none;

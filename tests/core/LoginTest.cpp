@@ -47,8 +47,8 @@ protected:
         request.client_time = mox::Time::now().convertToString(false);
         Outcome out{"0", {}};
         int32_t repertory = 0;
-        core::LoginHandler(throttle).CheckLoginMessage(t.ctx(), request, out.reply, repertory,
-                                                       out.errorText);
+        core::LoginHandler(throttle_).CheckLoginMessage(t.ctx(), request, out.reply, repertory,
+                                                        out.errorText);
         return out;
     }
     // Password and PasswordHash of an account.
@@ -67,7 +67,7 @@ protected:
 
     RefTestDb t;
     // The server's count of failed logins; none: logins are not limited.
-    core::LoginThrottle* throttle = nullptr;
+    core::LoginThrottle* throttle_ = nullptr;
 };
 
 TEST_F(Login, ClearPasswordIsReplacedByItsHashAtTheFirstGoodLogin) {
@@ -133,7 +133,7 @@ TEST_F(Login, InItsDelayALoginIsRefusedBeforeAnyStatementAndLaterLogsIn) {
     auto now = std::chrono::steady_clock::time_point{};
     core::LoginThrottle throttle(LoginThrottleOptionsFrom(DefaultSettings()),
                                  [&now] { return now; });
-    this->throttle = &throttle;
+    throttle_ = &throttle;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("staff", "wrong").errorText, "1");
 
     {

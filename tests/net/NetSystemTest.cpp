@@ -290,7 +290,7 @@ TEST_F(NetSystemTest, FrameLimitBeforeALoginIsLiftedOnceAUserLoggedIn) {
 
 TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.limits.maxBufferedBytes = 400 * 1024;
+    options.limits.maxBufferedBytes = std::size_t{400} * 1024;
     Start(options);
     TestClient first(port_);
     TestClient second(port_);
@@ -604,7 +604,7 @@ TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {
 
 TEST_F(NetSystemTest, ClientThatNeverReadsIsClosedOnceItsRepliesPileUp) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.limits.maxUnsentBytes = 1024 * 1024;
+    options.limits.maxUnsentBytes = std::size_t{1024} * 1024;
     Start(options);
     TestClient silent(port_, 4096);
     auto entry = RoundTrip(silent);

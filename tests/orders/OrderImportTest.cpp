@@ -58,7 +58,7 @@ protected:
     }
     mox::String_T Run(const KV_ImportOrder_Request& r, KV_ImportOrder_Reply& reply) {
         mox::String_T errorText = "0";
-        orders::Handlers({batchRows}, t.locks, &t.texts).ImportOrder(t.ctx(), r, reply, errorText);
+        orders::Handlers({batchRows_}, t.locks, &t.texts).ImportOrder(t.ctx(), r, reply, errorText);
         return errorText;
     }
     static std::vector<int32_t> Counts(const KV_ImportOrder_Reply& r) {
@@ -66,7 +66,7 @@ protected:
     }
 
     ordertest::OrderTestDb t;
-    std::size_t batchRows = 1000;  // the setting's default
+    std::size_t batchRows_ = 1000;  // the setting's default
 };
 
 TEST_F(Import, SendNumbersCountTheDaysRowsAndPricesAreInHundredths) {
@@ -195,7 +195,7 @@ TEST_F(Import, AFailureKeepsTheOrdersOfTheTransactionsCommittedBeforeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.batchRows);
         t.sql("DELETE FROM backend_Fennick_Logistics WHERE OrderId <> 'OLD'");
-        batchRows = c.batchRows;
+        batchRows_ = c.batchRows;
         reftest::LogLines log;
         KV_ImportOrder_Reply reply;
         const mox::String_T errorText = Run(batch, reply);

@@ -18,11 +18,11 @@ protected:
     KV_StockQuery_Reply Ask(mox::String_T& errorText, int32_t uid = 1) {
         KV_StockQuery_Reply reply;
         errorText = "0";
-        stock::StockQuery(t.ctx(), corrections, KV_StockQuery_Request{uid}, reply, errorText);
+        stock::StockQuery(t.ctx(), corrections_, KV_StockQuery_Request{uid}, reply, errorText);
         return reply;
     }
     StockTestDb t;
-    stock::StockCorrections corrections;  // [StockCorrections]
+    stock::StockCorrections corrections_;  // [StockCorrections]
 };
 
 struct Line {
@@ -138,7 +138,7 @@ TEST_F(StockOverview, NamesWithTrailingBlanksAreTheSameItem) {
 }
 
 TEST_F(StockOverview, CorrectionsCountAsUnitsAdded) {
-    corrections = {{"i-cup", -2}, {"I-LID", 7}, {"I-CUP", 100}};
+    corrections_ = {{"i-cup", -2}, {"I-LID", 7}, {"I-CUP", 100}};
     t.sql(
         "INSERT INTO backend_Fennick_Logistics (SendNumber, Type, State, shipper, CreateDate) "
         "VALUES ('x-1', 'T-CUPSET', 2, 'jiajia', '" +

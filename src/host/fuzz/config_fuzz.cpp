@@ -79,7 +79,7 @@ void checkSetting(std::string_view ini, const char* section, const char* key, in
 }
 
 void checkSetting(std::string_view ini, const char* section, const char*, const char*,
-                  stock::StockCorrections) {
+                  const stock::StockCorrections&) {
     const stock::StockCorrections value = ReadIniIntSectionIn(ini, section);
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto& [name, units] = value[i];
