@@ -217,10 +217,9 @@ void DecideLogin(CommandContext& ctx, const KV_Login_Requst& request,
 // In its delay an address or account is refused before anything runs: no
 // statement, no hash. It reads like a wrong password, which is what the
 // client knows how to show, and a guess learns nothing from it.
-bool RefusedInDelay(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                    mox::String_T& errorText) {
-    const LoginThrottle::Refusal refusal =
-        ctx.loginThrottle->Check(ctx.peerAddress, request.account);
+bool RefusedInDelay(CommandContext& ctx, LoginThrottle& throttle, const KV_Login_Requst& request,
+                    KV_Login_Reply& reply, mox::String_T& errorText) {
+    const LoginThrottle::Refusal refusal = throttle.Check(ctx.peerAddress, request.account);
     if (!refusal)
         return false;
     reply.success = false;
@@ -251,10 +250,10 @@ void CountOutcome(LoginThrottle& throttle, const std::string& peer, const KV_Log
 // The end of every login that got past the delay: the count of failures and
 // the line of who tried from where, never with the password. The dispatcher
 // may still drop a login whose connection closed meanwhile.
-void EndLogin(CommandContext& ctx, const KV_Login_Requst& request, const KV_Login_Reply& reply,
-              const mox::String_T& errorText, bool checked) {
-    if (ctx.loginThrottle && checked)
-        CountOutcome(*ctx.loginThrottle, ctx.peerAddress, request, errorText);
+void EndLogin(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
+              const KV_Login_Reply& reply, const mox::String_T& errorText, bool checked) {
+    if (throttle && checked)
+        CountOutcome(*throttle, ctx.peerAddress, request, errorText);
     const std::string account = Printable(request.account);
     const char* peer = ctx.peerAddress.empty() ? "unknown address" : ctx.peerAddress.c_str();
     if (errorText.empty())
@@ -268,9 +267,12 @@ void EndLogin(CommandContext& ctx, const KV_Login_Requst& request, const KV_Logi
 // copies of everything it needs: the lane that finishes it is any lane.
 class PasswordCheck final : public OffLaneWork {
 public:
-    PasswordCheck(const KV_Login_Requst& request, std::vector<AccountRow> rows,
-                  mox::String_T errorText)
-        : request_(request), rows_(std::move(rows)), errorText_(std::move(errorText)) {}
+    PasswordCheck(LoginThrottle* throttle, const KV_Login_Requst& request,
+                  std::vector<AccountRow> rows, mox::String_T errorText)
+        : throttle_(throttle),
+          request_(request),
+          rows_(std::move(rows)),
+          errorText_(std::move(errorText)) {}
 
     void Run() override {
         CheckPasswords(rows_, request_.password);
@@ -289,11 +291,12 @@ public:
             reply.success = false;
             call.errorText = "1";
         }
-        EndLogin(call.ctx, request_, reply, call.errorText, checked_);
+        EndLogin(call.ctx, throttle_, request_, reply, call.errorText, checked_);
         detail::FinishLogin(call, request_, reply, repertory);
     }
 
 private:
+    LoginThrottle* const throttle_;
     const KV_Login_Requst request_;
     std::vector<AccountRow> rows_;
     const mox::String_T errorText_;
@@ -302,20 +305,21 @@ private:
 
 }  // namespace
 
-void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                       int32_t& repertory, mox::String_T& errorText) {
-    if (ctx.loginThrottle && RefusedInDelay(ctx, request, reply, errorText))
+void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
+                       KV_Login_Reply& reply, int32_t& repertory, mox::String_T& errorText) {
+    if (throttle && RefusedInDelay(ctx, *throttle, request, reply, errorText))
         return;
     std::vector<AccountRow> rows;
     if (ReadAccount(ctx, request, rows, errorText)) {
         if (ctx.offLane && NeedsHashing(rows, request.password)) {
-            *ctx.offLane = std::make_unique<PasswordCheck>(request, std::move(rows), errorText);
+            *ctx.offLane =
+                std::make_unique<PasswordCheck>(throttle, request, std::move(rows), errorText);
             return;
         }
         CheckPasswords(rows, request.password);
         DecideLogin(ctx, request, rows, reply, repertory, errorText);
     }
-    EndLogin(ctx, request, reply, errorText, true);
+    EndLogin(ctx, throttle, request, reply, errorText, true);
 }
 
 }  // namespace core

@@ -16,9 +16,28 @@
 
 namespace core {
 
-// repertory receives the user's warehouse id (0 when not read).
-void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-                       int32_t& repertory, mox::String_T& errorText);
+class LoginThrottle;
+
+// repertory receives the user's warehouse id (0 when not read). throttle is
+// the server's count of failed logins; none: logins are not limited.
+void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
+                       KV_Login_Reply& reply, int32_t& repertory, mox::String_T& errorText);
+
+// Command 2's family, built by the host with the count of failed logins that
+// every lane shares.
+class LoginHandler {
+public:
+    explicit LoginHandler(LoginThrottle* throttle) : throttle_(throttle) {}
+
+    void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request,
+                           KV_Login_Reply& reply, int32_t& repertory,
+                           mox::String_T& errorText) const {
+        core::CheckLoginMessage(ctx, throttle_, request, reply, repertory, errorText);
+    }
+
+private:
+    LoginThrottle* const throttle_;
+};
 
 // Whether two times agree in their local year, month, day and hour; minutes
 // and seconds do not matter.

@@ -6,12 +6,19 @@
 //   Handle<5, &refdata::HandleGoodsTable>(),
 //
 // The handler's parameters must be the command's message types (checked at
-// compile time). A row whose handler is still to come:
+// compile time). A handler that needs more than the context (options, a
+// shared lock, a sender) is a const member function of its family's object,
+// which the host builds and lists in HandlerObjects:
+//
+//   Handle<14, &stock::Handlers::StockQuery>(),
+//
+// A row whose handler is still to come:
 //
 //   NotYetBuilt<9>(),
 //
-// Handler shapes (errorText is the dispatcher's error text, copied into the
-// reply's error text field afterwards):
+// Handler shapes, for a free function and the same for a const member
+// (errorText is the dispatcher's error text, copied into the reply's error
+// text field afterwards):
 //   common   void (CommandContext&, const Req&, Reply&, mox::String_T& errorText)
 //   no error void (CommandContext&, const Req&, Reply&)              (reply without error text)
 //   no req.  void (CommandContext&, Reply&, mox::String_T& errorText) (command without request)
@@ -24,12 +31,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "core/CommandContext.h"
 #include "core/OffLaneWork.h"
+#include "core/HandlerObjects.h"
 #include "mox/Log.h"
 #include "mox/String.h"
 #include "protocol/CommandMessages.h"
@@ -52,6 +61,9 @@ struct CommandCall {
         : ctx(context), request(requestBytes), errorText(preset) {}
 
     CommandContext& ctx;
+    // Where a member handler's object is found; none: the row's handler must
+    // be a free function.
+    const HandlerObjects* objects = nullptr;
     std::string_view request;  // the request message's bytes
     mox::String_T errorText;   // preset from the row
     // Set: the handler does not run; the reply carries this error text (a
@@ -81,6 +93,8 @@ struct CommandBinding {
     std::string_view requestType;  // message class name; "" when there is none
     std::string_view replyType;    // "" when nothing is sent back
     RunFn run;                     // nullptr: not yet built
+    // HandlerObjects::KeyOf the handler's family; nullptr for a free function.
+    const void* (*family)() = nullptr;
 };
 
 struct CommandRow {
@@ -94,6 +108,44 @@ struct CommandRow {
 };
 
 namespace detail {
+
+// A handler as the shapes above see it: the function type without the
+// object, and the object's family (void for a free function).
+template <class F>
+struct HandlerShape;
+template <class... A>
+struct HandlerShape<void (*)(A...)> {
+    using Plain = void (*)(A...);
+    using Family = void;
+};
+template <class H, class... A>
+struct HandlerShape<void (H::*)(A...) const> {
+    using Plain = void (*)(A...);
+    using Family = H;
+};
+
+template <auto Fn>
+using FamilyOf = typename HandlerShape<decltype(Fn)>::Family;
+
+template <auto Fn>
+constexpr auto FamilyKey() -> const void* (*)() {
+    if constexpr (std::is_void_v<FamilyOf<Fn>>) {
+        return nullptr;
+    } else {
+        return &HandlerObjects::KeyOf<FamilyOf<Fn>>;
+    }
+}
+
+template <auto Fn, class... A>
+void Invoke(CommandCall& call, A&... args) {
+    if constexpr (std::is_void_v<FamilyOf<Fn>>) {
+        Fn(call.ctx, args...);
+    } else {
+        if (!call.objects)
+            throw std::logic_error("a member handler ran without the handler objects");
+        (call.objects->Get<FamilyOf<Fn>>().*Fn)(call.ctx, args...);
+    }
+}
 
 // False when a text of the request is not valid UTF-8 or holds a zero byte:
 // errorText then says so and the handler must not run.
@@ -136,7 +188,7 @@ void RunCommon(const CommandRow& row, CommandCall& call) {
     Req req;
     Reply reply;
     if (LogAndDecode(row, call, req))
-        Fn(call.ctx, req, reply, call.errorText);
+        Invoke<Fn>(call, req, reply, call.errorText);
     FinishReply(call, reply);
 }
 
@@ -147,7 +199,7 @@ void RunWithoutErrorText(const CommandRow& row, CommandCall& call) {
     // Such a reply has no place for an error text: a request with an invalid
     // text is answered with the reply's defaults.
     if (LogAndDecode(row, call, req))
-        Fn(call.ctx, req, reply);
+        Invoke<Fn>(call, req, reply);
     call.reply = wire::Encode(reply);
     call.hasReply = true;
 }
@@ -159,7 +211,7 @@ void RunWithoutRequest(const CommandRow& row, CommandCall& call) {
         call.errorText = call.refusal;
     } else {
         mox::Log::message("%s", row.logText);
-        Fn(call.ctx, reply, call.errorText);
+        Invoke<Fn>(call, reply, call.errorText);
     }
     FinishReply(call, reply);
 }
@@ -168,7 +220,7 @@ template <auto Fn, class Notice>
 void RunNotice(const CommandRow& row, CommandCall& call) {
     Notice notice;
     if (LogAndDecode(row, call, notice))
-        Fn(call.ctx, notice);
+        Invoke<Fn>(call, notice);
 }
 
 // What the dispatcher records of a login, and its reply; also the end of a
@@ -189,7 +241,7 @@ void RunLogin(const CommandRow& row, CommandCall& call) {
         return;
     }
     int32_t repertory = 0;
-    Fn(call.ctx, req, reply, repertory, call.errorText);
+    Invoke<Fn>(call, req, reply, repertory, call.errorText);
     // Handed off: the work's Finish ends the call.
     if (!call.offLane)
         FinishLogin(call, req, reply, repertory);
@@ -197,24 +249,24 @@ void RunLogin(const CommandRow& row, CommandCall& call) {
 
 template <auto Fn, class Req, class Reply>
 constexpr CommandBinding Bind(void (*)(CommandContext&, const Req&, Reply&, mox::String_T&)) {
-    return {Req::kName, Reply::kName, &RunCommon<Fn, Req, Reply>};
+    return {Req::kName, Reply::kName, &RunCommon<Fn, Req, Reply>, FamilyKey<Fn>()};
 }
 template <auto Fn, class Req, class Reply>
 constexpr CommandBinding Bind(void (*)(CommandContext&, const Req&, Reply&)) {
-    return {Req::kName, Reply::kName, &RunWithoutErrorText<Fn, Req, Reply>};
+    return {Req::kName, Reply::kName, &RunWithoutErrorText<Fn, Req, Reply>, FamilyKey<Fn>()};
 }
 template <auto Fn, class Reply>
 constexpr CommandBinding Bind(void (*)(CommandContext&, Reply&, mox::String_T&)) {
-    return {"", Reply::kName, &RunWithoutRequest<Fn, Reply>};
+    return {"", Reply::kName, &RunWithoutRequest<Fn, Reply>, FamilyKey<Fn>()};
 }
 template <auto Fn, class Notice>
 constexpr CommandBinding Bind(void (*)(CommandContext&, const Notice&)) {
-    return {Notice::kName, "", &RunNotice<Fn, Notice>};
+    return {Notice::kName, "", &RunNotice<Fn, Notice>, FamilyKey<Fn>()};
 }
 template <auto Fn, class Req, class Reply>
 constexpr CommandBinding Bind(void (*)(CommandContext&, const Req&, Reply&, int32_t&,
                                        mox::String_T&)) {
-    return {Req::kName, Reply::kName, &RunLogin<Fn, Req, Reply>};
+    return {Req::kName, Reply::kName, &RunLogin<Fn, Req, Reply>, FamilyKey<Fn>()};
 }
 
 }  // namespace detail
@@ -222,7 +274,7 @@ constexpr CommandBinding Bind(void (*)(CommandContext&, const Req&, Reply&, int3
 // The binding of a handler alone, for rows made by hand (tests).
 template <auto Fn>
 constexpr CommandBinding Bind() {
-    return detail::Bind<Fn>(Fn);
+    return detail::Bind<Fn>(typename detail::HandlerShape<decltype(Fn)>::Plain{});
 }
 
 template <class M>

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "core/LoggedInUsers.h"
@@ -30,32 +32,30 @@ constexpr const char* kRequestTooLarge = "请求过大";
 
 Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
                        LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
-                       PushReply pushReply, ShipmentTextSender* texts)
+                       PushReply pushReply, const core::HandlerObjects* objects)
     : table_(table),
       db_(db),
       users_(users),
       refs_(refs),
       paths_(std::move(paths)),
       pushReply_(std::move(pushReply)),
-      texts_(texts),
+      objects_(objects),
       stats_(table) {
     assert(std::is_sorted(table_.begin(), table_.end(),
                           [](const auto& a, const auto& b) { return a.id < b.id; }));
+    // Found at start-up rather than by the first request of the command.
+    for (const core::CommandRow& row : table_) {
+        if (!row.built() || !row.binding.family)
+            continue;
+        if (!objects_ || !objects_->Has(row.binding.family()))
+            throw std::invalid_argument("the handler object of command " + std::to_string(row.id) +
+                                        " was not built");
+    }
 }
 
 CommandContext Dispatcher::contextFor(const ConnectionPtr& connection) {
-    CommandContext ctx{db_,
-                       users_,
-                       refs_,
-                       paths_,
-                       connection->connectionNumber(),
-                       texts_,
-                       &stockCorrections_,
-                       connection->peerAddress(),
-                       locks_};
-    ctx.loginThrottle = loginThrottle_;
-    ctx.importBatchRows = importBatchRows_;
-    return ctx;
+    return CommandContext{db_,   users_, refs_, paths_, connection->connectionNumber(),
+                          connection->peerAddress()};
 }
 
 std::shared_ptr<Dispatcher::HandedOff> Dispatcher::DispatchCommand(
@@ -97,6 +97,7 @@ std::shared_ptr<Dispatcher::HandedOff> Dispatcher::DispatchCommand(
         core::CommandCall call{ctx, request->packager, row->presetErrorText};
         if (handOff_)
             ctx.offLane = &call.offLane;
+        call.objects = objects_;
         if (request->oversizedBytes > 0)
             call.refusal = kRequestTooLarge;
         else
@@ -124,6 +125,7 @@ void Dispatcher::Resume(HandedOff& rest, const mox::SharedPtr<CCmdKorvaneRequest
     mox::LogBudget::Scope budget(loggedIn ? nullptr : logBudget_, connectionNumber);
     CommandContext ctx = contextFor(connection);
     core::CommandCall call{ctx, request->packager, rest.row->presetErrorText};
+    call.objects = objects_;
     rest.work->Finish(call);
     finishCall(*rest.row, call, connection, rest.started, budget);
     mox::Log::warning("结束查询：%s \n", mox::Time::now().convertToString(false).c_str());

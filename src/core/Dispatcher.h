@@ -17,6 +17,7 @@
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
 #include "core/CommandStats.h"
+#include "core/HandlerObjects.h"
 #include "mox/LogBudget.h"
 #include "mox/LogThrottle.h"
 #include "net/ClientConnection.h"
@@ -39,26 +40,16 @@ public:
     using PushReply = std::function<void(ReplyEntry)>;
 
     // table: the commands, sorted by id; it must outlive the dispatcher, and
-    // so must texts, where the shipment texts go (none: they are not sent).
+    // so must objects, where the rows with a member handler find its object
+    // (none: every handler of the table is a free function). Throws
+    // std::invalid_argument when a row names a family objects lacks.
     Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
                LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
-               PushReply pushReply, ShipmentTextSender* texts = nullptr);
+               PushReply pushReply, const core::HandlerObjects* objects = nullptr);
 
-    // The stock corrections of the settings, for every command after this.
-    void SetStockCorrections(StockCorrections corrections) {
-        stockCorrections_ = std::move(corrections);
-    }
-    // The count of failed logins the login consults; it must outlive the
-    // dispatcher. None: logins are not limited.
-    void SetLoginThrottle(core::LoginThrottle* throttle) { loginThrottle_ = throttle; }
     // Every line of a command of a connection without a login goes under
     // this budget (shared by the lanes); none: no budget.
     void SetLogBudget(mox::LogBudget* budget) { logBudget_ = budget; }
-
-    // Orders an import stores per transaction, for every command after this.
-    void SetImportBatchRows(std::size_t rows) { importBatchRows_ = rows; }
-    // The server's serial locks, put into every command's context.
-    void SetSerialLocks(core::SerialLocks* locks) { locks_ = locks; }
 
     // Handlers may hand work off the lanes (core/OffLaneWork.h) from now on;
     // whoever runs the dispatcher then runs that work and calls Resume.
@@ -101,13 +92,9 @@ private:
     LoggedInUsers& users_;
     core::ReferenceCaches& refs_;
     const ServerPaths paths_;
-    StockCorrections stockCorrections_;
-    std::size_t importBatchRows_ = 1000;
     PushReply pushReply_;
-    ShipmentTextSender* texts_;
-    core::LoginThrottle* loginThrottle_ = nullptr;
+    const core::HandlerObjects* objects_;
     mox::LogBudget* logBudget_ = nullptr;
-    core::SerialLocks* locks_ = nullptr;
     bool handOff_ = false;
     mox::LogThrottle refusedBeforeLogin_;
     mutable mox::Mutex statsLock_;

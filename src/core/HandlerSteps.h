@@ -13,11 +13,12 @@
 #include "db/Ado.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/String.h"
+#include "protocol/Outcomes.h"
 
 namespace core {
 
 inline constexpr const char* kConnectionFailed = "数据库连接失败";
-inline constexpr const char* kNotPermitted = "1";
+inline constexpr const char* kNotPermitted = wire::outcome::kNotPermitted;
 
 // Connection test, stop variant: false (errorText "数据库连接失败", logged)
 // when the connection is unusable; one found down is reopened first, at most

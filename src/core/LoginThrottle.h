@@ -39,7 +39,8 @@ struct LoginThrottleOptions {
     static constexpr unsigned kFailuresBeforeDelay = 5;
 
     std::chrono::milliseconds quietTime = std::chrono::minutes(1);
-    std::chrono::milliseconds firstDelay = std::chrono::seconds(1);
+    // Korvane Server/FailedLoginDelayMs, as the host gives it.
+    std::chrono::milliseconds firstDelay{0};
     std::chrono::milliseconds maxDelay = std::chrono::minutes(1);  // below firstDelay: firstDelay
     std::size_t maxTracked = 4096;                                 // addresses, and accounts, each
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The text message that tells a consignee that a parcel is on its way. The
-// order handlers decide what it says; the notification subsystem sends it.
-// Handlers only hand a message over and never wait for the network.
+// order handlers decide what it says (and hand it to their
+// orders::ShipmentTextSender); the notification subsystem sends it. Both
+// read this one shape, so it lies below them.
 
 #include "mox/String.h"
 
@@ -18,13 +19,4 @@ struct ShipmentText {
     mox::String_T expressCompany;
     mox::String_T expressNumber;
     mox::String_T receiver;
-};
-
-// Thread contract: Send and SignName are called on the service thread;
-// Send returns at once.
-class ShipmentTextSender {
-public:
-    virtual ~ShipmentTextSender() = default;
-    virtual mox::String_T SignName() const = 0;
-    virtual void Send(ShipmentText text) = 0;
 };

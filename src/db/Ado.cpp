@@ -150,7 +150,7 @@ bool AdoDatabase::open(const String_T& connectionText) {
     std::string shown = db::redactConnectionText(connectionText);
     db::ConnectionSpec spec;
     try {
-        spec = db::specFromConnectionText(connectionText);
+        spec = db::specFromConnectionText(connectionText, kInitStringBase);
     } catch (const db::DataLinkError& e) {
         Log::error("_Connection.Open(%s): %s%s", shown.c_str(), "Invalid connection description. ",
                    e.reason.c_str());

@@ -95,8 +95,11 @@ public:
     explicit AdoDatabase(uint32_t boundThreadId);
     virtual ~AdoDatabase();
 
-    // connectionText: "File Name=<path of a data-link file>".
+    // connectionText: "File Name=<path of a data-link file>", or an init
+    // string itself (tools and tests), whose relative SQLite file is taken
+    // from the current directory.
     bool open(const String_T& connectionText);
+    static constexpr const char* kInitStringBase = ".";
     void close();
     bool isInvalid();
     // Whether the connection was usable when last seen, without asking the
@@ -113,8 +116,8 @@ public:
     // How the last failed execute left the connection.
     db::Failure lastFailure() const { return lastFailure_; }
 
-    // Longest a statement may take, in ms (0: no limit); applies from the
-    // next open.
+    // Longest a statement may take, in ms (0, until this is called: no
+    // limit); applies from the next open.
     void setStatementTimeout(unsigned milliseconds) { statementTimeoutMs_ = milliseconds; }
     // The zone names a PostgreSQL session tries for its date-times, best
     // first (db::ConnectionSpec::sessionTimeZones); applies from the next open.
@@ -148,7 +151,7 @@ private:
     const db::Dialect* dialect_;
     std::vector<std::string> secrets_;  // never part of a message
     db::Failure lastFailure_{};
-    unsigned statementTimeoutMs_ = 30000;
+    unsigned statementTimeoutMs_ = 0;
     std::vector<std::string> sessionTimeZones_;
     std::string driverText_;
     unsigned busyTimeoutMs_ = 0;

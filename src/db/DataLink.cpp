@@ -305,7 +305,8 @@ ConnectionSpec readDataLinkFile(const std::string& path) {
     }
 }
 
-ConnectionSpec specFromConnectionText(const std::string& connectionText) {
+ConnectionSpec specFromConnectionText(const std::string& connectionText,
+                                      const std::string& baseDirectory) {
     static constexpr std::string_view kFileName = "File Name=";
     std::string text = trimmed(connectionText);
     if (startsWithNoCase(text, kFileName)) {
@@ -315,7 +316,7 @@ ConnectionSpec specFromConnectionText(const std::string& connectionText) {
             path = path.substr(1, path.size() - 2);
         return readDataLinkFile(path);
     }
-    return specFromProperties(parseInitString(text), CMOXUtility::GetWorkPath());
+    return specFromProperties(parseInitString(text), baseDirectory);
 }
 
 std::string redact(const std::string& text, const std::vector<std::string>& secrets) {

@@ -60,8 +60,11 @@ ConnectionSpec specFromProperties(const InitProperties& props, const std::string
 ConnectionSpec readDataLinkFile(const std::string& path);
 
 // A connection text as the session receives it: "File Name=<path>" names a
-// data-link file; anything else is taken as an init string itself.
-ConnectionSpec specFromConnectionText(const std::string& connectionText);
+// data-link file (a relative SQLite file is taken from the file's folder);
+// anything else is taken as an init string itself, whose relative SQLite
+// file is taken from baseDirectory.
+ConnectionSpec specFromConnectionText(const std::string& connectionText,
+                                      const std::string& baseDirectory);
 // The text with the values of password keys replaced, for log lines.
 std::string redactConnectionText(const std::string& connectionText);
 // text with every occurrence of a secret hidden: each run of hidden bytes

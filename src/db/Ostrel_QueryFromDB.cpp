@@ -98,7 +98,8 @@ Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, 
     // Statements built before the first open should already use the right
     // dialect; a file that cannot be read now is reported by open later.
     try {
-        setExpectedDialect(db::dialectFor(db::specFromConnectionText(connectionText_).flavor));
+        setExpectedDialect(
+            db::dialectFor(db::specFromConnectionText(connectionText_, kInitStringBase).flavor));
     } catch (const db::DataLinkError&) {
     }
 }

@@ -58,15 +58,16 @@ public:
     struct Options {
         std::string dataLinkPath;            // Database/Ostrel, resolved
         uint32_t reattemptMilliseconds = 0;  // Database/ReattemptTime
-        // Database/StatementTimeoutMs: longest a statement may take; 0 for
-        // no limit (db/Ado.h, setStatementTimeout).
-        uint32_t statementTimeoutMilliseconds = 30000;
+        // Database/StatementTimeoutMs, as the host gives it: longest a
+        // statement may take; 0 for no limit (db/Ado.h, setStatementTimeout).
+        uint32_t statementTimeoutMilliseconds = 0;
         // PostgreSQL: the process's local time zone, named as the host found
         // it (db/Ado.h, setSessionTimeZones); empty keeps the server's.
         std::vector<std::string> sessionTimeZones{};
-        // Database/BusyTimeoutMs: SQLite, longest a write waits for the
-        // write lock of another session (another lane's).
-        uint32_t busyTimeoutMilliseconds = 5000;
+        // Database/BusyTimeoutMs, as the host gives it: SQLite, longest a
+        // write waits for the write lock of another session (another
+        // lane's); 0: the statement time-out.
+        uint32_t busyTimeoutMilliseconds = 0;
         // The one-time start-up lines of the first tick; one session of the
         // server writes them.
         bool announceStartup = true;

@@ -9,11 +9,10 @@
 #include "core/CheckVersion.h"
 #include "core/LoggedInUsers.h"
 #include "notify/MailAndNotices.h"
-#include "refdata/BaseInformation.h"
-#include "orders/OrderImport.h"
+#include "orders/OrderHandlers.h"
 #include "orders/OrderQueries.h"
-#include "orders/ShipOrder.h"
 #include "orders/StateChanges.h"
+#include "refdata/BaseInformation.h"
 #include "refdata/MappingTables.h"
 #include "refdata/MasterData.h"
 #include "refdata/TaobaoOrders.h"
@@ -22,7 +21,7 @@
 #include "stock/Reissues.h"
 #include "stock/Reprints.h"
 #include "stock/Returns.h"
-#include "stock/StockOverview.h"
+#include "stock/StockHandlers.h"
 #include "stock/WarehouseStock.h"
 
 namespace host {
@@ -38,12 +37,14 @@ void ReleasePrintLockNotice(CommandContext& ctx, const KV_PrintFreeLock_Notice& 
 }
 
 // One row per command: its id and its handler; the rest is the protocol's.
+// A handler that needs more than the context is a member of its family's
+// object (host/CommandHandlers.h), which the lanes are given with the table.
 // A command of the protocol's list may stand here as NotYetBuilt<Id>() while
 // its handler is missing; it is then treated like an id that is not a
 // command (start and end warnings only, no message line, no reply).
 // clang-format off
 constexpr CommandRow kRows[] = {
-    Handle<2, &CheckLoginMessage>(),
+    Handle<2, &LoginHandler::CheckLoginMessage>(),
     Handle<3, &CheckVersion>(),
     Handle<4, &refdata::HandleBaseInformation>(),
     Handle<5, &refdata::HandleGoodsTable>(),
@@ -54,26 +55,26 @@ constexpr CommandRow kRows[] = {
     Handle<10, &stock::HandleStock>(),
     Handle<11, &stock::ReadStockExpend>(),
     Handle<12, &stock::HandleStockExpend>(),
-    Handle<14, &stock::StockQuery>(),
+    Handle<14, &stock::Handlers::StockQuery>(),
     Handle<15, &stock::ReadRepertoryQuery>(),
     Handle<16, &orders::ReadWaitForSend>(),
     Handle<17, &orders::ReadSent>(),
     Handle<18, &orders::ReadThirdSent>(),
-    Handle<19, &orders::HandleState>(),
+    Handle<19, &orders::Handlers::HandleState>(),
     Handle<20, &orders::DropWaitingOrder>(),
     Handle<21, &orders::RestoreDroppedOrder>(),
-    Handle<22, &orders::SetStateThirdSent>(),
+    Handle<22, &orders::Handlers::SetStateThirdSent>(),
     Handle<23, &orders::ReadDropGoods>(),
     Handle<24, &stock::ReadReturnGoods>(),
     Handle<25, &stock::ReadReissue>(),
     Handle<26, &stock::HandleReturnGoods>(),
-    Handle<27, &stock::HandleReissue>(),
+    Handle<27, &stock::Handlers::HandleReissue>(),
     Handle<28, &orders::HandSentExpressNumber>(),
     Handle<29, &stock::CheckReissue>(),
     Handle<30, &orders::CheckSentOrder>(),
     Handle<31, &stock::CheckReturnGoods>(),
     Handle<32, &stock::ReadReissueData>(),
-    Handle<33, &orders::ImportOrder>(),
+    Handle<33, &orders::Handlers::ImportOrder>(),
     Handle<34, &stock::PrintLockCheck>(),
     Handle<35, &ReleasePrintLockNotice>(),
     Handle<36, &AspNetPrint>(),

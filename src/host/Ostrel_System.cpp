@@ -5,7 +5,9 @@
 #include "core/ReferenceCaches.h"
 #include "db/Dialect.h"
 #include "db/Ostrel_QueryFromDB.h"
+#include "host/CommandHandlers.h"
 #include "host/CommandTable.h"
+#include "host/MnsShipmentTexts.h"
 #include "host/ServerOptions.h"
 #include "host/ServiceLanes.h"
 #include "host/StatusFeed.h"
@@ -39,7 +41,7 @@ Ostrel_System::~Ostrel_System() {
 bool Ostrel_System::init() {
     if (!mox::ServiceSystem::init())
         return false;
-    Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, CMOXUtility::GetWorkPath());
+    Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, GetWorkPath());
     // Opened by the snapshot when it runs; the lanes' sessions say that the
     // server started.
     dbOptions.announceStartup = false;
@@ -83,14 +85,18 @@ void Ostrel_System::publishStatus(bool now) {
 bool Ostrel_System::startNetwork() {
     net_ = std::make_shared<Ostrel_NetSystem>(NetOptionsFrom(settings_));
     Ostrel_NetSystem* net = net_.get();
-    ServiceLanes::Options options = LanesOptionsFrom(settings_, CMOXUtility::GetWorkPath());
+    if (notify::MnsTextSender* texts = shipmentTexts())
+        textsForOrders_ = std::make_unique<host::MnsShipmentTexts>(*texts);
+    handlers_ = std::make_unique<host::CommandHandlers>(
+        host::CommandHandlers::Needs{StockOptionsFrom(settings_), OrdersOptionsFrom(settings_),
+                                     serialLocks_, loginThrottle_.get(), textsForOrders_.get()});
+    ServiceLanes::Options options = LanesOptionsFrom(settings_, GetWorkPath());
     options.table = host::CommandTable();
     options.paths = paths_;
-    options.loginThrottle = loginThrottle_.get();
+    options.handlers = &handlers_->objects();
     lanes_ = std::make_unique<ServiceLanes>(
         std::move(options), net_->receiveQueue(),
-        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, *users_, serialLocks_,
-        shipmentTexts());
+        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, *users_);
     lanes_->Start();
     // A listening socket that fails to open is logged and tried again by the
     // network system; the service runs meanwhile without clients.
@@ -137,8 +143,7 @@ notify::MnsTextSender* Ostrel_System::shipmentTexts() const {
 
 void Ostrel_System::SaveRepertoryQuery() {
     mox::MutexLock lock(serialLocks_.snapshot);
-    CommandContext ctx{*snapshotDb_, *users_, *snapshotRefs_, paths_, 0, nullptr};
-    ctx.locks = &serialLocks_;
+    CommandContext ctx{*snapshotDb_, *users_, *snapshotRefs_, paths_, 0};
     lastStockSnapshotOk_ = stock::SaveRepertoryQuery(ctx, snapshot_.clock());
     lastStockSnapshotAt_ = static_cast<int64_t>(std::time(nullptr));
 }

@@ -14,7 +14,7 @@
 //
 // The settings are read once, before the system is made; this is the one
 // place that turns them into the options of the network system, the
-// database sessions and the handlers' paths.
+// database sessions, the handler families and the handlers' paths.
 //
 // Thread contract: constructed on any thread; init(), onTick() and exit() run
 // on the service thread (the thread that calls run/load/start).
@@ -44,6 +44,10 @@ class LoginThrottle;
 namespace status {
 class StatusServer;
 }
+namespace host {
+class CommandHandlers;
+class MnsShipmentTexts;
+}  // namespace host
 
 class Ostrel_System : public mox::ServiceSystem {
 public:
@@ -92,6 +96,10 @@ private:
     std::string databaseProvider_;
     // The shipment texts' own sender thread; outlives the lanes.
     std::unique_ptr<notify::MnsTextSender> texts_;
+    // texts_ as the order handlers see it; none while [Sms] is incomplete.
+    std::unique_ptr<host::MnsShipmentTexts> textsForOrders_;
+    // The handler families the command table names; outlive the lanes.
+    std::unique_ptr<host::CommandHandlers> handlers_;
     std::unique_ptr<ServiceLanes> lanes_;
     mox::SharedPtr<mox::Yield> yield_;
     mox::SharedPtr<Ostrel_NetSystem> net_;

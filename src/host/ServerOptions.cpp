@@ -5,33 +5,42 @@
 #include "db/DataLink.h"
 #include "db/DriverText.h"
 #include "host/LocalTimeZone.h"
+#include "mox/Log.h"
+
+uint32_t PositiveLimitFromSetting(const char* key, int value, int fallback) {
+    if (value > 0)
+        return static_cast<uint32_t>(value);
+    // Read as unsigned, a negative value would lift the limit altogether.
+    mox::Log::warning("%s %d is not a positive number; using %u", key, value,
+                      static_cast<uint32_t>(fallback));
+    return static_cast<uint32_t>(fallback);
+}
+
+uint32_t FrameLimitFromSetting(int value) {
+    return PositiveLimitFromSetting("MaxFrameBytes", value, SettingDefaults::maxFrameBytes);
+}
 
 Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
+    using D = SettingDefaults;
     Ostrel_NetSystem::Options options;
     options.address = settings.listenIp.empty() ? HostName() : std::string(settings.listenIp);
     options.port = static_cast<uint16_t>(settings.listenPort & 0xFFFF);
-    options.maxFrameBytes = Ostrel_NetSystem::FrameLimitFromSetting(settings.maxFrameBytes);
     // Nothing read is dropped any more: a full queue stops the reading, so
     // a queue that holds nothing would stop it for ever.
     options.receiveBound = std::max(settings.maxOfRecvCmdQueue, 1);
-    using Net = Ostrel_NetSystem;
-    options.maxFrameBytesBeforeLogin =
-        Net::PositiveLimitFromSetting("MaxFrameBytesBeforeLogin", settings.maxFrameBytesBeforeLogin,
-                                      Net::kDefaultMaxFrameBytesBeforeLogin);
-    options.maxBufferedBytes =
-        Net::PositiveLimitFromSetting("MaxBufferedBytes", settings.maxBufferedBytes,
-                                      static_cast<uint32_t>(Net::kDefaultMaxBufferedBytes));
-    options.frameTimeoutMilliseconds =
-        uint64_t{Net::PositiveLimitFromSetting("FrameTimeoutSeconds", settings.frameTimeoutSeconds,
-                                               Net::kDefaultFrameTimeoutSeconds)} *
-        1000u;
-    options.maxInFlightPerConnection =
-        Net::PositiveLimitFromSetting("MaxInFlightPerConnection", settings.maxInFlightPerConnection,
-                                      Net::kDefaultMaxInFlightPerConnection);
-    options.maxInFlightBeforeLogin =
-        Net::PositiveLimitFromSetting("MaxInFlightBeforeLogin", settings.maxInFlightBeforeLogin,
-                                      Net::kDefaultMaxInFlightBeforeLogin);
-    options.peerSecret = settings.peerSecret;
+    ConnectionLimits& limits = options.limits;
+    limits.maxFrameBytes = FrameLimitFromSetting(settings.maxFrameBytes);
+    limits.maxFrameBytesBeforeLogin = PositiveLimitFromSetting(
+        "MaxFrameBytesBeforeLogin", settings.maxFrameBytesBeforeLogin, D::maxFrameBytesBeforeLogin);
+    limits.maxBufferedBytes = PositiveLimitFromSetting(
+        "MaxBufferedBytes", settings.maxBufferedBytes, D::maxBufferedBytes);
+    limits.frameTimeout = std::chrono::seconds(PositiveLimitFromSetting(
+        "FrameTimeoutSeconds", settings.frameTimeoutSeconds, D::frameTimeoutSeconds));
+    limits.maxInFlight = PositiveLimitFromSetting(
+        "MaxInFlightPerConnection", settings.maxInFlightPerConnection, D::maxInFlightPerConnection);
+    limits.maxInFlightBeforeLogin = PositiveLimitFromSetting(
+        "MaxInFlightBeforeLogin", settings.maxInFlightBeforeLogin, D::maxInFlightBeforeLogin);
+    limits.peerSecret = settings.peerSecret;
     return options;
 }
 
@@ -54,9 +63,15 @@ ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
     options.count = std::max(settings.serviceLanes, 1);
     options.passwordCheckThreads = std::max(settings.passwordCheckThreads, 0);
     options.db = DbOptionsFrom(settings, workDirectory);
-    options.corrections = settings.stockCorrections;
-    options.importBatchRows = static_cast<std::size_t>(std::max(settings.importBatchRows, 1));
     return options;
+}
+
+stock::Options StockOptionsFrom(const ServerSettings& settings) {
+    return {settings.stockCorrections};
+}
+
+orders::Options OrdersOptionsFrom(const ServerSettings& settings) {
+    return {static_cast<std::size_t>(std::max(settings.importBatchRows, 1))};
 }
 
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings) {
@@ -104,9 +119,8 @@ mox::DailyLogOptions LogOptionsFrom(const ServerSettings& settings,
 
 core::LoginThrottleOptions LoginThrottleOptionsFrom(const ServerSettings& settings) {
     core::LoginThrottleOptions options;
-    options.firstDelay = std::chrono::milliseconds(Ostrel_NetSystem::PositiveLimitFromSetting(
-        "FailedLoginDelayMs", settings.failedLoginDelayMs,
-        static_cast<uint32_t>(options.firstDelay.count())));
+    options.firstDelay = std::chrono::milliseconds(PositiveLimitFromSetting(
+        "FailedLoginDelayMs", settings.failedLoginDelayMs, SettingDefaults::failedLoginDelayMs));
     return options;
 }
 

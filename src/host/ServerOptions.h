@@ -13,8 +13,16 @@
 #include "mox/DailyLogFile.h"
 #include "net/Ostrel_NetSystem.h"
 #include "notify/MnsMessage.h"
+#include "orders/OrderHandlers.h"
 #include "status/StatusServer.h"
+#include "stock/StockOptions.h"
 
+// The value of a limit whose setting must be positive: the value itself
+// when it is, otherwise fallback (the setting's default), with a warning
+// naming key.
+uint32_t PositiveLimitFromSetting(const char* key, int value, int fallback);
+// That rule for Korvane Server/MaxFrameBytes.
+uint32_t FrameLimitFromSetting(int value);
 // IP missing or empty means the host name; Port is 1 to 65535 (the start
 // refuses any other, RefusedSettings); a MaxFrameBytes that is not positive gives the framework's
 // limit, and so does any other limit that is not positive give its default.
@@ -22,10 +30,14 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
 Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
                                           const std::string& workDirectory);
-// The lanes' count (below 1 taken as 1), their sessions' options and the
-// stock corrections; the caller adds the command table and the paths.
+// The lanes' count (below 1 taken as 1) and their sessions' options; the
+// caller adds the command table, its handler objects and the paths.
 ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
                                        const std::string& workDirectory);
+// The stock corrections.
+stock::Options StockOptionsFrom(const ServerSettings& settings);
+// An ImportBatchRows below 1 is taken as 1.
+orders::Options OrdersOptionsFrom(const ServerSettings& settings);
 // A time-out below 1 second is taken as 1; a negative queue limit as 0.
 notify::MnsOptions MnsOptionsFrom(const ServerSettings& settings);
 // The keys of [Sms] a text message needs that are empty, joined as

@@ -35,14 +35,11 @@ struct ServiceLanes::Lane {
 };
 
 ServiceLanes::ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply,
-                           LoggedInUsers& users, core::SerialLocks& locks,
-                           ShipmentTextSender* texts)
+                           LoggedInUsers& users)
     : options_(std::move(options)),
       queue_(queue),
       pushReply_(std::move(pushReply)),
       users_(users),
-      locks_(locks),
-      texts_(texts),
       ended_(options_.table) {
     const int count = std::max(options_.count, 1);
     for (int i = 0; i < count; ++i) {
@@ -91,12 +88,8 @@ void ServiceLanes::run(Lane& lane) {
     mox::SharedPtr<CCmdKorvaneReply> reply;
     Dispatcher dispatcher(
         options_.table, db, users_, refs, options_.paths,
-        [&reply](ReplyEntry entry) { reply = std::move(entry.envelope); }, texts_);
-    dispatcher.SetStockCorrections(options_.corrections);
-    dispatcher.SetSerialLocks(&locks_);
-    dispatcher.SetLoginThrottle(options_.loginThrottle);
+        [&reply](ReplyEntry entry) { reply = std::move(entry.envelope); }, options_.handlers);
     dispatcher.SetLogBudget(&logBudget_);
-    dispatcher.SetImportBatchRows(options_.importBatchRows);
     if (checks_)
         dispatcher.EnableHandOff();
     {

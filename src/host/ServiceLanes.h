@@ -31,6 +31,7 @@
 #include "core/CommandBinding.h"
 #include "core/CommandContext.h"
 #include "core/CommandStats.h"
+#include "core/HandlerObjects.h"
 #include "core/ReferenceCaches.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/LogBudget.h"
@@ -39,29 +40,24 @@
 
 class Dispatcher;
 namespace core {
-class LoginThrottle;
 class PasswordCheckPool;
 }  // namespace core
 class LoggedInUsers;
 class ReceiveQueue;
-class ShipmentTextSender;
 
 class ServiceLanes {
 public:
     struct Options {
-        int count = 8;  // Setting/ServiceLanes; below 1 taken as 1
+        int count = 1;  // Setting/ServiceLanes; below 1 taken as 1
         Ostrel_QueryFromDB::Options db;
         std::span<const core::CommandRow> table;
         ServerPaths paths;
-        StockCorrections corrections;
-        // Database/ImportBatchRows: orders an import stores per transaction.
-        std::size_t importBatchRows = 1000;
-        // Failed logins per address and account, shared by the lanes; none:
-        // logins are not limited.
-        core::LoginThrottle* loginThrottle = nullptr;
+        // The objects of the handler families the table names, shared by
+        // the lanes; they must outlive them.
+        const core::HandlerObjects* handlers = nullptr;
         // Setting/PasswordCheckThreads: threads that check passwords off the
         // lanes; 0 checks them on the lanes.
-        int passwordCheckThreads = 2;
+        int passwordCheckThreads = 0;
         // Between two database ticks of an idle lane.
         std::chrono::milliseconds tick{50};
     };
@@ -79,8 +75,7 @@ public:
         uint64_t failedOpens = 0;
     };
 
-    ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply, LoggedInUsers& users,
-                 core::SerialLocks& locks, ShipmentTextSender* texts);
+    ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply, LoggedInUsers& users);
     ~ServiceLanes();
     ServiceLanes(const ServiceLanes&) = delete;
     ServiceLanes& operator=(const ServiceLanes&) = delete;
@@ -112,8 +107,6 @@ private:
     ReceiveQueue& queue_;
     const PushReply pushReply_;
     LoggedInUsers& users_;
-    core::SerialLocks& locks_;
-    ShipmentTextSender* const texts_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     // None when passwords are checked on the lanes.
     std::unique_ptr<core::PasswordCheckPool> checks_;

@@ -197,12 +197,8 @@ bool ResolveServiceAccount(const std::string& serviceUser, const std::string& wo
 int InstallService(const std::string& serviceName, const std::string& serviceUser) {
     const std::string path = unitPath(serviceName);
     const std::string unitFile = UnitName(serviceName) + ".service";
-    ServiceUnit unit{serviceName,
-                     CMOXUtility::GetExecutablePath(),
-                     GetModuleDirectory(),
-                     CMOXUtility::GetWorkPath(),
-                     {},
-                     {}};
+    ServiceUnit unit{
+        serviceName, CMOXUtility::GetExecutablePath(), GetModuleDirectory(), GetWorkPath(), {}, {}};
     std::string error;
     if (!ResolveServiceAccount(serviceUser, unit.workDirectory, unit.user, unit.group, error)) {
         std::fprintf(stderr, "Could not install the service \"%s\": %s\n", serviceName.c_str(),

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -213,10 +214,32 @@ void readSetting(const std::string& iniPath, const char* section, const char* ke
     value = ReadIniIntFrom(iniPath, section, key, defaultValue);
 }
 void readSetting(const std::string& iniPath, const char* section, const char*, const char*,
-                 StockCorrections& value) {
+                 stock::StockCorrections& value) {
     value = ReadIniIntSectionFrom(iniPath, section);
 }
 }  // namespace
+
+namespace {
+void setDefault(const char* written, mox::String_T& value) {
+    value = written;
+}
+void setDefault(int written, int& value) {
+    value = written;
+}
+// A section of any keys has no entries by default.
+void setDefault(const char*, stock::StockCorrections& value) {
+    value.clear();
+}
+}  // namespace
+
+ServerSettings DefaultSettings() {
+    ServerSettings settings;
+#define KORVANE_SETTING_DEFAULT_VALUE(member, section, key, type, def, meaning) \
+    setDefault(SettingDefaults::member, settings.member);
+    KORVANE_SETTINGS(KORVANE_SETTING_DEFAULT_VALUE)
+#undef KORVANE_SETTING_DEFAULT_VALUE
+    return settings;
+}
 
 ServerSettings ReadSettings(const std::string& iniPath) {
     ServerSettings settings;
@@ -248,10 +271,10 @@ mox::String_T ReadIniStringIn(std::string_view iniText, const char* section, con
     return mox::String_T::cutCodePoints(value, kMaxTextCodePoints);
 }
 
-StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section) {
+stock::StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section) {
     struct Entries {
         const char* section;
-        StockCorrections entries;
+        stock::StockCorrections entries;
     } found{section, {}};
     parseText(
         iniText,
@@ -283,7 +306,7 @@ mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section,
     return ReadIniStringIn(fileText(iniPath), section, key, defaultValue);
 }
 
-StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
+stock::StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section) {
     return ReadIniIntSectionIn(fileText(iniPath), section);
 }
 
@@ -296,6 +319,15 @@ std::string GetModuleDirectory() {
     std::string exe = CMOXUtility::GetExecutablePath();
     auto slash = exe.rfind('/');
     return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+std::string GetWorkPath() {
+    if (const char* dir = std::getenv("KORVANE_WORKDIR"); dir && *dir) {
+        std::string d = dir;
+        while (d.size() > 1 && d.back() == '/') d.pop_back();
+        return d;
+    }
+    return GetModuleDirectory();
 }
 
 std::string DataLinkPathFor(const std::string& value, const std::string& workDirectory) {

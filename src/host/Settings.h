@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CommandContext.h"
 #include "mox/String.h"
 #include "protocol/Frame.h"
+#include "stock/StockOptions.h"
 
 // Every setting the server reads, one line each:
 //   X(member, section, key, type, default, meaning)
@@ -102,7 +102,16 @@
 namespace settings_detail {
 using Text = mox::String_T;
 using Integer = int;
-using Corrections = StockCorrections;
+using Corrections = stock::StockCorrections;
+// How the list writes a default of each type.
+template <class T>
+struct Written {
+    using Type = const char*;
+};
+template <>
+struct Written<int> {
+    using Type = int;
+};
 }  // namespace settings_detail
 
 // The values of every setting, as read from one INI file.
@@ -111,7 +120,21 @@ struct ServerSettings {
     settings_detail::type member;
     KORVANE_SETTINGS(KORVANE_SETTING_MEMBER)
 #undef KORVANE_SETTING_MEMBER
+    bool operator==(const ServerSettings&) const = default;
 };
+
+// The default of every setting as the list writes it, by member:
+// SettingDefaults::maxFrameBytesBeforeLogin is the one place that says
+// 65536. An option that falls back to a default takes it from here.
+struct SettingDefaults {
+#define KORVANE_SETTING_DEFAULT(member, section, key, kind, def, meaning) \
+    static constexpr settings_detail::Written<settings_detail::kind>::Type member = def;
+    KORVANE_SETTINGS(KORVANE_SETTING_DEFAULT)
+#undef KORVANE_SETTING_DEFAULT
+};
+
+// Every setting at its default: what a missing INI file gives.
+ServerSettings DefaultSettings();
 
 // One entry of the list, for documents and checks.
 struct SettingInfo {
@@ -142,7 +165,7 @@ mox::String_T ReadIniStringFrom(const std::string& iniPath, const char* section,
                                 const char* defaultValue);
 // Every key of a section with its integer value, in file order; the first
 // occurrence of a key (compared without case) wins.
-StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section);
+stock::StockCorrections ReadIniIntSectionFrom(const std::string& iniPath, const char* section);
 int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* key,
                    int defaultValue);
 // The same lookups over the bytes of an INI file already in memory: what the
@@ -150,11 +173,16 @@ int ReadIniIntFrom(const std::string& iniPath, const char* section, const char* 
 // missing file).
 mox::String_T ReadIniStringIn(std::string_view iniText, const char* section, const char* key,
                               const char* defaultValue);
-StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section);
+stock::StockCorrections ReadIniIntSectionIn(std::string_view iniText, const char* section);
 int ReadIniIntIn(std::string_view iniText, const char* section, const char* key, int defaultValue);
 
 // Directory of the executable, no trailing "/".
 std::string GetModuleDirectory();
+// The server's work directory, no trailing "/": the directory named by the
+// environment variable KORVANE_WORKDIR when set and non-empty, otherwise the
+// executable's directory. Logs, the instance lock and the data-link file
+// live here; the host hands it to the parts below.
+std::string GetWorkPath();
 
 // Path of the data-link file from the value of Database/Ostrel: a value that
 // starts with "/" or contains ":" is used unchanged, any other non-empty value

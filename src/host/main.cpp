@@ -44,13 +44,13 @@ int runServer(const ServerSettings& settings, bool asService) {
     // log of the one that runs.
     InstanceLock lock;
     std::string refusal;
-    if (!lock.Take(CMOXUtility::GetWorkPath(), refusal)) {
+    if (!lock.Take(GetWorkPath(), refusal)) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
         return kExitNotDone;
     }
     // First, so that a stop signal from here on is a clean shutdown.
     SignalWaiter signals;
-    mox::DailyLogOptions logOptions = LogOptionsFrom(settings, CMOXUtility::GetWorkPath());
+    mox::DailyLogOptions logOptions = LogOptionsFrom(settings, GetWorkPath());
     // Under the unit standard output goes to the journal, beside the daily
     // file: each line is written once unless someone watches a terminal or
     // Log/Stdout asks for both.

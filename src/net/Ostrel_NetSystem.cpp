@@ -81,18 +81,6 @@ Ostrel_NetSystem::~Ostrel_NetSystem() {
     keepRunning_.reset();
 }
 
-uint32_t Ostrel_NetSystem::FrameLimitFromSetting(int value) {
-    return PositiveLimitFromSetting("MaxFrameBytes", value, wire::kDefaultMaxFrameBytes);
-}
-
-uint32_t Ostrel_NetSystem::PositiveLimitFromSetting(const char* key, int value, uint32_t fallback) {
-    if (value > 0)
-        return static_cast<uint32_t>(value);
-    // Read as unsigned, a negative value would lift the limit altogether.
-    mox::Log::warning("%s %d is not a positive number; using %u", key, value, fallback);
-    return fallback;
-}
-
 std::size_t Ostrel_NetSystem::RequestBytes(const CCmdKorvaneRequest& request) {
     return wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + request.packager.size();
 }
@@ -102,24 +90,17 @@ bool Ostrel_NetSystem::init() {
         return false;
     attachYield(std::make_shared<IoContextYield>(*io_, options_.yieldMilliseconds));
 
-    Ostrel_ServerSocket::Limits limits;
-    limits.maxFrameBytes = options_.maxFrameBytes;
+    ConnectionLimits limits = options_.limits;
+    // The limits before a login never exceed the ones after it.
     limits.maxFrameBytesBeforeLogin =
-        std::min(options_.maxFrameBytes, options_.maxFrameBytesBeforeLogin);
-    limits.replyShareBytes =
-        options_.replyShareBytes > 0
-            ? options_.replyShareBytes
-            : std::max(options_.maxBufferedBytes / kReplySharesOfBudget, kMinReplyShareBytes);
+        std::min(limits.maxFrameBytes, limits.maxFrameBytesBeforeLogin);
+    limits.maxInFlightBeforeLogin = std::min(limits.maxInFlight, limits.maxInFlightBeforeLogin);
+    if (!limits.wallClockMs)
+        limits.wallClockMs = SystemWallClockMs;
+    if (limits.replyShareBytes == 0)
+        limits.replyShareBytes =
+            std::max(limits.maxBufferedBytes / kReplySharesOfBudget, kMinReplyShareBytes);
     limits.replyShareWhenShortBytes = std::min(limits.replyShareBytes, kMinReplyShareBytes);
-    limits.maxBufferedBytes = options_.maxBufferedBytes;
-    limits.frameTimeout = std::chrono::milliseconds(options_.frameTimeoutMilliseconds);
-    limits.maxInFlight = options_.maxInFlightPerConnection;
-    limits.maxInFlightBeforeLogin =
-        std::min(options_.maxInFlightPerConnection, options_.maxInFlightBeforeLogin);
-    limits.peerSecret = options_.peerSecret;
-    if (options_.wallClockMs)
-        limits.wallClockMs = options_.wallClockMs;
-    limits.listenRetry = std::chrono::milliseconds(options_.listenRetryMilliseconds);
 
     serverSocket_ =
         std::make_unique<Ostrel_ServerSocket>(*io_, *this, options_.address, options_.port, limits);

@@ -23,6 +23,7 @@
 
 #include "mox/LogThrottle.h"
 #include "mox/System.h"
+#include "net/ConnectionLimits.h"
 #include "net/NetStats.h"
 #include "net/QueueEntry.h"
 #include "net/ReceiveQueue.h"
@@ -44,47 +45,15 @@ public:
     // Pause of the loop between two passes; the thread waits inside the
     // network layer meanwhile, so events are handled as they come.
     static constexpr uint32_t kYieldMilliseconds = 50;
-    // Defaults of the limits that keep careless and hostile clients from
-    // taking the memory or the service thread; the host sets them from the
-    // settings of the same names.
-    static constexpr uint32_t kDefaultMaxFrameBytesBeforeLogin = 64u * 1024u;
-    static constexpr std::size_t kDefaultMaxBufferedBytes = 256u * 1024u * 1024u;
-    static constexpr uint32_t kDefaultFrameTimeoutSeconds = 30;
-    static constexpr uint32_t kDefaultMaxInFlightPerConnection = 64;
-    static constexpr uint32_t kDefaultMaxInFlightBeforeLogin = 4;
-    // A listening socket that cannot open is tried again this often.
-    static constexpr uint32_t kListenRetryMilliseconds = 5000;
 
-    // The host fills everything but the last four from the settings.
+    // The host fills address, port, the receive bound and the limits that
+    // are settings.
     struct Options {
-        std::string address;  // Korvane Server/IP, resolved
-        uint16_t port = 0;    // Korvane Server/Port; 0: any free port
-        uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;  // Korvane Server/MaxFrameBytes
-        int32_t receiveBound = 0;                              // Database/MaxOfRecvCmdQueue
-        // Korvane Server/MaxFrameBytesBeforeLogin: frames of a connection over
-        // which no user has logged in yet.
-        uint32_t maxFrameBytesBeforeLogin = kDefaultMaxFrameBytesBeforeLogin;
-        // Korvane Server/MaxBufferedBytes: partial frames, queued requests and
-        // unsent replies of every connection together.
-        std::size_t maxBufferedBytes = kDefaultMaxBufferedBytes;
-        // Korvane Server/FrameTimeoutSeconds, in milliseconds.
-        uint64_t frameTimeoutMilliseconds = kDefaultFrameTimeoutSeconds * 1000ull;
-        // Korvane Server/MaxInFlightPerConnection.
-        uint32_t maxInFlightPerConnection = kDefaultMaxInFlightPerConnection;
-        // Korvane Server/MaxInFlightBeforeLogin: the same until a user has
-        // logged in over the connection (never more than the one above).
-        uint32_t maxInFlightBeforeLogin = kDefaultMaxInFlightBeforeLogin;
-        // Korvane Server/PeerSecret: what a peer registration proves; empty
-        // refuses every registration.
-        std::string peerSecret;
-        // The clock a registration's time is held against (tests set it);
-        // empty: the system's.
-        std::function<int64_t()> wallClockMs;
-        // Unsent reply bytes past which a connection is not served; 0:
-        // maxBufferedBytes / kReplySharesOfBudget (tests set it).
-        std::size_t replyShareBytes = 0;
+        std::string address;       // Korvane Server/IP, resolved
+        uint16_t port = 0;         // Korvane Server/Port; 0: any free port
+        int32_t receiveBound = 0;  // Database/MaxOfRecvCmdQueue
+        ConnectionLimits limits;
         uint32_t yieldMilliseconds = kYieldMilliseconds;
-        uint32_t listenRetryMilliseconds = kListenRetryMilliseconds;
     };
 
     explicit Ostrel_NetSystem(Options options);
@@ -100,7 +69,7 @@ public:
     void PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
     // A lane: the receive queue itself (Pop, Done).
     ReceiveQueue& receiveQueue() { return receiveQueue_; }
-    // Bytes a queued request counts against Options::maxBufferedBytes.
+    // Bytes a queued request counts against ConnectionLimits::maxBufferedBytes.
     static std::size_t RequestBytes(const CCmdKorvaneRequest& request);
     // Any lane, once for every request a lane took: the reply (if any) and
     // the request's bytes in one entry. Wakes the network thread, which
@@ -129,12 +98,6 @@ public:
     // Safe from any thread: the counters of connections, drops and replies.
     const NetStats& stats() const { return stats_; }
     NetStats& stats() { return stats_; }
-
-    // The frame limit for a value of Korvane Server/MaxFrameBytes: the value
-    // itself when positive, otherwise the default, with a warning.
-    static uint32_t FrameLimitFromSetting(int value);
-    // The same rule for any limit whose setting must be positive.
-    static uint32_t PositiveLimitFromSetting(const char* key, int value, uint32_t fallback);
 
     // Network thread: called by the server socket for a lost connection, once
     // it is closed. Queues the loss behind the connection's requests, whatever

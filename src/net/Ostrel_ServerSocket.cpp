@@ -29,7 +29,7 @@ std::string endpointText(const asio::ip::tcp::endpoint& endpoint) {
 
 }  // namespace
 
-int64_t Ostrel_ServerSocket::SystemWallClockMs() {
+int64_t SystemWallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "net/BufferBudget.h"
+#include "net/ConnectionLimits.h"
 #include "protocol/Frame.h"
 #include "protocol/RecentPeerProofs.h"
 
@@ -29,34 +30,7 @@ class Ostrel_NetSystem;
 
 class Ostrel_ServerSocket {
 public:
-    static int64_t SystemWallClockMs();
-
-    struct Limits {
-        uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
-        // Until a user has logged in over the connection.
-        uint32_t maxFrameBytesBeforeLogin = 64u * 1024u;
-        // Unsent reply bytes past which a connection takes no further
-        // request until its client has read them.
-        std::size_t replyShareBytes = 4u * 1024u * 1024u;
-        // The same while less than a quarter of the budget is free, so that
-        // many clients that do not read cannot spend it between them.
-        std::size_t replyShareWhenShortBytes = 64u * 1024u;
-        // Of every connection together; see BufferBudget.
-        std::size_t maxBufferedBytes = 256u * 1024u * 1024u;
-        // A frame must be whole this long after its first byte came.
-        std::chrono::milliseconds frameTimeout{30000};
-        // Requests of one connection queued and not yet finished.
-        uint32_t maxInFlight = 64;
-        // The same until a user has logged in over the connection.
-        uint32_t maxInFlightBeforeLogin = 4;
-        // Shared with the peer servers; empty refuses every registration.
-        std::string peerSecret;
-        // Milliseconds since the epoch, which the time of a registration is
-        // held against.
-        std::function<int64_t()> wallClockMs = SystemWallClockMs;
-        // A listening socket that cannot open is tried again this often.
-        std::chrono::milliseconds listenRetry{5000};
-    };
+    using Limits = ConnectionLimits;
 
     Ostrel_ServerSocket(asio::io_context& io, Ostrel_NetSystem& net, std::string address,
                         uint16_t port, Limits limits);

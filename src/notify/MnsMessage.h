@@ -14,16 +14,17 @@
 
 namespace notify {
 
-// The Sms section of the settings, handed down by the host.
+// The Sms section of the settings, handed down by the host (the defaults
+// are the settings list's, not written here).
 struct MnsOptions {
     std::string endpoint;  // scheme and host, no trailing "/"
     std::string accessKeyId;
     std::string accessKeySecret;  // never logged
     std::string signName;
     std::string messageNamespace;  // xmlns of the Message element
-    long connectTimeoutSeconds = 1000;
-    long timeoutSeconds = 1000;
-    std::size_t queueLimit = 10000;
+    long connectTimeoutSeconds = 0;  // [Sms] ConnectTimeoutSeconds
+    long timeoutSeconds = 0;         // [Sms] TimeoutSeconds
+    std::size_t queueLimit = 0;      // [Sms] QueueLimit
     // How long a stop lets the message in flight go on before aborting it.
     long stopGraceMilliseconds = 5000;
 };

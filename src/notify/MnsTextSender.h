@@ -24,15 +24,15 @@
 
 namespace notify {
 
-class MnsTextSender : public ShipmentTextSender {
+class MnsTextSender {
 public:
     explicit MnsTextSender(MnsOptions options);
-    ~MnsTextSender() override;
+    ~MnsTextSender();
     MnsTextSender(const MnsTextSender&) = delete;
     MnsTextSender& operator=(const MnsTextSender&) = delete;
 
-    mox::String_T SignName() const override { return options_.signName; }
-    void Send(ShipmentText text) override;
+    mox::String_T SignName() const { return options_.signName; }
+    void Send(ShipmentText text);
 
     // Drops what is still queued, lets the message in flight go on for the
     // grace time at most (then aborts it), ends the sender thread and logs

@@ -79,15 +79,21 @@ private:
     long long next_ = 0;
 };
 
-// Stores the prepared orders in transactions of ctx.importBatchRows rows.
+// Stores the prepared orders in transactions of needs.batchRows rows.
 // The reply's counters take the orders of a transaction only once it has
 // committed (orders that need none count at once), so after a failure they
 // tell exactly what the table holds of the batch.
 class Store {
 public:
-    Store(CommandContext& ctx, const KV_ImportOrder_Request& r, const ImportBatch& batch,
-          const std::vector<mox::String_T>& dates, mox::String_T& errorText)
-        : ctx_(ctx), r_(r), prepared_(batch.orders), dates_(dates), errorText_(errorText) {}
+    Store(CommandContext& ctx, const ImportNeeds& needs, const KV_ImportOrder_Request& r,
+          const ImportBatch& batch, const std::vector<mox::String_T>& dates,
+          mox::String_T& errorText)
+        : ctx_(ctx),
+          needs_(needs),
+          r_(r),
+          prepared_(batch.orders),
+          dates_(dates),
+          errorText_(errorText) {}
 
     // False when a statement failed; the open transaction is rolled back.
     bool Run(KV_ImportOrder_Reply& reply) {
@@ -98,9 +104,9 @@ public:
                     db.RollbackTransaction();
             }
         } rollBack{ctx_.db};
-        mox::MutexLock numbering(ctx_.serialLocks().sendNumbers);
+        mox::MutexLock numbering(needs_.locks.sendNumbers);
         SendNumbers sendNumbers(ctx_, errorText_);
-        const std::size_t batchRows = std::max<std::size_t>(ctx_.importBatchRows, 1);
+        const std::size_t batchRows = std::max<std::size_t>(needs_.batchRows, 1);
         std::size_t rowsInTransaction = 0;
         for (std::size_t i = 0; i < prepared_.size(); ++i) {
             if (!prepared_[i].meal) {
@@ -168,6 +174,7 @@ private:
     }
 
     CommandContext& ctx_;
+    const ImportNeeds& needs_;
     const KV_ImportOrder_Request& r_;
     const std::vector<PreparedOrder>& prepared_;
     const std::vector<mox::String_T>& dates_;
@@ -177,8 +184,9 @@ private:
 
 }  // namespace
 
-void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
-                 KV_ImportOrder_Reply& reply, mox::String_T& errorText) {
+void ImportOrder(CommandContext& ctx, const ImportNeeds& needs,
+                 const KV_ImportOrder_Request& request, KV_ImportOrder_Reply& reply,
+                 mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText) ||
         !core::Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
         return;
@@ -198,7 +206,7 @@ void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
 
     // On a failure the counters still tell what was stored before it, and
     // errorText holds the database's message.
-    if (Store(ctx, request, prepared, createDates, errorText).Run(reply))
+    if (Store(ctx, needs, request, prepared, createDates, errorText).Run(reply))
         errorText = "0";
 }
 

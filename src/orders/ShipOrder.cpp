@@ -4,7 +4,6 @@
 
 #include "core/HandlerSteps.h"
 #include "core/ReferenceCaches.h"
-#include "core/ShipmentTexts.h"
 #include "mox/Time.h"
 #include "orders/OrderRows.h"
 #include "orders/OrderStatements.h"
@@ -40,9 +39,9 @@ mox::String_T JoinItems(const mox::String_T (&texts)[3], const bool (&present)[3
 
 }  // namespace
 
-void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::String_T& sendNumber,
-                    const mox::String_T& expressCompany, const mox::String_T& expressNumber,
-                    const ItemsRow& itemsRow) {
+void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
+                    const mox::String_T& sendNumber, const mox::String_T& expressCompany,
+                    const mox::String_T& expressNumber, const ItemsRow& itemsRow) {
     // The message names the set meal's goods; right after a start nothing
     // may have loaded them yet.
     ctx.refs.LoadIfNeverLoaded(
@@ -63,7 +62,7 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
     const TradeInfo meal = refs.GetTradeByName(type);
     ShipmentText text;
     text.sendNumber = sendNumber;
-    text.signName = ctx.texts ? ctx.texts->SignName() : mox::String_T();
+    text.signName = texts ? texts->SignName() : mox::String_T();
     text.item = meal.trade_body;
     text.expressCompany = expressCompany;
     text.expressNumber = expressNumber;
@@ -71,14 +70,14 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
 
     if (states.size() == 1) {
         const mox::String_T* names[3] = {&meal.item_1, &meal.item_2, &meal.item_3};
-        mox::String_T texts[3];
+        mox::String_T bodies[3];
         bool present[3];
         for (int k = 0; k < 3; ++k) {
-            texts[k] = refs.GetItemBodyByName(*names[k]);
+            bodies[k] = refs.GetItemBodyByName(*names[k]);
             present[k] = !names[k]->empty();
         }
         text.templateCode = kSingleParcelTemplate;
-        text.itemDetail = JoinItems(texts, present);
+        text.itemDetail = JoinItems(bodies, present);
     } else {
         int shipped = 0;
         for (int state : states)
@@ -102,24 +101,25 @@ void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::St
                 : ctx.db.ReadRows(errorText, tag, itemsRow.sql, itemsRow.params, readItems);
         if (!read)
             return;
-        mox::String_T texts[3];
+        mox::String_T bodies[3];
         bool present[3];
         for (int k = 0; k < 3; ++k) {
-            texts[k] = refs.GetItemBodyByName(names[k]);
-            present[k] = !texts[k].empty();
+            bodies[k] = refs.GetItemBodyByName(names[k]);
+            present[k] = !bodies[k].empty();
         }
         text.multiParcel = true;
         text.templateCode = kMultiParcelTemplate;
         text.itemPart =
             mox::String_T::printf(" %d / %d ", shipped, static_cast<int>(states.size()));
-        text.itemDetail = JoinItems(texts, present);
+        text.itemDetail = JoinItems(bodies, present);
     }
-    if (ctx.texts)
-        ctx.texts->Send(std::move(text));
+    if (texts)
+        texts->Send(std::move(text));
 }
 
-void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
-                 KV_HandleState_Reply& reply, mox::String_T& errorText) {
+void HandleState(CommandContext& ctx, ShipmentTextSender* texts,
+                 const KV_HandleState_Request& request, KV_HandleState_Reply& reply,
+                 mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText))
         return;
     ctx.refs.LoadShipper(ctx.db);
@@ -150,7 +150,7 @@ void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
     // Only the lock of the user who logged in over this connection.
     ctx.users.ReleasePrintLock(request.user_id, ctx.connectionNumber);
 
-    ShipmentNotice(ctx, errorText, request.send_number, request.express_company,
+    ShipmentNotice(ctx, texts, errorText, request.send_number, request.express_company,
                    request.express_number,
                    {statements::kShippedOrderItems, {Text(shipper), Text(request.order_id)}, true});
 }

@@ -8,13 +8,16 @@
 
 #include "core/CommandContext.h"
 #include "db/Ado.h"
-#include "protocol/OrderMessages.h"
 #include "mox/String.h"
+#include "orders/ShipmentTextSender.h"
+#include "protocol/OrderMessages.h"
 
 namespace orders {
 
-void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
-                 KV_HandleState_Reply& reply, mox::String_T& errorText);
+// texts: where the shipment text goes; none: it is not sent.
+void HandleState(CommandContext& ctx, ShipmentTextSender* texts,
+                 const KV_HandleState_Request& request, KV_HandleState_Reply& reply,
+                 mox::String_T& errorText);
 
 // The row whose items a message for one of several parcels names.
 struct ItemsRow {
@@ -24,10 +27,10 @@ struct ItemsRow {
 };
 
 // Builds the message for the parcels of sendNumber that are not dropped and
-// hands it to the sender. A failed selection is logged and ends the step
+// hands it to texts (none: it is not sent). A failed selection is logged and ends the step
 // without a message; errorText then holds the database's message.
-void ShipmentNotice(CommandContext& ctx, mox::String_T& errorText, const mox::String_T& sendNumber,
-                    const mox::String_T& expressCompany, const mox::String_T& expressNumber,
-                    const ItemsRow& itemsRow);
+void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
+                    const mox::String_T& sendNumber, const mox::String_T& expressCompany,
+                    const mox::String_T& expressNumber, const ItemsRow& itemsRow);
 
 }  // namespace orders

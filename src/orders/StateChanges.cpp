@@ -54,8 +54,9 @@ void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request&
     MoveState(ctx, kRestore, request, reply, errorText);
 }
 
-void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
-                       KV_SetStateThirdSent_Reply&, mox::String_T& errorText) {
+void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
+                       const KV_SetStateThirdSent_Request& request, KV_SetStateThirdSent_Reply&,
+                       mox::String_T& errorText) {
     const mox::String_T& sendNumber = request.send_number;
     if (!core::Execute(
             ctx, errorText, statements::kHandOver,
@@ -77,7 +78,7 @@ void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& 
         return;
     if (!handedOver)
         return;
-    ShipmentNotice(ctx, errorText, sendNumber, company, number,
+    ShipmentNotice(ctx, texts, errorText, sendNumber, company, number,
                    {handedOverRows.sql, {Text(sendNumber)}, false});
 }
 
@@ -85,7 +86,6 @@ void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_R
                            KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) {
     if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText.clear();
     if (!core::Execute(ctx, errorText, statements::kExpressNumberUpdate,
                        {Text(request.express_number), Text(request.send_number)}))
         errorText = kExpressNumberFailed;
@@ -93,7 +93,6 @@ void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_R
 
 void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& request,
                     KV_CheckSentOrder_Reply& reply, mox::String_T& errorText) {
-    errorText.clear();
     for (const mox::String_T& orderId : request.order_ids) {
         bool found = false;
         const bool ok = core::Query(ctx, errorText, statements::kShippedOrder, {Text(orderId)},

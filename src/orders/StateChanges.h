@@ -7,8 +7,9 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/OrderMessages.h"
 #include "mox/String.h"
+#include "orders/ShipmentTextSender.h"
+#include "protocol/OrderMessages.h"
 
 namespace orders {
 
@@ -16,7 +17,9 @@ void DropWaitingOrder(CommandContext& ctx, const KV_HandleStateOther_Request& re
                       KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
 void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
                          KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
-void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
+// texts: where the shipment text goes; none: it is not sent.
+void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
+                       const KV_SetStateThirdSent_Request& request,
                        KV_SetStateThirdSent_Reply& reply, mox::String_T& errorText);
 void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_Request& request,
                            KV_HandSentExpressNumber_Reply& reply, mox::String_T& errorText);

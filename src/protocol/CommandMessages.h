@@ -1,7 +1,8 @@
 #pragma once
 // The facts of every command, written once: its id, its log text, its request
 // and reply message types, the error text a reply carries unless its handler
-// sets another, and how the server treats it. Command 35 has no reply and
+// sets another (the command's preset, one of the outcomes below), and how
+// the server treats it. Command 35 has no reply and
 // command 56 no request (NoMessage). Ids missing here are not commands. The
 // server's command table adds nothing but the handler of each.
 //
@@ -24,6 +25,7 @@
 #include "protocol/Codec.h"
 #include "protocol/FixedText.h"
 #include "protocol/Messages.h"
+#include "protocol/Outcomes.h"
 
 // The missing half of a command that has no request or no reply.
 struct NoMessage {};
@@ -37,7 +39,7 @@ enum CommandFlags : unsigned {
     kLogAfterDecode = 1u << 1,  // the log text is a format for the request's user id
 };
 
-template <int Id, FixedText Log, class Req, class Rep, FixedText Preset = "0",
+template <int Id, FixedText Log, class Req, class Rep, FixedText Preset = outcome::kDone,
           unsigned Flags = kCommon>
 struct Command {
     static constexpr int kId = Id;
@@ -54,9 +56,9 @@ struct Command {
 
 // clang-format off
 using CommandList = std::tuple<
-    Command<2,  "开始查询：校验Login信息!!", KV_Login_Requst, KV_Login_Reply, "0", kBeforeLogin>,
-    Command<3,  "开始查询：校对版本号!!", KV_CheckVersion_Request, KV_CheckVersion_Reply, "0", kBeforeLogin>,
-    Command<4,  "获取基本信息！！", KV_BaseInformation_Request, KV_BaseInformation_Reply>,
+    Command<2,  "开始查询：校验Login信息!!", KV_Login_Requst, KV_Login_Reply, outcome::kDone, kBeforeLogin>,
+    Command<3,  "开始查询：校对版本号!!", KV_CheckVersion_Request, KV_CheckVersion_Reply, outcome::kDone, kBeforeLogin>,
+    Command<4,  "获取基本信息！！", KV_BaseInformation_Request, KV_BaseInformation_Reply, outcome::kNone>,
     Command<5,  "请求or操作物料表", KV_ReadGoodsTable_Request, KV_ReadGoodsTable_Reply>,
     Command<6,  "请求or操作渠道表", KV_ReadChannelTable_Request, KV_ReadChannelTable_Reply>,
     Command<7,  "请求or操作套餐表", KV_ReadSetMealTable_Request, KV_ReadSetMealTable_Reply>,
@@ -73,19 +75,19 @@ using CommandList = std::tuple<
     Command<19, "打印成功！！", KV_HandleState_Request, KV_HandleState_Reply>,
     Command<20, "待发货订单弃单！！", KV_HandleStateOther_Request, KV_HandleStateOther_Reply>,
     Command<21, "弃单转为待发货！！", KV_HandleStateOther_Request, KV_HandleStateOther_Reply>,
-    Command<22, "待发货转为第三方发货！！", KV_SetStateThirdSent_Request, KV_SetStateThirdSent_Reply, "">,
+    Command<22, "待发货转为第三方发货！！", KV_SetStateThirdSent_Request, KV_SetStateThirdSent_Reply, outcome::kNone>,
     Command<23, "读取弃单表！！", KV_ReadDropGoods_Request, KV_ReadDropGoods_Reply>,
     Command<24, "读取退还记录表！！", KV_ReadReturnGoods_Request, KV_ReadReturnGoods_Reply>,
     Command<25, "读取补发记录表！！", KV_ReadReissue_Request, KV_ReadReissue_Reply>,
-    Command<26, "处理退还记录表！！", KV_HandleReturnGoods_Request, KV_HandleReturnGoods_Reply>,
-    Command<27, "处理补发记录表！！", KV_HandleReissue_Request, KV_HandleReissue_Reply>,
-    Command<28, "修改已发货快递单号！！ Uid = %d", KV_HandSentExpressNumber_Request, KV_HandSentExpressNumber_Reply, "0", kLogAfterDecode>,
-    Command<29, "查询补发订单号是否存在！！", KV_CheckReissue_Request, KV_CheckReissue_Reply>,
-    Command<30, "校验导入数据是否发货！！", KV_CheckSentOrder_Request, KV_CheckSentOrder_Reply>,
-    Command<31, "查询退还订单号是否存在！！", KV_CheckReturnGoods_Request, KV_CheckReturnGoods_Reply>,
-    Command<32, "获取补发订单物料列表！！", KV_ReadReissueData_Request, KV_ReadReissueData_Reply>,
+    Command<26, "处理退还记录表！！", KV_HandleReturnGoods_Request, KV_HandleReturnGoods_Reply, outcome::kNone>,
+    Command<27, "处理补发记录表！！", KV_HandleReissue_Request, KV_HandleReissue_Reply, outcome::kNone>,
+    Command<28, "修改已发货快递单号！！ Uid = %d", KV_HandSentExpressNumber_Request, KV_HandSentExpressNumber_Reply, outcome::kNone, kLogAfterDecode>,
+    Command<29, "查询补发订单号是否存在！！", KV_CheckReissue_Request, KV_CheckReissue_Reply, outcome::kNone>,
+    Command<30, "校验导入数据是否发货！！", KV_CheckSentOrder_Request, KV_CheckSentOrder_Reply, outcome::kNone>,
+    Command<31, "查询退还订单号是否存在！！", KV_CheckReturnGoods_Request, KV_CheckReturnGoods_Reply, outcome::kNone>,
+    Command<32, "获取补发订单物料列表！！", KV_ReadReissueData_Request, KV_ReadReissueData_Reply, outcome::kNone>,
     Command<33, "导入订单！！", KV_ImportOrder_Request, KV_ImportOrder_Reply>,
-    Command<34, "检查数据锁定", KV_PrintLockCheck_Request, KV_PrintLockCheck_Reply, "">,
+    Command<34, "检查数据锁定", KV_PrintLockCheck_Request, KV_PrintLockCheck_Reply, outcome::kNone>,
     Command<35, "释放数据锁定", KV_PrintFreeLock_Notice, NoMessage>,
     Command<36, "E_KV_AspNetPrint", KV_AspNetPrint_Request, KV_AspNetPrint_Reply>,
     Command<37, "导入淘宝订单", KV_ImportTaobaoOrder_Request, KV_ImportTaobaoOrder_Reply>,

@@ -5,7 +5,7 @@
 namespace refdata {
 
 void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request&,
-                           KV_BaseInformation_Reply& reply, mox::String_T& errorText) {
+                           KV_BaseInformation_Reply& reply, mox::String_T&) {
     core::ReferenceCaches& refs = ctx.refs;
     // Each loader tests the connection and catches its own failures. The
     // Taobao map is refreshed for the commands after this one but not sent;
@@ -15,7 +15,6 @@ void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request
     refs.LoadTradeInformation(ctx.db);
     refs.LoadRepertoryTable(ctx.db);
     refs.LoadTaobaoTradeMap(ctx.db);
-    errorText.clear();
 
     reply.items.clear();
     reply.items.reserve(refs.items().size());

@@ -1,10 +1,12 @@
 #include "refdata/RecordTable.h"
 
+#include "protocol/Outcomes.h"
+
 namespace refdata {
 
 namespace {
 
-constexpr const char* kWritten = "request";
+constexpr const char* kWritten = wire::outcome::kWritten;
 
 }  // namespace
 

@@ -64,7 +64,6 @@ void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNu
                    const std::function<void(const DbRow&)>& onRow) {
     if (!Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText = "";
     if (sendNumber.codePointLength() != kSendNumberLength) {
         errorText = "输入错误！";
         return;

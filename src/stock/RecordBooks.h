@@ -48,11 +48,11 @@ void LookUpBySendNumber(CommandContext& ctx, const core::Statement& statement,
                         const mox::String_T& sendNumber, mox::String_T& errorText,
                         const std::function<void(const DbRow&)>& onRow);
 
-// The order rows of one send number for commands 29 and 31, read with the
-// statement (statements::kOrderOfSendNumber under the command's tag).
-// Admission (authority 3 or more), then errorText set to the empty text, the
-// length test ("输入错误！"), the rows with onRow, "查不到订单号！" when there
-// is none and "查询格式错误！" when the statement failed.
+// The order rows of one send number for commands 29 and 31 (whose preset is
+// the empty text), read with the statement (statements::kOrderOfSendNumber
+// under the command's tag). Admission (authority 3 or more), the length test
+// ("输入错误！"), the rows with onRow, "查不到订单号！" when there is none and
+// "查询格式错误！" when the statement failed.
 void ReadOrderRows(CommandContext& ctx, int32_t uid, const mox::String_T& sendNumber,
                    const core::Statement& statement, mox::String_T& errorText,
                    const std::function<void(const DbRow&)>& onRow);

@@ -76,15 +76,15 @@ void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
                 errorText);
 }
 
-void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
-                   KV_HandleReissue_Reply&, mox::String_T& errorText) {
+void HandleReissue(CommandContext& ctx, core::SerialLocks& locks,
+                   const KV_HandleReissue_Request& request, KV_HandleReissue_Reply&,
+                   mox::String_T& errorText) {
     if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText = "";
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
     // From the count of the day's numbers to the row that takes the next
     // one: no other lane may count in between, or both would give it.
-    mox::MutexLock numbering(ctx.serialLocks().sendNumbers);
+    mox::MutexLock numbering(locks.sendNumbers);
     mox::String_T sendNumber;
     Region region;
     if (!NextSendNumber(ctx, sendNumber, errorText) ||
@@ -126,7 +126,6 @@ void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& requ
                      KV_ReadReissueData_Reply& reply, mox::String_T& errorText) {
     if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText = "";
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item});
     auto body = [&](const DbRow& row, const char* column, mox::String_T& field) {
         mox::String_T name;

@@ -7,15 +7,19 @@
 // Thread contract: service thread only, like every handler.
 
 #include "core/CommandContext.h"
-#include "protocol/StockMessages.h"
+#include "core/SerialLocks.h"
 #include "mox/String.h"
+#include "protocol/StockMessages.h"
 
 namespace stock {
 
 void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
                   KV_CheckReissue_Reply& reply, mox::String_T& errorText);
-void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
-                   KV_HandleReissue_Reply& reply, mox::String_T& errorText);
+// locks.sendNumbers is held from the count of the day's numbers to the row
+// that takes the next one.
+void HandleReissue(CommandContext& ctx, core::SerialLocks& locks,
+                   const KV_HandleReissue_Request& request, KV_HandleReissue_Reply& reply,
+                   mox::String_T& errorText);
 void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
                  KV_ReadReissue_Reply& reply, mox::String_T& errorText);
 void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& request,

@@ -27,7 +27,6 @@ void HandleReturnGoods(CommandContext& ctx, const KV_HandleReturnGoods_Request& 
                        KV_HandleReturnGoods_Reply&, mox::String_T& errorText) {
     if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
-    errorText = "";
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper, Cache::Repertory});
     const auto& refs = ctx.refs;
     // Nothing is checked against the order table: a return stands on its own.

@@ -144,8 +144,8 @@ void LogColumn(const char* label, long long value) {
 }
 
 // One line of the overview, as the batch of the item computes it.
-void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
-                KV_StockQuery_Reply& reply) {
+void AppendItem(CommandContext& ctx, const StockCorrections& corrections, const ItemInfo& item,
+                const Sums& sums, KV_StockQuery_Reply& reply) {
     const mox::String_T& x = item.item_name;
     const std::vector<mox::String_T> setMeals = DistinctSetMeals(ctx, x);
     const bool inSetMeal = !setMeals.empty();
@@ -187,7 +187,7 @@ void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
     LogColumn("e", e + i);
     LogColumn("lastweek", lastWeek);
 
-    if (const int32_t* correction = CorrectionOf(ctx.stockCorrections(), x)) {
+    if (const int32_t* correction = CorrectionOf(corrections, x)) {
         reply.units_added.back() = Int32(int64_t{reply.units_added.back()} + *correction);
         reply.units_on_hand.back() = Int32(int64_t{reply.units_on_hand.back()} + *correction);
     }
@@ -202,8 +202,9 @@ void AppendItem(CommandContext& ctx, const ItemInfo& item, const Sums& sums,
 
 }  // namespace
 
-void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
-                KV_StockQuery_Reply& reply, mox::String_T& errorText) {
+void StockQuery(CommandContext& ctx, const StockCorrections& corrections,
+                const KV_StockQuery_Request& request, KV_StockQuery_Reply& reply,
+                mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText) ||
         !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
         return;
@@ -224,7 +225,7 @@ void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
         return;
     for (const auto& [name, item] : ctx.refs.items())
         if (item.item_type == "real")
-            AppendItem(ctx, item, sums, reply);
+            AppendItem(ctx, corrections, item, sums, reply);
 }
 
 }  // namespace stock

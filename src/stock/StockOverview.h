@@ -14,10 +14,12 @@
 #include "core/CommandContext.h"
 #include "mox/String.h"
 #include "protocol/StockMessages.h"
+#include "stock/StockOptions.h"
 
 namespace stock {
 
-void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
-                KV_StockQuery_Reply& reply, mox::String_T& errorText);
+void StockQuery(CommandContext& ctx, const StockCorrections& corrections,
+                const KV_StockQuery_Request& request, KV_StockQuery_Reply& reply,
+                mox::String_T& errorText);
 
 }  // namespace stock

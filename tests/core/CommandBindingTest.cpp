@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,23 @@ void Notice(CommandContext&, const KV_PrintFreeLock_Notice& notice) {
     g_events.push_back("notice " + std::to_string(notice.user_id));
 }
 
+// A family that needs more than the context: the row finds its object in
+// the call's handler objects.
+class Family {
+public:
+    explicit Family(std::string name) : name_(std::move(name)) {}
+    void ExpressNumber(CommandContext&, const KV_HandSentExpressNumber_Request& request,
+                       KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) const {
+        g_events.push_back(name_ + " " + request.send_number);
+        errorText = name_;
+    }
+
+private:
+    std::string name_;
+};
+
+class OtherFamily {};
+
 class CommandBinding : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,6 +68,7 @@ protected:
 
     CommandCall Run(const CommandRow& row, const std::string& request) {
         CommandCall call(ctx, request, row.presetErrorText);
+        call.objects = &objects_;
         row.binding.run(row, call);
         return call;
     }
@@ -58,6 +78,7 @@ protected:
     core::ReferenceCaches refs;
     ServerPaths paths = ServerPaths::InDirectory("/nonexistent");
     CommandContext ctx{db, users, refs, paths, 1};
+    core::HandlerObjects objects_;
 };
 
 TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {
@@ -111,6 +132,31 @@ TEST_F(CommandBinding, CommandWithoutRequestAndNoticeWithoutReply) {
     CommandCall noticeCall = Run(notice, wire::Encode(message));
     EXPECT_FALSE(noticeCall.hasReply);
     EXPECT_EQ(g_events, (std::vector<std::string>{"log 释放数据锁定", "notice 7"}));
+}
+
+TEST_F(CommandBinding, MemberHandlerRunsOnTheObjectOfItsFamily) {
+    const OtherFamily other;
+    const Family family("family");
+    objects_.Add(other).Add(family);
+    const CommandRow row{28, "%d", Bind<&Family::ExpressNumber>(), "0", core::kLogAfterDecode};
+    ASSERT_NE(row.binding.family, nullptr);
+    EXPECT_EQ(row.binding.family(), core::HandlerObjects::KeyOf<Family>());
+    EXPECT_EQ(Bind<&ExpressNumber>().family, nullptr);
+
+    KV_HandSentExpressNumber_Request request;
+    request.user_id = 3;
+    request.send_number = "2026-12-18-002";
+    CommandCall call = Run(row, wire::Encode(request));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"log 3", "family 2026-12-18-002"}));
+    KV_HandSentExpressNumber_Reply reply;
+    ASSERT_TRUE(wire::Decode(call.reply, reply));
+    EXPECT_EQ(reply.error_text, "family");
+}
+
+TEST_F(CommandBinding, MemberHandlerWithoutItsObjectThrowsInsteadOfRunning) {
+    const CommandRow row{28, "%d", Bind<&Family::ExpressNumber>(), "0", core::kLogAfterDecode};
+    EXPECT_THROW(Run(row, ""), std::logic_error);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "family "), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,38 @@ TEST(FindCommandRow, HalvesASortedTable) {
     for (const CommandRow& row : kTestRows)
         EXPECT_EQ(core::FindCommandRow(kTestRows, row.id), &row) << row.id;
     for (int32_t id : {1, 4, 10, 29, 100}) EXPECT_EQ(core::FindCommandRow(kTestRows, id), nullptr);
+}
+
+// A family whose object the host builds; its rows need that object.
+struct Stamps {
+    void Stamp(CommandContext&, const KV_HandSentExpressNumber_Request&,
+               KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) const {
+        errorText = stamp;
+    }
+    const char* stamp;
+};
+
+TEST_F(DispatcherTest, MemberRowsRunOnTheHostsObjectAndATableWithoutItIsRefused) {
+    constexpr CommandRow kRows[] = {{28, "stamp", Bind<&Stamps::Stamp>(), "0"}};
+    auto make = [&](const core::HandlerObjects* objects) {
+        return std::make_unique<Dispatcher>(
+            kRows, db, users, refs, ServerPaths::InDirectory("/opt/korvane"),
+            [this](ReplyEntry reply) { replies.push_back(std::move(reply)); }, objects);
+    };
+    const core::HandlerObjects none;
+    EXPECT_THROW(make(nullptr), std::invalid_argument);
+    EXPECT_THROW(make(&none), std::invalid_argument);
+
+    const Stamps stamps{"stamped"};
+    core::HandlerObjects objects;
+    objects.Add(stamps);
+    const std::unique_ptr<Dispatcher> withObjects = make(&objects);
+    users.AddLoggedInUser(1, 3, 0, client->connectionNumber());
+    auto request = std::make_shared<CCmdKorvaneRequest>();
+    request->commandId = 28;
+    request->packager = wire::Encode(KV_HandSentExpressNumber_Request{});
+    withObjects->DispatchCommand(request, client);
+    EXPECT_EQ(OnlyReply<KV_HandSentExpressNumber_Reply>(28).error_text, "stamped");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "RefTestDb.h"
 #include "core/CheckLoginMessage.h"
 #include "core/LoginThrottle.h"
+#include "host/ServerOptions.h"
+#include "host/Settings.h"
 #include "mox/PasswordHash.h"
 #include "mox/Time.h"
 
@@ -45,7 +47,8 @@ protected:
         request.client_time = mox::Time::now().convertToString(false);
         Outcome out{"0", {}};
         int32_t repertory = 0;
-        core::CheckLoginMessage(t.ctx(), request, out.reply, repertory, out.errorText);
+        core::LoginHandler(throttle_).CheckLoginMessage(t.ctx(), request, out.reply, repertory,
+                                                        out.errorText);
         return out;
     }
     // Password and PasswordHash of an account.
@@ -63,6 +66,8 @@ protected:
     }
 
     RefTestDb t;
+    // The server's count of failed logins; none: logins are not limited.
+    core::LoginThrottle* throttle_ = nullptr;
 };
 
 TEST_F(Login, ClearPasswordIsReplacedByItsHashAtTheFirstGoodLogin) {
@@ -126,8 +131,9 @@ TEST_F(Login, OutcomesAreLoggedWithAccountAndPeerButNeverThePassword) {
 
 TEST_F(Login, InItsDelayALoginIsRefusedBeforeAnyStatementAndLaterLogsIn) {
     auto now = std::chrono::steady_clock::time_point{};
-    core::LoginThrottle throttle({}, [&now] { return now; });
-    t.ctx().loginThrottle = &throttle;
+    core::LoginThrottle throttle(LoginThrottleOptionsFrom(DefaultSettings()),
+                                 [&now] { return now; });
+    throttle_ = &throttle;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("staff", "wrong").errorText, "1");
 
     {

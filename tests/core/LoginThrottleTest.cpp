@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/LoginThrottle.h"
+#include "host/ServerOptions.h"
+#include "host/Settings.h"
 #include "mox/Log.h"
 
 namespace {
@@ -40,7 +42,11 @@ protected:
     }
     void TearDown() override { mox::Log::setObserver({}); }
 
-    LoginThrottle Make(core::LoginThrottleOptions options = {}) {
+    // What the host makes of a settings file that sets nothing.
+    static core::LoginThrottleOptions Shipped() {
+        return LoginThrottleOptionsFrom(DefaultSettings());
+    }
+    LoginThrottle Make(core::LoginThrottleOptions options = Shipped()) {
         return LoginThrottle(options, [this] { return now; });
     }
 
@@ -196,7 +202,7 @@ TEST_F(Throttle, AFirstDelayFromTheSettingsAndItsCap) {
     const Case cases[] = {{100ms, 200ms}, {40s, 60s}, {90s, 90s}};
     for (const Case& c : cases) {
         now = Clock::time_point{};
-        core::LoginThrottleOptions options;
+        core::LoginThrottleOptions options = Shipped();
         options.firstDelay = c.first;
         LoginThrottle throttle = Make(options);
         for (int i = 0; i < 5; ++i) throttle.RecordFailure("192.0.2.7:1", "admin");
@@ -208,7 +214,7 @@ TEST_F(Throttle, AFirstDelayFromTheSettingsAndItsCap) {
 }
 
 TEST_F(Throttle, MemoryStaysBoundedUnderAFloodOfNewKeys) {
-    core::LoginThrottleOptions options;
+    core::LoginThrottleOptions options = Shipped();
     options.maxTracked = 100;
     LoginThrottle throttle = Make(options);
     for (int i = 0; i < 5; ++i) throttle.RecordFailure("10.0.0.1:1", "target");
@@ -241,7 +247,7 @@ TEST_F(Throttle, MemoryStaysBoundedUnderAFloodOfNewKeys) {
 }
 
 TEST_F(Throttle, RefusalsAreLoggedOnceASecondWithACount) {
-    core::LoginThrottleOptions options;
+    core::LoginThrottleOptions options = Shipped();
     options.firstDelay = 10s;
     LoginThrottle throttle = Make(options);
     for (int i = 0; i < 5; ++i) throttle.RecordFailure("192.0.2.7:1", "admin");

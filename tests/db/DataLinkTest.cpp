@@ -184,7 +184,7 @@ TEST(DataLink, NoPartOfAPasswordReachesTheLogAtAnyDepth) {
         }
         // What a driver might echo is masked too.
         try {
-            auto spec = db::specFromConnectionText(c.init);
+            auto spec = db::specFromConnectionText(c.init, ".");
             std::string shown = db::redact(c.init, spec.secrets);
             EXPECT_EQ(std::string::npos, shown.find("Tr0ub")) << shown;
             EXPECT_EQ(std::string::npos, shown.find("4dor")) << shown;

@@ -30,7 +30,7 @@ TEST(DriverText, NamesTheDriverAndNeverASecret) {
         {"Provider=MSDASQL;Extended Properties=\"FILEDSN=/etc/x.dsn\"", "ODBC"},
     };
     for (const Case& c : cases) {
-        const std::string text = db::driverText(db::specFromConnectionText(c.init));
+        const std::string text = db::driverText(db::specFromConnectionText(c.init, "."));
         EXPECT_EQ(text, c.text) << c.init;
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << c.init;
     }

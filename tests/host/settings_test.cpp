@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "host/ServerOptions.h"
 #include "host/Settings.h"
+#include "mox/Log.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(IniLookup, StockCorrectionsAreEveryKeyOfTheirSection) {
         "杯盖 = \"3\"\n"
         "i-cup=5\n"
         "I-BAG=12abc\n");
-    const StockCorrections expected{{"I-CUP", -2}, {"杯盖", 3}, {"I-BAG", 12}};
+    const stock::StockCorrections expected{{"I-CUP", -2}, {"杯盖", 3}, {"I-BAG", 12}};
     EXPECT_EQ(expected, ReadSettings(path).stockCorrections);
     write("[StockCorrections]\n");
     EXPECT_TRUE(ReadSettings(path).stockCorrections.empty());
@@ -173,12 +175,12 @@ TEST_F(IniLookup, ListeningAddressAndPort) {
     auto net = NetOptionsFrom(ReadSettings(path));
     EXPECT_EQ(net.address, "127.0.0.1");
     EXPECT_EQ(net.port, 0);
-    EXPECT_EQ(net.maxFrameBytes, wire::kDefaultMaxFrameBytes);
+    EXPECT_EQ(net.limits.maxFrameBytes, wire::kDefaultMaxFrameBytes);
     write("[Korvane Server]\nMaxFrameBytes=1024\n");
     net = NetOptionsFrom(ReadSettings(path));
     EXPECT_EQ(net.address, HostName());
     EXPECT_EQ(net.port, 8081);
-    EXPECT_EQ(net.maxFrameBytes, 1024u);
+    EXPECT_EQ(net.limits.maxFrameBytes, 1024u);
 }
 
 TEST_F(IniLookup, LogLimits) {
@@ -202,6 +204,30 @@ TEST_F(IniLookup, LogLimits) {
     }
 }
 
+TEST(Settings, FrameLimitSettingMustBePositive) {
+    std::vector<std::string> warnings;
+    mox::Log::setObserver([&](mox::Log::Level level, const std::string& text) {
+        if (level == mox::Log::Level::Warning)
+            warnings.push_back(text);
+    });
+    EXPECT_EQ(FrameLimitFromSetting(1024), 1024u);
+    EXPECT_EQ(FrameLimitFromSetting(0), wire::kDefaultMaxFrameBytes);
+    EXPECT_EQ(FrameLimitFromSetting(-1), wire::kDefaultMaxFrameBytes);
+    mox::Log::setObserver({});
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& w) {
+                                return w.find("MaxFrameBytes -1 is not a positive number") !=
+                                       std::string::npos;
+                            }),
+              1);
+}
+
+TEST_F(IniLookup, DefaultsAreWhatAMissingFileGives) {
+    EXPECT_EQ(DefaultSettings(), ReadSettings("/nonexistent/x.ini"));
+    EXPECT_EQ(SettingDefaults::maxFrameBytesBeforeLogin, 65536);
+    EXPECT_EQ(std::string(SettingDefaults::ostrel), "Ostrel.udl");
+}
+
 TEST_F(IniLookup, MissingFileGivesDefaults) {
     const ServerSettings settings = ReadSettings("/nonexistent/x.ini");
     EXPECT_EQ(settings.serverName, "Korvane Server");
@@ -212,7 +238,7 @@ TEST_F(IniLookup, MissingFileGivesDefaults) {
     const auto net = NetOptionsFrom(settings);
     EXPECT_EQ(net.port, 8081);
     EXPECT_EQ(net.address, HostName());
-    EXPECT_EQ(net.maxFrameBytes, 20971520u);
+    EXPECT_EQ(net.limits.maxFrameBytes, 20971520u);
     EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
               "Korvane Server");
     EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "TestClient.h"
+#include "host/ServerOptions.h"
+#include "host/Settings.h"
 #include "mox/Log.h"
 #include "mox/Thread.h"
 #include "mox/Utility.h"
@@ -49,15 +52,17 @@ protected:
     // so anything that happens proves the network thread was woken for it.
     // The shipped receive bound; tests change what they look at.
     static Ostrel_NetSystem::Options TestOptions() {
-        Ostrel_NetSystem::Options options;
+        Ostrel_NetSystem::Options options = ShippedOptions();
         options.receiveBound = 500;
         // These tests pipeline from connections without a login; their own
         // limit is tested on its own.
-        options.maxInFlightBeforeLogin = options.maxInFlightPerConnection;
-        options.peerSecret = kPeerSecret;
-        options.wallClockMs = [] { return kServerNowMs; };
+        options.limits.maxInFlightBeforeLogin = options.limits.maxInFlight;
+        options.limits.peerSecret = kPeerSecret;
+        options.limits.wallClockMs = [] { return kServerNowMs; };
         return options;
     }
+    // What the host makes of a settings file that sets nothing.
+    static Ostrel_NetSystem::Options ShippedOptions() { return NetOptionsFrom(DefaultSettings()); }
 
     void Start(Ostrel_NetSystem::Options options = TestOptions()) {
         options.address = "127.0.0.1";
@@ -241,7 +246,7 @@ TEST_F(NetSystemTest, FullQueueStopsTheReadingUntilALaneTakesOne) {
 
 TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.maxInFlightPerConnection = 3;
+    options.limits.maxInFlight = 3;
     Start(options);
     TestClient client(port_);
     for (int32_t id = 1; id <= 5; ++id) client.sendRequest(id, "");
@@ -267,7 +272,7 @@ TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
 
 TEST_F(NetSystemTest, FrameLimitBeforeALoginIsLiftedOnceAUserLoggedIn) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.maxFrameBytesBeforeLogin = 100;
+    options.limits.maxFrameBytesBeforeLogin = 100;
     Start(options);
     TestClient client(port_);
     ReceivedEntry first = RoundTrip(client);
@@ -285,7 +290,7 @@ TEST_F(NetSystemTest, FrameLimitBeforeALoginIsLiftedOnceAUserLoggedIn) {
 
 TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.maxBufferedBytes = 400 * 1024;
+    options.limits.maxBufferedBytes = std::size_t{400} * 1024;
     Start(options);
     TestClient first(port_);
     TestClient second(port_);
@@ -318,7 +323,7 @@ TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
 
 TEST_F(NetSystemTest, IncompleteFrameIsClosedAfterTheTimeOut) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.frameTimeoutMilliseconds = 200;
+    options.limits.frameTimeout = std::chrono::milliseconds(200);
     Start(options);
     TestClient slow(port_);
     TestClient steady(port_);
@@ -359,7 +364,7 @@ TEST_F(NetSystemTest, AcceptOutOfDescriptorsBacksOffAndServesTheClientOnceItCan)
 
 TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.maxFrameBytes = 1024;
+    options.limits.maxFrameBytes = 1024;
     Start(options);
 
     struct Case {
@@ -574,7 +579,7 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
 
 TEST_F(NetSystemTest, WithoutAPeerSecretEveryRegistrationIsRefused) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.peerSecret.clear();
+    options.limits.peerSecret.clear();
     Start(options);
     CCmdServerRegister info;
     info.server_id[0] = 1;
@@ -599,7 +604,7 @@ TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {
 
 TEST_F(NetSystemTest, ClientThatStopsReadingIsHeldUntilItReadsAndGetsEveryReplyInOrder) {
     Ostrel_NetSystem::Options options = TestOptions();
-    options.replyShareBytes = 1024 * 1024;
+    options.limits.replyShareBytes = std::size_t{1024} * 1024;
     Start(options);
     TestClient silent(port_, 4096);
     auto running = RoundTrip(silent, 1);
@@ -649,13 +654,6 @@ TEST_F(NetSystemTest, ShutdownClosesTheListenerAndReleasesQueuedEntries) {
     EXPECT_FALSE(late.connected());
 }
 
-TEST_F(NetSystemTest, FrameLimitSettingMustBePositive) {
-    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(1024), 1024u);
-    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(0), wire::kDefaultMaxFrameBytes);
-    EXPECT_EQ(Ostrel_NetSystem::FrameLimitFromSetting(-1), wire::kDefaultMaxFrameBytes);
-    EXPECT_EQ(warningsContaining("MaxFrameBytes -1 is not a positive number"), 1u);
-}
-
 // Every line the log takes while the test runs, with its level.
 class LogLines {
 public:
@@ -691,7 +689,7 @@ TEST_F(NetSystemTest, AddressNotOfThisMachineKeepsTryingToListen) {
     Ostrel_NetSystem::Options options = TestOptions();
     options.address = "203.0.113.7";  // documentation range, never local
     options.port = 0;
-    options.listenRetryMilliseconds = 20;
+    options.limits.listenRetry = std::chrono::milliseconds(20);
     auto net = std::make_shared<Ostrel_NetSystem>(options);
     mox::Thread thread;
     // The system runs without a listening socket and keeps trying.
@@ -716,7 +714,7 @@ TEST_F(NetSystemTest, BusyPortIsListenedOnOnceItIsFree) {
     Ostrel_NetSystem::Options options = TestOptions();
     options.address = "127.0.0.1";
     options.port = port;
-    options.listenRetryMilliseconds = 20;
+    options.limits.listenRetry = std::chrono::milliseconds(20);
     net_ = std::make_shared<Ostrel_NetSystem>(options);
     ASSERT_TRUE(thread_.start(net_));
     const std::string failed = "listen on 127.0.0.1:" + std::to_string(port) + " failed: ";
@@ -767,7 +765,7 @@ TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {
 }
 
 TEST_F(NetSystemTest, LossOfAConnectionHeldBackComesAfterItsRequests) {
-    Ostrel_NetSystem::Options options;
+    Ostrel_NetSystem::Options options = ShippedOptions();
     options.receiveBound = 1;
     Start(options);
     TestClient client(port_);

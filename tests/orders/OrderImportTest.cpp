@@ -58,7 +58,7 @@ protected:
     }
     mox::String_T Run(const KV_ImportOrder_Request& r, KV_ImportOrder_Reply& reply) {
         mox::String_T errorText = "0";
-        orders::ImportOrder(t.ctx(), r, reply, errorText);
+        orders::Handlers({batchRows_}, t.locks, &t.texts).ImportOrder(t.ctx(), r, reply, errorText);
         return errorText;
     }
     static std::vector<int32_t> Counts(const KV_ImportOrder_Reply& r) {
@@ -66,6 +66,7 @@ protected:
     }
 
     ordertest::OrderTestDb t;
+    std::size_t batchRows_ = 1000;  // the setting's default
 };
 
 TEST_F(Import, SendNumbersCountTheDaysRowsAndPricesAreInHundredths) {
@@ -194,7 +195,7 @@ TEST_F(Import, AFailureKeepsTheOrdersOfTheTransactionsCommittedBeforeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.batchRows);
         t.sql("DELETE FROM backend_Fennick_Logistics WHERE OrderId <> 'OLD'");
-        t.ctx().importBatchRows = c.batchRows;
+        batchRows_ = c.batchRows;
         reftest::LogLines log;
         KV_ImportOrder_Reply reply;
         const mox::String_T errorText = Run(batch, reply);
@@ -292,14 +293,13 @@ TEST_F(Import, ImportsOnSeveralSessionsAtOnceNeverGiveASendNumberTwice) {
             Ostrel_QueryFromDB db(mox::currentThreadId(), {t.workDir + "/Ostrel.udl", 60000});
             core::ReferenceCaches refs;
             CommandContext ctx{db, t.users, refs, t.paths, reftest::kConnection};
-            ctx.locks = &locks;
-            ctx.importBatchRows = 7;
+            const orders::Handlers handlers({7}, locks, &t.texts);
             std::vector<Line> lines;
             for (int i = 0; i < kOwnOrders; ++i)
                 lines.push_back({"HX-1", "L" + std::to_string(lane) + "-" + std::to_string(i)});
             for (int i = 0; i < 10; ++i) lines.push_back({"HX-1", "SHARED-" + std::to_string(i)});
             mox::String_T errorText = "0";
-            orders::ImportOrder(ctx, Batch(lines), replies[lane], errorText);
+            handlers.ImportOrder(ctx, Batch(lines), replies[lane], errorText);
             errors[lane] = errorText;
         });
     }

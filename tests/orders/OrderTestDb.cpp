@@ -24,7 +24,6 @@ std::string Literal(const char* text) {
 OrderTestDb::OrderTestDb() {
     if (!available())
         return;
-    ctx().texts = &texts;
     sql(R"(
         INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('I-CUP', '杯子');
         INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('I-LID', '杯盖');

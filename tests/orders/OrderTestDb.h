@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "RefTestDb.h"
-#include "core/ShipmentTexts.h"
+#include "orders/OrderHandlers.h"
 
 namespace ordertest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class RecordingTexts : public ShipmentTextSender {
+class RecordingTexts : public orders::ShipmentTextSender {
 public:
     mox::String_T SignName() const override { return "科瓦纳"; }
     void Send(ShipmentText text) override { sent.push_back(std::move(text)); }
@@ -50,6 +50,9 @@ public:
     Rows orders();
     Rows orders(const std::vector<std::string>& columns);
     RecordingTexts texts;
+    // Built as the host builds them, with the test's locks and texts and
+    // transactions of 1000 orders, the setting's default.
+    orders::Handlers handlers{{1000}, locks, &texts};
 };
 
 // Today's send-number prefix, "YYYY-MM-DD".

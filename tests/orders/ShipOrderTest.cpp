@@ -37,7 +37,7 @@ protected:
     mox::String_T Run(const KV_HandleState_Request& r, int32_t* shipped = nullptr) {
         KV_HandleState_Reply reply;
         mox::String_T errorText = "0";
-        orders::HandleState(t.ctx(), r, reply, errorText);
+        t.handlers.HandleState(t.ctx(), r, reply, errorText);
         if (shipped)
             *shipped = reply.shipped;
         return errorText;

@@ -18,8 +18,8 @@ protected:
     }
 
     template <class Fn, class Req, class Reply>
-    mox::String_T Call(Fn fn, const Req& r, Reply& reply, const char* preset = "0") {
-        mox::String_T errorText = preset;
+    mox::String_T Call(Fn fn, const Req& r, Reply& reply, const char* preset = nullptr) {
+        mox::String_T errorText = preset ? preset : reftest::PresetOf<Req, Reply>();
         fn(t.ctx(), r, reply, errorText);
         return errorText;
     }
@@ -35,7 +35,9 @@ protected:
     mox::String_T ThirdSent(const char* number, const char* company = "中通") {
         KV_SetStateThirdSent_Request r{"2026-03-05-000", number, company};
         KV_SetStateThirdSent_Reply reply;
-        return Call(orders::SetStateThirdSent, r, reply, "");
+        mox::String_T errorText = "";
+        t.handlers.SetStateThirdSent(t.ctx(), r, reply, errorText);
+        return errorText;
     }
 
     ordertest::OrderTestDb t;

@@ -12,7 +12,7 @@ protected:
     void SetUp() override { REFTEST_REQUIRE_DB(t); }
     KV_BaseInformation_Reply Ask(mox::String_T& errorText) {
         KV_BaseInformation_Reply reply;
-        errorText = "0";
+        errorText = reftest::PresetOf<KV_BaseInformation_Request, KV_BaseInformation_Reply>();
         refdata::HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
         return reply;
     }

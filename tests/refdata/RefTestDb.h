@@ -11,15 +11,38 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/CommandContext.h"
 #include "core/LoggedInUsers.h"
 #include "core/ReferenceCaches.h"
+#include "core/SerialLocks.h"
 #include "db/Ostrel_QueryFromDB.h"
 #include "mox/Log.h"
+#include "protocol/CommandMessages.h"
 
 namespace reftest {
+
+// The error text the dispatcher starts a command with (its preset in the
+// command list), for the command whose messages are Req and Reply; the
+// commands that share both share it.
+template <class Req, class Reply>
+const char* PresetOf() {
+    const char* preset = nullptr;
+    wire::ForEachCommand([&](auto command) {
+        using C = decltype(command);
+        if constexpr (std::is_same_v<typename C::Request, Req> &&
+                      std::is_same_v<typename C::Reply, Reply>) {
+            if (!preset)
+                preset = C::presetErrorText();
+            else
+                EXPECT_STREQ(preset, C::presetErrorText()) << "commands of one message pair";
+        }
+    });
+    EXPECT_NE(preset, nullptr) << "no command has these messages";
+    return preset ? preset : "";
+}
 
 // Connection number of the fixture's client.
 inline constexpr uint32_t kConnection = 7;
@@ -77,6 +100,8 @@ public:
     std::string schema;   // PostgreSQL: the test's own schema
     std::unique_ptr<Ostrel_QueryFromDB> db;
     LoggedInUsers users;
+    // The server's one set of serial locks, for the handlers that take them.
+    core::SerialLocks locks;
     core::ReferenceCaches refs;
     ServerPaths paths;  // the work directory
     std::unique_ptr<CommandContext> ctxPtr;

@@ -2,6 +2,8 @@
 // user 1 works in warehouse 1, where every order of the history is in stock,
 // user 2 in warehouse 1 too, user 3 in warehouse 3, where I-CUP is out.
 
+#include <utility>
+
 #include "StockTestDb.h"
 #include "stock/PrintLocks.h"
 
@@ -31,8 +33,8 @@ protected:
     mox::String_T Bulk(int32_t uid, std::vector<mox::String_T> sendNumbers) {
         KV_BulkPrintLockCheck_Reply reply;
         mox::String_T errorText = "0";
-        stock::BulkPrintLockCheck(t.ctx(), KV_BulkPrintLockCheck_Request{uid, sendNumbers}, reply,
-                                  errorText);
+        stock::BulkPrintLockCheck(
+            t.ctx(), KV_BulkPrintLockCheck_Request{uid, std::move(sendNumbers)}, reply, errorText);
         return errorText;
     }
     mox::String_T Held(int32_t uid) {

@@ -170,7 +170,7 @@ TEST_P(ReferenceComparison, Overview) {
     const KV_StockQuery_Reply expected = stockref::StockQuery(t.ctx());
     KV_StockQuery_Reply actual;
     mox::String_T errorText;
-    stock::StockQuery(t.ctx(), KV_StockQuery_Request{1}, actual, errorText);
+    stock::StockQuery(t.ctx(), {}, KV_StockQuery_Request{1}, actual, errorText);
     EXPECT_EQ(expected.item_bodies, actual.item_bodies);
     EXPECT_EQ(expected.total_costs, actual.total_costs);
     EXPECT_EQ(expected.units_added, actual.units_added);

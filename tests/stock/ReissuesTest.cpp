@@ -81,7 +81,8 @@ TEST_F(Reissues, LookUpTestsTheLengthFindsTheOrderAndTakesItsLastRow) {
 TEST_F(Reissues, RecordMakesAWaitingOrderAndARecordUnderTheNextSendNumberOfToday) {
     const std::string today = stocktest::TodayPrefix();
     Order("2017-06-05-001", "张三", "'江苏', '苏州', '吴中'");
-    EXPECT_EQ("", Call(t, &stock::HandleReissue, Reissue("2017-06-05-001", "杯", "不认识")));
+    EXPECT_EQ("",
+              Call(t, &stock::Handlers::HandleReissue, Reissue("2017-06-05-001", "杯", "不认识")));
     const std::string first = today + "-000";
     EXPECT_EQ(
         (Rows{{"fnk_wuliaobufa", "王五", "137", "新地址", "sf", "", "1", "CUP", "", "", "江苏",
@@ -100,7 +101,7 @@ TEST_F(Reissues, RecordMakesAWaitingOrderAndARecordUnderTheNextSendNumberOfToday
     // Send numbers already given out today count, whoever gave them out.
     for (int i = 1; i <= 11; ++i)
         Order(today + mox::String_T::printf("-%03d", i), "x", "'', '', ''");
-    EXPECT_EQ("", Call(t, &stock::HandleReissue, Reissue("2099-01-01-000", "杯盖", "")));
+    EXPECT_EQ("", Call(t, &stock::Handlers::HandleReissue, Reissue("2099-01-01-000", "杯盖", "")));
     EXPECT_EQ(
         (Rows{{"", "", ""}}),
         t.select("SELECT * FROM backend_Fennick_Logistics WHERE SendNumber = '" + today + "-012'",
@@ -163,7 +164,7 @@ TEST_F(Reissues, EveryCommandWantsAuthorityThreeOverThisConnection) {
     EXPECT_EQ("1", Check("2017-06-05-001", check, 2));
     KV_HandleReissue_Request record = Reissue("2017-06-05-001", "杯", "");
     record.user_id = 2;
-    EXPECT_EQ("1", Call(t, &stock::HandleReissue, record));
+    EXPECT_EQ("1", Call(t, &stock::Handlers::HandleReissue, record));
     KV_ReadReissue_Request list;
     list.user_id = 2;
     EXPECT_EQ("1", Call(t, &stock::ReadReissue, list));
@@ -180,7 +181,7 @@ TEST_F(Reissues, FailedStatementsSayWhatTheCommandSays) {
     EXPECT_EQ("查询格式错误！", Items("2017-06-06-003", items));
     EXPECT_EQ(1, log.errorsStartingWith("\t [Read_ReissueData] "));
     // The order row is written; the record that should follow it fails.
-    mox::String_T failed = Call(t, &stock::HandleReissue, Reissue("", "杯", ""));
+    mox::String_T failed = Call(t, &stock::Handlers::HandleReissue, Reissue("", "杯", ""));
     EXPECT_NE("", failed);
     EXPECT_EQ(1, log.errorsStartingWith("\t [Handle_Reissue] "));
     EXPECT_EQ(1, t.count("SELECT COUNT(*) AS n FROM backend_Fennick_Logistics"));

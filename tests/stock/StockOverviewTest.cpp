@@ -18,10 +18,11 @@ protected:
     KV_StockQuery_Reply Ask(mox::String_T& errorText, int32_t uid = 1) {
         KV_StockQuery_Reply reply;
         errorText = "0";
-        stock::StockQuery(t.ctx(), KV_StockQuery_Request{uid}, reply, errorText);
+        stock::StockQuery(t.ctx(), corrections_, KV_StockQuery_Request{uid}, reply, errorText);
         return reply;
     }
     StockTestDb t;
+    stock::StockCorrections corrections_;  // [StockCorrections]
 };
 
 struct Line {
@@ -118,7 +119,7 @@ TEST_F(StockOverview, EveryShippedReissueOrderCountsOnce) {
         db.sql(c.statement);
         KV_StockQuery_Reply reply;
         mox::String_T errorText = "0";
-        stock::StockQuery(db.ctx(), KV_StockQuery_Request{1}, reply, errorText);
+        stock::StockQuery(db.ctx(), {}, KV_StockQuery_Request{1}, reply, errorText);
         EXPECT_EQ(c.lidSent, reply.units_sent.at(2)) << c.statement;
     }
 }
@@ -137,8 +138,7 @@ TEST_F(StockOverview, NamesWithTrailingBlanksAreTheSameItem) {
 }
 
 TEST_F(StockOverview, CorrectionsCountAsUnitsAdded) {
-    const StockCorrections corrections{{"i-cup", -2}, {"I-LID", 7}, {"I-CUP", 100}};
-    t.ctx().corrections = &corrections;
+    corrections_ = {{"i-cup", -2}, {"I-LID", 7}, {"I-CUP", 100}};
     t.sql(
         "INSERT INTO backend_Fennick_Logistics (SendNumber, Type, State, shipper, CreateDate) "
         "VALUES ('x-1', 'T-CUPSET', 2, 'jiajia', '" +

@@ -22,17 +22,6 @@ std::string CMOXUtility::GetExecutablePath() {
     return path;
 }
 
-std::string CMOXUtility::GetWorkPath() {
-    if (const char* dir = std::getenv("KORVANE_WORKDIR"); dir && *dir) {
-        std::string d = dir;
-        while (d.size() > 1 && d.back() == '/') d.pop_back();
-        return d;
-    }
-    std::string exe = GetExecutablePath();
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}
-
 std::string CMOXUtility::GetHMACSHA1(const std::string& key, const std::string& message) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

@@ -79,8 +79,8 @@ void checkSetting(std::string_view ini, const char* section, const char* key, in
 }
 
 void checkSetting(std::string_view ini, const char* section, const char*, const char*,
-                  StockCorrections) {
-    const StockCorrections value = ReadIniIntSectionIn(ini, section);
+                  const stock::StockCorrections&) {
+    const stock::StockCorrections value = ReadIniIntSectionIn(ini, section);
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto& [name, units] = value[i];
         FUZZ_REQUIRE(ReadIniIntIn(ini, section, name.c_str(), units ^ 1) == units);

@@ -24,6 +24,7 @@
 #include "core/ReferenceCaches.h"
 #include "mox/Log.h"
 #include "mox/Time.h"
+#include "orders/OrderHandlers.h"
 #include "orders/OrderImport.h"
 #include "orders/OrderQueries.h"
 #include "orders/SendNumber.h"
@@ -183,11 +184,11 @@ void BM_Import(benchmark::State& state) {
     t.login(1, 3);
     const int orders = static_cast<int>(state.range(0));
     const KV_ImportOrder_Request batch = ImportBatch(orders);
-    t.ctx().importBatchRows = kImportBatchRows;
+    const orders::Handlers handlers({kImportBatchRows}, t.locks, nullptr);
     for (auto _ : state) {
         KV_ImportOrder_Reply reply;
         mox::String_T errorText = "0";
-        orders::ImportOrder(t.ctx(), batch, reply, errorText);
+        handlers.ImportOrder(t.ctx(), batch, reply, errorText);
         if (reply.inserted != orders) {
             state.SkipWithError(("import failed: " + errorText).c_str());
             return;

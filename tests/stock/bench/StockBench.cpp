@@ -258,7 +258,7 @@ void BM_StockQuery(benchmark::State& state) {
     for (auto _ : state) {
         mox::String_T errorText = "0";
         KV_StockQuery_Reply reply;
-        stock::StockQuery(t->ctx(), KV_StockQuery_Request{1}, reply, errorText);
+        stock::StockQuery(t->ctx(), {}, KV_StockQuery_Request{1}, reply, errorText);
         if (reply.item_bodies.size() != kItems)
             state.SkipWithError("incomplete overview");
     }
