@@ -6,7 +6,7 @@
 
 #include "protocol/CommandMessages.h"
 
-namespace korvane {
+namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -21,14 +21,14 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
-bool HasField(const wire::MessageType& type, std::string_view name) {
+bool HasField(const protocol::wire::MessageType& type, std::string_view name) {
     for (const auto& f : type.fields())
         if (f.depth == 0 && f.name == name)
             return true;
     return false;
 }
 
-void DescribeFields(std::string& out, const char* title, const wire::MessageType* type) {
+void DescribeFields(std::string& out, const char* title, const protocol::wire::MessageType* type) {
     out += title;
     if (!type) {
         out += ": none\n";
@@ -46,7 +46,7 @@ void DescribeFields(std::string& out, const char* title, const wire::MessageType
 }  // namespace
 
 std::string RequestBytesFromJson(int32_t id, const nlohmann::ordered_json& request) {
-    const wire::CommandInfo* command = wire::FindCommand(id);
+    const protocol::wire::CommandInfo* command = protocol::wire::FindCommand(id);
     const bool empty = request.is_null() || (request.is_object() && request.empty());
     if (!command || !command->request) {
         if (!empty)
@@ -59,28 +59,28 @@ std::string RequestBytesFromJson(int32_t id, const nlohmann::ordered_json& reque
 }
 
 nlohmann::ordered_json ReplyJsonFromBytes(int32_t id, std::string_view bytes) {
-    const wire::CommandInfo* command = wire::FindCommand(id);
+    const protocol::wire::CommandInfo* command = protocol::wire::FindCommand(id);
     if (!command || !command->reply)
         return {{"bytes", Hex(bytes)}};
     return command->reply->bytesToJson(bytes);
 }
 
 bool CommandHasReply(int32_t id) {
-    const wire::CommandInfo* command = wire::FindCommand(id);
+    const protocol::wire::CommandInfo* command = protocol::wire::FindCommand(id);
     return !command || command->reply != nullptr;
 }
 
 std::string DescribeCommands(std::optional<int32_t> id) {
     std::string out;
     if (!id) {
-        for (const auto& c : wire::AllCommands()) {
+        for (const auto& c : protocol::wire::AllCommands()) {
             out += std::to_string(c.id) + "  " + std::string(c.log_text) + "  " +
                    (c.request ? std::string(c.request->name) : "-") + " -> " +
                    (c.reply ? std::string(c.reply->name) : "-") + "\n";
         }
         return out;
     }
-    const wire::CommandInfo* command = wire::FindCommand(*id);
+    const protocol::wire::CommandInfo* command = protocol::wire::FindCommand(*id);
     if (!command)
         return out;
     out += "command " + std::to_string(command->id) + ": " + std::string(command->log_text) + "\n";
@@ -90,7 +90,7 @@ std::string DescribeCommands(std::optional<int32_t> id) {
 }
 
 std::string ClientSession::requestBytes(int32_t id, nlohmann::ordered_json request) const {
-    const wire::CommandInfo* command = wire::FindCommand(id);
+    const protocol::wire::CommandInfo* command = protocol::wire::FindCommand(id);
     if (userId_ && command && command->request && HasField(*command->request, "user_id")) {
         if (request.is_null())
             request = nlohmann::ordered_json::object();
@@ -114,7 +114,7 @@ std::optional<nlohmann::ordered_json> ClientSession::call(int32_t id,
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        CCmdKorvaneReply reply;
+        protocol::CCmdKorvaneReply reply;
         switch (
             client_.receiveReply(reply, left.count() > 0 ? static_cast<int>(left.count()) : 0)) {
             case KorvaneClient::Wait::Frame:
@@ -152,4 +152,4 @@ std::string LocalClientTime() {
     return text;
 }
 
-}  // namespace korvane
+}  // namespace cli

@@ -15,7 +15,7 @@
 
 #include "cli/KorvaneClient.h"
 
-namespace korvane {
+namespace cli {
 
 // The request message bytes of command id from its JSON form. An id that is
 // not a command has no message: its JSON must be empty. Throws
@@ -65,4 +65,4 @@ private:
 // The local time as a client writes it: "YYYY-MM-DD HH:MM:SS".
 std::string LocalClientTime();
 
-}  // namespace korvane
+}  // namespace cli

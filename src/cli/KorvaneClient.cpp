@@ -16,7 +16,7 @@
 
 #include "protocol/Frame.h"
 
-namespace korvane {
+namespace cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -166,7 +166,8 @@ bool KorvaneClient::writeAll(std::string_view bytes) {
 
 bool KorvaneClient::sendRequest(int32_t commandId, std::string_view message) {
     std::string frame;
-    wire::AppendEnvelopeFrame(frame, wire::kHeadKorvaneRequest, commandId, message);
+    protocol::wire::AppendEnvelopeFrame(frame, protocol::wire::kHeadKorvaneRequest, commandId,
+                                        message);
     return writeAll(frame);
 }
 
@@ -178,14 +179,14 @@ KorvaneClient::Wait KorvaneClient::receiveFrame(uint16_t& headType, std::string&
                                                 int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        wire::FrameView frame;
-        switch (wire::DecodeFrame(buffer_, kMaxReplyFrameBytes, frame)) {
-            case wire::FrameStatus::Complete:
+        protocol::wire::FrameView frame;
+        switch (protocol::wire::DecodeFrame(buffer_, kMaxReplyFrameBytes, frame)) {
+            case protocol::wire::FrameStatus::Complete:
                 headType = frame.headType;
                 body.assign(frame.body);
                 buffer_.erase(0, frame.frameBytes);
                 return Wait::Frame;
-            case wire::FrameStatus::NeedMore:
+            case protocol::wire::FrameStatus::NeedMore:
                 break;
             default:
                 error_ = "malformed frame from the server";
@@ -216,7 +217,7 @@ KorvaneClient::Wait KorvaneClient::receiveFrame(uint16_t& headType, std::string&
     }
 }
 
-KorvaneClient::Wait KorvaneClient::receiveReply(CCmdKorvaneReply& reply, int timeoutMs) {
+KorvaneClient::Wait KorvaneClient::receiveReply(protocol::CCmdKorvaneReply& reply, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         uint16_t headType = 0;
@@ -225,9 +226,9 @@ KorvaneClient::Wait KorvaneClient::receiveReply(CCmdKorvaneReply& reply, int tim
         if (w != Wait::Frame)
             return w;
         // Notices of other head types may be interleaved; they are not replies.
-        if (headType != wire::kHeadKorvaneReply)
+        if (headType != protocol::wire::kHeadKorvaneReply)
             continue;
-        if (!wire::DecodeEnvelopeBody(body, reply)) {
+        if (!protocol::wire::DecodeEnvelopeBody(body, reply)) {
             error_ = "reply frame without a command id";
             return Wait::Garbled;
         }
@@ -235,4 +236,4 @@ KorvaneClient::Wait KorvaneClient::receiveReply(CCmdKorvaneReply& reply, int tim
     }
 }
 
-}  // namespace korvane
+}  // namespace cli

@@ -13,7 +13,7 @@
 
 #include "protocol/Command.h"
 
-namespace korvane {
+namespace cli {
 
 class KorvaneClient {
 public:
@@ -49,7 +49,7 @@ public:
         Garbled,  // the server sent something that is not a frame
     };
     // Waits up to timeoutMs for the next reply envelope.
-    Wait receiveReply(CCmdKorvaneReply& reply, int timeoutMs);
+    Wait receiveReply(protocol::CCmdKorvaneReply& reply, int timeoutMs);
     // The next frame of any head type; body excludes the head type.
     Wait receiveFrame(uint16_t& headType, std::string& body, int timeoutMs);
 
@@ -61,4 +61,4 @@ private:
     std::string error_;
 };
 
-}  // namespace korvane
+}  // namespace cli

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace korvane::cli {
+namespace cli {
 namespace {
 
 struct Refusal {
@@ -43,4 +43,4 @@ std::string LoginReport(const std::string& account, const nlohmann::ordered_json
     return line;
 }
 
-}  // namespace korvane::cli
+}  // namespace cli

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace korvane::cli {
+namespace cli {
 
 // Whether the server logged the user in (an empty error text).
 bool LoginAccepted(const nlohmann::ordered_json& reply);
@@ -18,4 +18,4 @@ bool LoginAccepted(const nlohmann::ordered_json& reply);
 // message) is shown as the server sent it.
 std::string LoginReport(const std::string& account, const nlohmann::ordered_json& reply);
 
-}  // namespace korvane::cli
+}  // namespace cli

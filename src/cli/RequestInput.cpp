@@ -5,7 +5,7 @@
 #include <iostream>
 #include <iterator>
 
-namespace korvane::cli {
+namespace cli {
 
 bool NamesStream(const std::string& argument) {
     return argument == "-" || (!argument.empty() && argument.front() == '@');
@@ -40,4 +40,4 @@ std::optional<std::string> ReadRequestText(const std::string& argument, std::str
     return text;
 }
 
-}  // namespace korvane::cli
+}  // namespace cli

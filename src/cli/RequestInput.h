@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace korvane::cli {
+namespace cli {
 
 // Whether argument names a stream ("-" or "@FILE") rather than being the text.
 bool NamesStream(const std::string& argument);
@@ -24,4 +24,4 @@ std::istream* OpenRequestStream(const std::string& argument, std::ifstream& file
 // read.
 std::optional<std::string> ReadRequestText(const std::string& argument, std::string& error);
 
-}  // namespace korvane::cli
+}  // namespace cli

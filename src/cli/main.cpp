@@ -72,8 +72,8 @@ struct Options {
 };
 
 // Connects and logs in as asked. Returns an exit code when it cannot go on.
-std::optional<int> Open(const Options& options, std::optional<korvane::ClientSession>& session) {
-    korvane::KorvaneClient client;
+std::optional<int> Open(const Options& options, std::optional<cli::ClientSession>& session) {
+    cli::KorvaneClient client;
     if (!client.connect(options.host, options.port, options.timeoutMs)) {
         std::cerr << "korvane-cli: cannot connect to " << options.host << ":" << options.port
                   << ": " << client.error() << "\n";
@@ -98,14 +98,14 @@ std::optional<int> Open(const Options& options, std::optional<korvane::ClientSes
         std::cerr << "korvane-cli: no answer to the login within " << options.timeoutMs << " ms\n";
         return kNoReply;
     }
-    std::cerr << "korvane-cli: " << korvane::cli::LoginReport(options.login, *reply) << "\n";
-    if (!korvane::cli::LoginAccepted(*reply))
+    std::cerr << "korvane-cli: " << cli::LoginReport(options.login, *reply) << "\n";
+    if (!cli::LoginAccepted(*reply))
         return kLoginRefused;
     return std::nullopt;
 }
 
 int Send(const Options& options, int32_t id, const std::string& argument) {
-    const wire::CommandInfo* command = wire::FindCommand(id);
+    const protocol::wire::CommandInfo* command = protocol::wire::FindCommand(id);
     if (!command) {
         std::cerr << "korvane-cli: " << NotACommand(id) << "\n";
         return kUsage;
@@ -113,47 +113,47 @@ int Send(const Options& options, int32_t id, const std::string& argument) {
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
     try {
         std::string error;
-        const std::optional<std::string> text = korvane::cli::ReadRequestText(argument, error);
+        const std::optional<std::string> text = cli::ReadRequestText(argument, error);
         if (!text)
             throw std::invalid_argument(error);
         if (!text->empty())
             request = nlohmann::ordered_json::parse(*text);
-        (void)korvane::RequestBytesFromJson(id, request);  // usage errors before connecting
+        (void)cli::RequestBytesFromJson(id, request);  // usage errors before connecting
     } catch (const std::exception& e) {
         std::cerr << "korvane-cli: " << e.what() << "\n";
         return kUsage;
     }
-    std::optional<korvane::ClientSession> session;
+    std::optional<cli::ClientSession> session;
     if (auto code = Open(options, session))
         return *code;
     auto reply = session->call(id, request, options.timeoutMs);
     std::cout << (reply ? Dump(*reply) : "null") << std::endl;
-    if (reply || !korvane::CommandHasReply(id))
+    if (reply || !cli::CommandHasReply(id))
         return kDone;
     if (session->connectionLost()) {
         std::cerr << "korvane-cli: connection lost\n";
         return kNoConnection;
     }
     std::cerr << "korvane-cli: no reply within " << options.timeoutMs << " ms";
-    if (options.login.empty() && (command->flags & wire::kBeforeLogin) == 0)
+    if (options.login.empty() && (command->flags & protocol::wire::kBeforeLogin) == 0)
         std::cerr << "; the server answers command " << id << " only after a login (--login)";
     std::cerr << "\n";
     return kNoReply;
 }
 
 int Session(const Options& options, const std::string& input) {
-    if (!korvane::cli::NamesStream(input)) {
+    if (!cli::NamesStream(input)) {
         std::cerr << "korvane-cli: session reads from - or @FILE, not " << input << "\n";
         return kUsage;
     }
     std::ifstream file;
     std::string error;
-    std::istream* in = korvane::cli::OpenRequestStream(input, file, error);
+    std::istream* in = cli::OpenRequestStream(input, file, error);
     if (!in) {
         std::cerr << "korvane-cli: " << error << "\n";
         return kUsage;
     }
-    std::optional<korvane::ClientSession> session;
+    std::optional<cli::ClientSession> session;
     if (auto code = Open(options, session))
         return *code;
     std::string line;
@@ -169,12 +169,12 @@ int Session(const Options& options, const std::string& input) {
                 throw std::invalid_argument(R"(expected {"id": N, "request": {...}})");
             const auto id = entry["id"].get<int32_t>();
             out["id"] = id;
-            if (!wire::FindCommand(id))
+            if (!protocol::wire::FindCommand(id))
                 throw std::invalid_argument(NotACommand(id));
             auto reply = session->call(id, entry.value("request", nlohmann::ordered_json::object()),
                                        options.timeoutMs);
             out["reply"] = reply ? *reply : nlohmann::ordered_json(nullptr);
-            missedReply = missedReply || (!reply && korvane::CommandHasReply(id));
+            missedReply = missedReply || (!reply && cli::CommandHasReply(id));
         } catch (const std::exception& e) {
             // One line per request, so a script can pair answers with lines.
             if (!out.contains("id"))
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     }
 
     if (*describe) {
-        const std::string text = korvane::DescribeCommands(describeId);
+        const std::string text = cli::DescribeCommands(describeId);
         if (text.empty()) {
             std::cerr << "korvane-cli: " << NotACommand(*describeId) << "\n";
             return kUsage;

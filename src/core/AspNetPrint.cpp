@@ -60,8 +60,8 @@ int WritePageFile(const std::string& path, std::string_view pageText) {
     return error;
 }
 
-void AspNetPrint(CommandContext& ctx, const KV_AspNetPrint_Request& request, KV_AspNetPrint_Reply&,
-                 mox::String_T&) {
+void AspNetPrint(CommandContext& ctx, const protocol::KV_AspNetPrint_Request& request,
+                 protocol::KV_AspNetPrint_Reply&, mox::String_T&) {
     const std::string& path = ctx.paths.printPageFile;
     mox::Log::message("%s", path.c_str());
     // The client is always told "0"; a failed write is only the server's to

@@ -12,8 +12,8 @@
 
 namespace core {
 
-void AspNetPrint(CommandContext& ctx, const KV_AspNetPrint_Request& request,
-                 KV_AspNetPrint_Reply& reply, mox::String_T& errorText);
+void AspNetPrint(CommandContext& ctx, const protocol::KV_AspNetPrint_Request& request,
+                 protocol::KV_AspNetPrint_Reply& reply, mox::String_T& errorText);
 
 // Writes the page text up to its first zero byte, each line feed as carriage
 // return and line feed, replacing path as a whole: a reader sees the old page

@@ -44,7 +44,7 @@ struct AccountRow {
     std::string newHash;
 };
 
-AccountRow ReadAccountRow(CommandContext& ctx, mox::AdoRecordset& rs, const DbRow& row) {
+AccountRow ReadAccountRow(CommandContext& ctx, db::AdoRecordset& rs, const db::DbRow& row) {
     AccountRow out;
     row.get("PasswordHash", out.hash);
     if (!rs.isNilFieldValue("Password")) {
@@ -95,7 +95,7 @@ void CheckPasswords(std::vector<AccountRow>& rows, const std::string& password) 
 // state holds both or neither. A hash written meanwhile by the user tool is
 // not overwritten. A failure costs only the upgrade; the login stands, and the next one tries
 // again.
-void UpgradeClearPassword(CommandContext& ctx, const KV_Login_Requst& request,
+void UpgradeClearPassword(CommandContext& ctx, const protocol::KV_Login_Requst& request,
                           const AccountRow& row) {
     if (row.newHash.empty())
         return;
@@ -126,8 +126,8 @@ std::string Printable(const std::string& text) {
 // The first part of a login, on the lane that took it: the database, the
 // clock and the account's rows. False when that decided the login
 // (errorText says how); true when the rows are to be checked.
-bool ReadAccount(CommandContext& ctx, const KV_Login_Requst& request, std::vector<AccountRow>& rows,
-                 mox::String_T& errorText) {
+bool ReadAccount(CommandContext& ctx, const protocol::KV_Login_Requst& request,
+                 std::vector<AccountRow>& rows, mox::String_T& errorText) {
     if (!ctx.db.EnsureOpen()) {
         errorText = "数据库连接失败";
         mox::Log::error("数据库连接失败");
@@ -153,17 +153,17 @@ bool ReadAccount(CommandContext& ctx, const KV_Login_Requst& request, std::vecto
     // against the row's hash, so that it never takes part in a comparison
     // the database might make with its own collation.
     const mox::String_T sql = "SELECT * FROM backend_MemberManagement_ToolUser WHERE Account = ?";
-    const mox::DbParams params{std::string(request.account)};
+    const db::DbParams params{std::string(request.account)};
     mox::Log::message("%s", sql.c_str());
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     try {
         ctx.db.execute(errorText, sql, rs, params);
-        const DbRow row(rs);
+        const db::DbRow row(rs);
         for (; !rs.isEof(); rs.moveNext()) rows.push_back(ReadAccountRow(ctx, rs, row));
         rs.close();
     } catch (const mox::Exception& e) {
         // Also after a row was read: a failed read never counts as a login.
-        errorText = mox::ClientErrorText(e);
+        errorText = db::ClientErrorText(e);
         mox::Log::error("\t [CheckLoginMessage] %s", e.what());
         mox::Log::whistle(false);
         return false;
@@ -173,9 +173,9 @@ bool ReadAccount(CommandContext& ctx, const KV_Login_Requst& request, std::vecto
 
 // The rows' outcome, on the lane that finishes the login: the first match
 // decides, and a user logged in already is refused.
-void DecideLogin(CommandContext& ctx, const KV_Login_Requst& request,
-                 const std::vector<AccountRow>& rows, KV_Login_Reply& reply, int32_t& repertory,
-                 mox::String_T& errorText) {
+void DecideLogin(CommandContext& ctx, const protocol::KV_Login_Requst& request,
+                 const std::vector<AccountRow>& rows, protocol::KV_Login_Reply& reply,
+                 int32_t& repertory, mox::String_T& errorText) {
     bool matched = false;
     std::vector<const AccountRow*> toUpgrade;
     for (const AccountRow& row : rows) {
@@ -217,8 +217,9 @@ void DecideLogin(CommandContext& ctx, const KV_Login_Requst& request,
 // In its delay an address or account is refused before anything runs: no
 // statement, no hash. It reads like a wrong password, which is what the
 // client knows how to show, and a guess learns nothing from it.
-bool RefusedInDelay(CommandContext& ctx, LoginThrottle& throttle, const KV_Login_Requst& request,
-                    KV_Login_Reply& reply, mox::String_T& errorText) {
+bool RefusedInDelay(CommandContext& ctx, LoginThrottle& throttle,
+                    const protocol::KV_Login_Requst& request, protocol::KV_Login_Reply& reply,
+                    mox::String_T& errorText) {
     const LoginThrottle::Refusal refusal = throttle.Check(ctx.peerAddress, request.account);
     if (!refusal)
         return false;
@@ -239,8 +240,8 @@ bool RefusedInDelay(CommandContext& ctx, LoginThrottle& throttle, const KV_Login
 // What the outcome tells of the password: "1" is the one refusal that comes
 // from a wrong account or password, and "" and "2" come only after a right
 // one. Any other (the clock, the database) says nothing of it.
-void CountOutcome(LoginThrottle& throttle, const std::string& peer, const KV_Login_Requst& request,
-                  const mox::String_T& errorText) {
+void CountOutcome(LoginThrottle& throttle, const std::string& peer,
+                  const protocol::KV_Login_Requst& request, const mox::String_T& errorText) {
     if (errorText == "1")
         throttle.RecordFailure(peer, request.account);
     else if (errorText.empty() || errorText == "2")
@@ -250,8 +251,9 @@ void CountOutcome(LoginThrottle& throttle, const std::string& peer, const KV_Log
 // The end of every login that got past the delay: the count of failures and
 // the line of who tried from where, never with the password. The dispatcher
 // may still drop a login whose connection closed meanwhile.
-void EndLogin(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
-              const KV_Login_Reply& reply, const mox::String_T& errorText, bool checked) {
+void EndLogin(CommandContext& ctx, LoginThrottle* throttle,
+              const protocol::KV_Login_Requst& request, const protocol::KV_Login_Reply& reply,
+              const mox::String_T& errorText, bool checked) {
     if (throttle && checked)
         CountOutcome(*throttle, ctx.peerAddress, request, errorText);
     const std::string account = Printable(request.account);
@@ -267,7 +269,7 @@ void EndLogin(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requs
 // copies of everything it needs: the lane that finishes it is any lane.
 class PasswordCheck final : public OffLaneWork {
 public:
-    PasswordCheck(LoginThrottle* throttle, const KV_Login_Requst& request,
+    PasswordCheck(LoginThrottle* throttle, const protocol::KV_Login_Requst& request,
                   std::vector<AccountRow> rows, mox::String_T errorText)
         : throttle_(throttle),
           request_(request),
@@ -280,7 +282,7 @@ public:
     }
 
     void Finish(CommandCall& call) override {
-        KV_Login_Reply reply;
+        protocol::KV_Login_Reply reply;
         int32_t repertory = 0;
         call.errorText = errorText_;
         if (checked_) {
@@ -297,7 +299,7 @@ public:
 
 private:
     LoginThrottle* const throttle_;
-    const KV_Login_Requst request_;
+    const protocol::KV_Login_Requst request_;
     std::vector<AccountRow> rows_;
     const mox::String_T errorText_;
     bool checked_ = false;
@@ -305,8 +307,9 @@ private:
 
 }  // namespace
 
-void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
-                       KV_Login_Reply& reply, int32_t& repertory, mox::String_T& errorText) {
+void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle,
+                       const protocol::KV_Login_Requst& request, protocol::KV_Login_Reply& reply,
+                       int32_t& repertory, mox::String_T& errorText) {
     if (throttle && RefusedInDelay(ctx, *throttle, request, reply, errorText))
         return;
     std::vector<AccountRow> rows;

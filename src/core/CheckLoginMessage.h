@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "core/CommandContext.h"
-#include "protocol/LoginMessages.h"
 #include "mox/Time.h"
+#include "protocol/LoginMessages.h"
 
 namespace core {
 
@@ -20,8 +20,9 @@ class LoginThrottle;
 
 // repertory receives the user's warehouse id (0 when not read). throttle is
 // the server's count of failed logins; none: logins are not limited.
-void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle, const KV_Login_Requst& request,
-                       KV_Login_Reply& reply, int32_t& repertory, mox::String_T& errorText);
+void CheckLoginMessage(CommandContext& ctx, LoginThrottle* throttle,
+                       const protocol::KV_Login_Requst& request, protocol::KV_Login_Reply& reply,
+                       int32_t& repertory, mox::String_T& errorText);
 
 // Command 2's family, built by the host with the count of failed logins that
 // every lane shares.
@@ -29,8 +30,8 @@ class LoginHandler {
 public:
     explicit LoginHandler(LoginThrottle* throttle) : throttle_(throttle) {}
 
-    void CheckLoginMessage(CommandContext& ctx, const KV_Login_Requst& request,
-                           KV_Login_Reply& reply, int32_t& repertory,
+    void CheckLoginMessage(CommandContext& ctx, const protocol::KV_Login_Requst& request,
+                           protocol::KV_Login_Reply& reply, int32_t& repertory,
                            mox::String_T& errorText) const {
         core::CheckLoginMessage(ctx, throttle_, request, reply, repertory, errorText);
     }

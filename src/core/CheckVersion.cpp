@@ -123,8 +123,9 @@ VersionFileCache& Cache() {
 
 }  // namespace
 
-void CheckVersionAgainst(const std::string& versionFile, const KV_CheckVersion_Request& request,
-                         KV_CheckVersion_Reply& reply) {
+void CheckVersionAgainst(const std::string& versionFile,
+                         const protocol::KV_CheckVersion_Request& request,
+                         protocol::KV_CheckVersion_Reply& reply) {
     // On every early stop the reply keeps its defaults and is sent anyway; the
     // client learns nothing more than "not up to date".
     const VersionFile file = Cache().Read(versionFile);
@@ -151,8 +152,8 @@ void CheckVersionAgainst(const std::string& versionFile, const KV_CheckVersion_R
     reply.current_version = file.current;
 }
 
-void CheckVersion(CommandContext& ctx, const KV_CheckVersion_Request& request,
-                  KV_CheckVersion_Reply& reply) {
+void CheckVersion(CommandContext& ctx, const protocol::KV_CheckVersion_Request& request,
+                  protocol::KV_CheckVersion_Reply& reply) {
     CheckVersionAgainst(ctx.paths.versionFile, request, reply);
 }
 

@@ -13,11 +13,12 @@
 
 namespace core {
 
-void CheckVersion(CommandContext& ctx, const KV_CheckVersion_Request& request,
-                  KV_CheckVersion_Reply& reply);
+void CheckVersion(CommandContext& ctx, const protocol::KV_CheckVersion_Request& request,
+                  protocol::KV_CheckVersion_Reply& reply);
 
 // The same against a given file (tests).
-void CheckVersionAgainst(const std::string& versionFile, const KV_CheckVersion_Request& request,
-                         KV_CheckVersion_Reply& reply);
+void CheckVersionAgainst(const std::string& versionFile,
+                         const protocol::KV_CheckVersion_Request& request,
+                         protocol::KV_CheckVersion_Reply& reply);
 
 }  // namespace core

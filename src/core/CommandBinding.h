@@ -37,17 +37,17 @@
 #include <type_traits>
 
 #include "core/CommandContext.h"
-#include "core/OffLaneWork.h"
 #include "core/HandlerObjects.h"
+#include "core/OffLaneWork.h"
 #include "mox/Log.h"
 #include "mox/String.h"
 #include "protocol/CommandMessages.h"
 
 namespace core {
 
-using wire::kBeforeLogin;
-using wire::kCommon;
-using wire::kLogAfterDecode;
+using protocol::wire::kBeforeLogin;
+using protocol::wire::kCommon;
+using protocol::wire::kLogAfterDecode;
 
 struct CommandRow;
 
@@ -155,9 +155,9 @@ template <class Req>
         call.errorText = call.refusal;
         return false;
     }
-    wire::DecodeResult decoded = wire::DecodeResult::Complete;
+    protocol::wire::DecodeResult decoded = protocol::wire::DecodeResult::Complete;
     if (row.flags & kLogAfterDecode) {
-        decoded = wire::DecodeChecked(call.request, req);
+        decoded = protocol::wire::DecodeChecked(call.request, req);
         int userId = 0;
         if constexpr (requires { req.user_id; })
             userId = req.user_id;
@@ -167,9 +167,9 @@ template <class Req>
     } else {
         mox::Log::message("%s", row.logText);
         // A message that ends early keeps its defaults; the handler runs anyway.
-        decoded = wire::DecodeChecked(call.request, req);
+        decoded = protocol::wire::DecodeChecked(call.request, req);
     }
-    if (decoded != wire::DecodeResult::InvalidText)
+    if (decoded != protocol::wire::DecodeResult::InvalidText)
         return true;
     call.errorText = kInvalidText;
     return false;
@@ -179,7 +179,7 @@ template <class Reply>
 void FinishReply(CommandCall& call, Reply& reply) {
     if constexpr (requires { reply.error_text; })
         reply.error_text = call.errorText;
-    call.reply = wire::Encode(reply);
+    call.reply = protocol::wire::Encode(reply);
     call.hasReply = true;
 }
 
@@ -200,7 +200,7 @@ void RunWithoutErrorText(const CommandRow& row, CommandCall& call) {
     // text is answered with the reply's defaults.
     if (LogAndDecode(row, call, req))
         Invoke<Fn>(call, req, reply);
-    call.reply = wire::Encode(reply);
+    call.reply = protocol::wire::Encode(reply);
     call.hasReply = true;
 }
 
@@ -279,7 +279,7 @@ constexpr CommandBinding Bind() {
 
 template <class M>
 constexpr std::string_view MessageName() {
-    if constexpr (std::is_same_v<M, NoMessage>) {
+    if constexpr (std::is_same_v<M, protocol::NoMessage>) {
         return {};
     } else {
         return M::kName;
@@ -289,7 +289,7 @@ constexpr std::string_view MessageName() {
 namespace detail {
 template <int Id>
 constexpr CommandRow Row(CommandBinding binding) {
-    using C = wire::CommandTypes<Id>;
+    using C = protocol::wire::CommandTypes<Id>;
     return {C::kId, C::logText(), binding, C::presetErrorText(), C::kFlags};
 }
 }  // namespace detail
@@ -297,7 +297,7 @@ constexpr CommandRow Row(CommandBinding binding) {
 // The row of command Id with its handler Fn.
 template <int Id, auto Fn>
 constexpr CommandRow Handle() {
-    using C = wire::CommandTypes<Id>;
+    using C = protocol::wire::CommandTypes<Id>;
     constexpr CommandBinding binding = Bind<Fn>();
     static_assert(binding.requestType == MessageName<typename C::Request>() &&
                       binding.replyType == MessageName<typename C::Reply>(),
@@ -309,7 +309,7 @@ constexpr CommandRow Handle() {
 // unknown id (no message line, no reply).
 template <int Id>
 constexpr CommandRow NotYetBuilt() {
-    using C = wire::CommandTypes<Id>;
+    using C = protocol::wire::CommandTypes<Id>;
     return detail::Row<Id>(
         {MessageName<typename C::Request>(), MessageName<typename C::Reply>(), nullptr});
 }

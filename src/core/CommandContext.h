@@ -19,12 +19,14 @@
 
 #include "mox/String.h"
 
+namespace db {
 class Ostrel_QueryFromDB;
-class LoggedInUsers;
+}  // namespace db
 namespace core {
 class ReferenceCaches;
 class OffLaneWork;
-}  // namespace core
+
+class LoggedInUsers;
 
 // The files handlers read and write, found once by the host at start-up.
 struct ServerPaths {
@@ -38,7 +40,7 @@ struct ServerPaths {
 };
 
 struct CommandContext {
-    Ostrel_QueryFromDB& db;
+    db::Ostrel_QueryFromDB& db;
     LoggedInUsers& users;
     core::ReferenceCaches& refs;
     const ServerPaths& paths;
@@ -51,3 +53,5 @@ struct CommandContext {
     // none: it does the work itself. Set by the dispatcher for one call.
     std::unique_ptr<core::OffLaneWork>* offLane = nullptr;
 };
+
+}  // namespace core

@@ -18,7 +18,7 @@ bool CanonicalDate(const mox::String_T& text, mox::String_T& canonical, mox::Str
     return true;
 }
 
-bool AppendDateRange(std::string& sql, mox::DbParams& params, const char* column,
+bool AppendDateRange(std::string& sql, db::DbParams& params, const char* column,
                      const mox::String_T& start, const mox::String_T& end, mox::String_T& errorText,
                      const char* lowerOperator) {
     if (start.empty() || end.empty())

@@ -25,7 +25,7 @@ bool CanonicalDate(const mox::String_T& text, mox::String_T& canonical, mox::Str
 // day, so the end day is included whole. False (errorText BadDateText,
 // nothing appended) when either text is not a date. lowerOperator is ">="
 // or, for a start that is itself excluded, ">".
-bool AppendDateRange(std::string& sql, mox::DbParams& params, const char* column,
+bool AppendDateRange(std::string& sql, db::DbParams& params, const char* column,
                      const mox::String_T& start, const mox::String_T& end, mox::String_T& errorText,
                      const char* lowerOperator = ">=");
 

@@ -23,14 +23,12 @@ const CommandRow* FindCommandRow(std::span<const CommandRow> table, int32_t id) 
     return it != table.end() && it->id == id ? &*it : nullptr;
 }
 
-}  // namespace core
-
 namespace {
 // The reply to a request larger than the connection may send.
 constexpr const char* kRequestTooLarge = "请求过大";
 }  // namespace
 
-Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
+Dispatcher::Dispatcher(std::span<const core::CommandRow> table, db::Ostrel_QueryFromDB& db,
                        LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
                        PushReply pushReply, const core::HandlerObjects* objects)
     : table_(table),
@@ -53,13 +51,14 @@ Dispatcher::Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFrom
     }
 }
 
-CommandContext Dispatcher::contextFor(const ConnectionPtr& connection) {
-    return CommandContext{db_,   users_, refs_, paths_, connection->connectionNumber(),
-                          connection->peerAddress()};
+CommandContext Dispatcher::contextFor(const net::ConnectionPtr& connection) {
+    return CommandContext{
+        db_, users_, refs_, paths_, connection->connectionNumber(), connection->peerAddress()};
 }
 
 std::shared_ptr<Dispatcher::HandedOff> Dispatcher::DispatchCommand(
-    const mox::SharedPtr<CCmdKorvaneRequest>& request, const ConnectionPtr& connection) {
+    const mox::SharedPtr<protocol::CCmdKorvaneRequest>& request,
+    const net::ConnectionPtr& connection) {
     assert(request && connection);
     const int32_t id = request->commandId;
     const uint32_t connectionNumber = connection->connectionNumber();
@@ -117,8 +116,9 @@ std::shared_ptr<Dispatcher::HandedOff> Dispatcher::DispatchCommand(
     return nullptr;
 }
 
-void Dispatcher::Resume(HandedOff& rest, const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                        const ConnectionPtr& connection) {
+void Dispatcher::Resume(HandedOff& rest,
+                        const mox::SharedPtr<protocol::CCmdKorvaneRequest>& request,
+                        const net::ConnectionPtr& connection) {
     assert(rest.row && rest.work && request && connection);
     const uint32_t connectionNumber = connection->connectionNumber();
     const bool loggedIn = connection->isOpen() && users_.IsConnectionLoggedIn(connectionNumber);
@@ -132,7 +132,7 @@ void Dispatcher::Resume(HandedOff& rest, const mox::SharedPtr<CCmdKorvaneRequest
 }
 
 void Dispatcher::finishCall(const core::CommandRow& row, core::CommandCall& call,
-                            const ConnectionPtr& connection,
+                            const net::ConnectionPtr& connection,
                             std::chrono::steady_clock::time_point started,
                             mox::LogBudget::Scope& budget) {
     // A login whose connection closed meanwhile is not recorded; its
@@ -150,10 +150,10 @@ void Dispatcher::finishCall(const core::CommandRow& row, core::CommandCall& call
         mox::Log::message("用户uid %d 登录", call.login->uid);
     }
     if (call.hasReply) {
-        auto reply = std::make_shared<CCmdKorvaneReply>();
+        auto reply = std::make_shared<protocol::CCmdKorvaneReply>();
         reply->commandId = row.id;
         reply->packager = std::move(call.reply);
-        ReplyEntry entry;
+        net::ReplyEntry entry;
         entry.connection = connection;
         entry.envelope = std::move(reply);
         pushReply_(std::move(entry));
@@ -173,3 +173,5 @@ void Dispatcher::ReportHeldBack() {
     if (logBudget_)
         logBudget_->reportHeldBack();
 }
+
+}  // namespace core

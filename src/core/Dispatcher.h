@@ -24,26 +24,27 @@
 #include "net/QueueEntry.h"
 #include "protocol/Command.h"
 
+namespace db {
 class Ostrel_QueryFromDB;
-class LoggedInUsers;
+}  // namespace db
 
 namespace core {
+
+class LoggedInUsers;
 
 // The row of id in a table sorted by id; nullptr for an id that is not a
 // command.
 const CommandRow* FindCommandRow(std::span<const CommandRow> table, int32_t id);
 
-}  // namespace core
-
 class Dispatcher {
 public:
-    using PushReply = std::function<void(ReplyEntry)>;
+    using PushReply = std::function<void(net::ReplyEntry)>;
 
     // table: the commands, sorted by id; it must outlive the dispatcher, and
     // so must objects, where the rows with a member handler find its object
     // (none: every handler of the table is a free function). Throws
     // std::invalid_argument when a row names a family objects lacks.
-    Dispatcher(std::span<const core::CommandRow> table, Ostrel_QueryFromDB& db,
+    Dispatcher(std::span<const core::CommandRow> table, db::Ostrel_QueryFromDB& db,
                LoggedInUsers& users, core::ReferenceCaches& refs, ServerPaths paths,
                PushReply pushReply, const core::HandlerObjects* objects = nullptr);
 
@@ -56,7 +57,7 @@ public:
     void EnableHandOff() { handOff_ = true; }
 
     // The rest of a request whose handler handed work off the lanes.
-    struct HandedOff : RequestRest {
+    struct HandedOff : net::RequestRest {
         const core::CommandRow* row = nullptr;
         std::chrono::steady_clock::time_point started;
         std::unique_ptr<core::OffLaneWork> work;
@@ -66,12 +67,13 @@ public:
     // and without the end warning; the service loop catches it. Null when
     // the request is finished; otherwise its rest, for Resume once the
     // work has run (or was not taken).
-    std::shared_ptr<HandedOff> DispatchCommand(const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                                               const ConnectionPtr& connection);
+    std::shared_ptr<HandedOff> DispatchCommand(
+        const mox::SharedPtr<protocol::CCmdKorvaneRequest>& request,
+        const net::ConnectionPtr& connection);
     // Finishes a request that DispatchCommand (of any lane) handed off: its
     // reply, the login it records, the end warning. Exceptions as there.
-    void Resume(HandedOff& rest, const mox::SharedPtr<CCmdKorvaneRequest>& request,
-                const ConnectionPtr& connection);
+    void Resume(HandedOff& rest, const mox::SharedPtr<protocol::CCmdKorvaneRequest>& request,
+                const net::ConnectionPtr& connection);
 
     // The lane, now and then: tells the counts of refused requests whose
     // lines were held back and that no later line has told.
@@ -81,14 +83,14 @@ public:
     core::CommandStats stats() const EXCLUDES(statsLock_);
 
 private:
-    CommandContext contextFor(const ConnectionPtr& connection);
+    CommandContext contextFor(const net::ConnectionPtr& connection);
     // After the handler: the login, the reply and the counts.
     void finishCall(const core::CommandRow& row, core::CommandCall& call,
-                    const ConnectionPtr& connection, std::chrono::steady_clock::time_point started,
-                    mox::LogBudget::Scope& budget);
+                    const net::ConnectionPtr& connection,
+                    std::chrono::steady_clock::time_point started, mox::LogBudget::Scope& budget);
 
     std::span<const core::CommandRow> table_;
-    Ostrel_QueryFromDB& db_;
+    db::Ostrel_QueryFromDB& db_;
     LoggedInUsers& users_;
     core::ReferenceCaches& refs_;
     const ServerPaths paths_;
@@ -100,3 +102,5 @@ private:
     mutable mox::Mutex statsLock_;
     core::CommandStats stats_ GUARDED_BY(statsLock_);
 };
+
+}  // namespace core

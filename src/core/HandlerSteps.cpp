@@ -23,19 +23,19 @@ bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String
 }
 
 bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-           const mox::String_T& sql, const mox::DbParams& params,
-           const std::function<void(const DbRow&)>& onRow) {
+           const mox::String_T& sql, const db::DbParams& params,
+           const std::function<void(const db::DbRow&)>& onRow) {
     mox::Log::message("%s", sql.c_str());
     // Carry-on: a handler that must stop on a bad connection has tested it
     // already; otherwise execute reopens it or reports the failure.
     return ctx.db.ReadRows(errorText, tagFormat, sql, params, onRow,
-                           Ostrel_QueryFromDB::OnInvalid::CarryOn);
+                           db::Ostrel_QueryFromDB::OnInvalid::CarryOn);
 }
 
 bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-             const mox::String_T& sql, const mox::DbParams& params, int* rowsChanged) {
+             const mox::String_T& sql, const db::DbParams& params, int* rowsChanged) {
     mox::Log::message("%s", sql.c_str());
-    return ctx.db.Run(errorText, tagFormat, sql, params, Ostrel_QueryFromDB::OnInvalid::CarryOn,
+    return ctx.db.Run(errorText, tagFormat, sql, params, db::Ostrel_QueryFromDB::OnInvalid::CarryOn,
                       rowsChanged);
 }
 

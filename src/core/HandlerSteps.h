@@ -18,7 +18,7 @@
 namespace core {
 
 inline constexpr const char* kConnectionFailed = "数据库连接失败";
-inline constexpr const char* kNotPermitted = wire::outcome::kNotPermitted;
+inline constexpr const char* kNotPermitted = protocol::wire::outcome::kNotPermitted;
 
 // Connection test, stop variant: false (errorText "数据库连接失败", logged)
 // when the connection is unusable; one found down is reopened first, at most
@@ -36,10 +36,10 @@ bool Permitted(CommandContext& ctx, int32_t uid, AuthorityRule rule, mox::String
 // errorText holds the database message. False when it failed. Execute's
 // rowsChanged, when given, receives the number of rows the statement changed.
 bool Query(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-           const mox::String_T& sql, const mox::DbParams& params,
-           const std::function<void(const DbRow&)>& onRow);
+           const mox::String_T& sql, const db::DbParams& params,
+           const std::function<void(const db::DbRow&)>& onRow);
 bool Execute(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-             const mox::String_T& sql, const mox::DbParams& params, int* rowsChanged = nullptr);
+             const mox::String_T& sql, const db::DbParams& params, int* rowsChanged = nullptr);
 
 // A statement as a subsystem declares it, once, with its tag: handlers run it
 // by name, and its failure is logged with tagFormat. The one part of a text
@@ -56,11 +56,11 @@ inline constexpr std::string_view kServerNow = "{now}";
 mox::String_T TextFor(const CommandContext& ctx, const Statement& statement);
 
 inline bool Query(CommandContext& ctx, mox::String_T& errorText, const Statement& statement,
-                  const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow) {
+                  const db::DbParams& params, const std::function<void(const db::DbRow&)>& onRow) {
     return Query(ctx, errorText, statement.tagFormat, TextFor(ctx, statement), params, onRow);
 }
 inline bool Execute(CommandContext& ctx, mox::String_T& errorText, const Statement& statement,
-                    const mox::DbParams& params, int* rowsChanged = nullptr) {
+                    const db::DbParams& params, int* rowsChanged = nullptr) {
     return Execute(ctx, errorText, statement.tagFormat, TextFor(ctx, statement), params,
                    rowsChanged);
 }
@@ -69,10 +69,10 @@ inline bool Execute(CommandContext& ctx, mox::String_T& errorText, const Stateme
 mox::String_T UnknownOperationText(int32_t operation);
 
 // Bound values.
-inline mox::DbValue Text(const mox::String_T& s) {
+inline db::DbValue Text(const mox::String_T& s) {
     return std::string(s);
 }
-inline mox::DbValue Int(long long v) {
+inline db::DbValue Int(long long v) {
     return v;
 }
 

@@ -4,7 +4,7 @@
 
 namespace core {
 
-void ListingFilter::add(std::string condition, mox::DbParams values) {
+void ListingFilter::add(std::string condition, db::DbParams values) {
     conditions_ += conditions_.empty() ? " WHERE " : " AND ";
     conditions_ += condition;
     for (auto& value : values) params_.push_back(std::move(value));
@@ -14,7 +14,7 @@ bool ListingFilter::addDayRange(const char* column, const mox::String_T& start,
                                 const mox::String_T& end, mox::String_T& errorText) {
     static constexpr std::string_view kAnd = " AND ";
     std::string range;
-    mox::DbParams values;
+    db::DbParams values;
     if (!AppendDateRange(range, values, column, start, end, errorText))
         return false;
     if (!range.empty())

@@ -13,7 +13,7 @@ namespace core {
 class ListingFilter {
 public:
     // One condition with its "?" placeholders and their values, in order.
-    void add(std::string condition, mox::DbParams values = {});
+    void add(std::string condition, db::DbParams values = {});
 
     // The date range of the listings (AppendDateRange): only when both texts
     // are non-empty; the whole end day and nothing of the day after. False,
@@ -24,11 +24,11 @@ public:
 
     // "" or " WHERE a AND b ...".
     std::string where() const;
-    const mox::DbParams& params() const { return params_; }
+    const db::DbParams& params() const { return params_; }
 
 private:
     std::string conditions_;
-    mox::DbParams params_;
+    db::DbParams params_;
 };
 
 }  // namespace core

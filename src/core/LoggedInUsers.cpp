@@ -5,6 +5,8 @@
 #include "mox/Log.h"
 #include "mox/Time.h"
 
+namespace core {
+
 namespace {
 
 bool Satisfies(AuthorityRule rule, int32_t authority) {
@@ -167,3 +169,5 @@ void LoggedInUsers::WithLock(const std::function<void(std::list<LoggedInUser>&)>
     mox::MutexLock lock(mutex_);
     fn(users_);
 }
+
+}  // namespace core

@@ -19,6 +19,8 @@
 #include "mox/String.h"
 #include "mox/ThreadAnnotations.h"
 
+namespace core {
+
 struct LoggedInUser {
     int32_t uid = 0;
     int32_t authority = 0;
@@ -93,3 +95,5 @@ private:
     mox::Mutex mutex_;  // the list lock
     std::list<LoggedInUser> users_ GUARDED_BY(mutex_);
 };
+
+}  // namespace core

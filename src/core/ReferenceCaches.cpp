@@ -15,9 +15,9 @@ namespace {
 // the last complete load would build it again as it is: then it is kept.
 // Returns whether the cache may have changed: false when the rows were those
 // it was built from.
-bool LoadRows(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
-              const char* sql, const std::function<void()>& clear,
-              const std::function<void(const DbRow&)>& onRow) {
+bool LoadRows(db::Ostrel_QueryFromDB& db, db::Ostrel_QueryFromDB::RowsMemo& memo,
+              const char* tagFormat, const char* sql, const std::function<void()>& clear,
+              const std::function<void(const db::DbRow&)>& onRow) {
     mox::String_T ignored;
     bool changed = false;
     db.ReadRowsIfChanged(
@@ -27,16 +27,16 @@ bool LoadRows(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const 
             if (clear)
                 clear();
         },
-        onRow, Ostrel_QueryFromDB::OnInvalid::CarryOn);
+        onRow, db::Ostrel_QueryFromDB::OnInvalid::CarryOn);
     return changed;
 }
 
 // Fills a mapping map from its two columns; existing entries stay, so the
 // same rows again would change nothing.
-bool LoadMapping(Ostrel_QueryFromDB& db, Ostrel_QueryFromDB::RowsMemo& memo, const char* tagFormat,
-                 const char* sql, const char* keyColumn, const char* valueColumn,
-                 ReferenceCaches::TextMap& map) {
-    return LoadRows(db, memo, tagFormat, sql, {}, [&](const DbRow& row) {
+bool LoadMapping(db::Ostrel_QueryFromDB& db, db::Ostrel_QueryFromDB::RowsMemo& memo,
+                 const char* tagFormat, const char* sql, const char* keyColumn,
+                 const char* valueColumn, ReferenceCaches::TextMap& map) {
+    return LoadRows(db, memo, tagFormat, sql, {}, [&](const db::DbRow& row) {
         mox::String_T key, value;
         if (row.get(keyColumn, key) && row.get(valueColumn, value))
             map[key] = value;
@@ -58,7 +58,7 @@ mox::String_T FindKeyByValue(const ReferenceCaches::TextMap& map, std::string_vi
 
 }  // namespace
 
-void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::LoadItem(db::Ostrel_QueryFromDB& db) {
     // Sent exactly as it always was, blanks included.
     const bool changed = LoadRows(
         db, memo(Cache::Item), "\t [LoadItem] %s",
@@ -67,8 +67,8 @@ void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
             items_.clear();
             itemTypes_.clear();
         },
-        [&](const DbRow& row) {
-            ItemInfo item;
+        [&](const db::DbRow& row) {
+            protocol::ItemInfo item;
             bool hasName = row.get("item_name", item.item_name);
             bool hasBody = row.get("item_body", item.item_body);
             row.get("item_type", item.item_type);
@@ -85,11 +85,11 @@ void ReferenceCaches::LoadItem(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Item, changed);
 }
 
-void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::LoadShipper(db::Ostrel_QueryFromDB& db) {
     const bool changed = LoadRows(
         db, memo(Cache::Shipper), "\t [LoadShipper] %s", "SELECT * FROM backend_Fennick_Shipper",
         [&] { shippers_.clear(); },
-        [&](const DbRow& row) {
+        [&](const db::DbRow& row) {
             mox::String_T shipper, body;
             if (row.get("shipper", shipper) && row.get("shipper_body", body))
                 shippers_[shipper] = body;
@@ -97,7 +97,7 @@ void ReferenceCaches::LoadShipper(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Shipper, changed);
 }
 
-void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::LoadTradeInformation(db::Ostrel_QueryFromDB& db) {
     const bool changed = LoadRows(
         db, memo(Cache::Trade), "\t [LoadTradeInformation] %s",
         "SELECT * FROM user_malls_tradelist_tab",
@@ -105,8 +105,8 @@ void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
             tradeMap_.clear();
             trades_.clear();
         },
-        [&](const DbRow& row) {
-            TradeInfo trade;
+        [&](const db::DbRow& row) {
+            protocol::TradeInfo trade;
             bool hasName = row.get("trade_name", trade.trade_name);
             bool hasBody = row.get("trade_body", trade.trade_body);
             row.get("trade_type", trade.trade_type);
@@ -129,12 +129,12 @@ void ReferenceCaches::LoadTradeInformation(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Trade, changed);
 }
 
-void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::LoadRepertoryTable(db::Ostrel_QueryFromDB& db) {
     const bool changed = LoadRows(
         db, memo(Cache::Repertory), "\t [LoadRepertoryTable] %s",
         "SELECT * FROM backend_Fennick_Repertory", [&] { repertories_.clear(); },
-        [&](const DbRow& row) {
-            RepertoryInfo info;
+        [&](const db::DbRow& row) {
+            protocol::RepertoryInfo info;
             row.get("RepertoryID", info.repertory_id);
             row.get("RepertoryName", info.repertory_name);
             row.get("ExpressAddress_1", info.express_address_1);
@@ -148,21 +148,21 @@ void ReferenceCaches::LoadRepertoryTable(Ostrel_QueryFromDB& db) {
     markLoaded(Cache::Repertory, changed);
 }
 
-void ReferenceCaches::LoadTaobaoTradeMap(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::LoadTaobaoTradeMap(db::Ostrel_QueryFromDB& db) {
     const bool changed = LoadMapping(db, memo(Cache::Taobao), "\t [LoadTaobaoTradeMap] %s",
                                      "SELECT * FROM backend_Fennick_TaobaoMappingTab",
                                      "Taobao_Body", "Item_Body", taobaoMap_);
     markLoaded(Cache::Taobao, changed);
 }
 
-void ReferenceCaches::LoadHaiXinTradeMap(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::LoadHaiXinTradeMap(db::Ostrel_QueryFromDB& db) {
     const bool changed = LoadMapping(db, memo(Cache::HaiXin), "\t [LoadHaiXinTradeMap] %s",
                                      "SELECT * FROM backend_Fennick_HaiXinMappingTab",
                                      "HaiXinTrade_Body", "Trade_Body", haiXinMap_);
     markLoaded(Cache::HaiXin, changed);
 }
 
-void ReferenceCaches::load(std::size_t index, Ostrel_QueryFromDB& db) {
+void ReferenceCaches::load(std::size_t index, db::Ostrel_QueryFromDB& db) {
     switch (static_cast<Cache>(index)) {
         case Cache::Item:
             return LoadItem(db);
@@ -181,7 +181,7 @@ void ReferenceCaches::load(std::size_t index, Ostrel_QueryFromDB& db) {
     }
 }
 
-void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
+void ReferenceCaches::LoadIfNeverLoaded(db::Ostrel_QueryFromDB& db,
                                         std::initializer_list<Cache> caches) {
     for (Cache cache : caches) {
         const auto index = static_cast<std::size_t>(cache);
@@ -190,7 +190,7 @@ void ReferenceCaches::LoadIfNeverLoaded(Ostrel_QueryFromDB& db,
     }
 }
 
-void ReferenceCaches::RefreshStale(Ostrel_QueryFromDB& db) {
+void ReferenceCaches::RefreshStale(db::Ostrel_QueryFromDB& db) {
     if (!loads_)
         return;
     for (std::size_t index = 0; index < static_cast<std::size_t>(Cache::kCount); ++index) {
@@ -232,7 +232,7 @@ mox::String_T ReferenceCaches::GetTradeNameByBody(std::string_view tradeBody) co
     return FindKeyByValue(tradeMap_, tradeBody);
 }
 
-TradeInfo ReferenceCaches::GetTradeByName(std::string_view tradeName) const {
+protocol::TradeInfo ReferenceCaches::GetTradeByName(std::string_view tradeName) const {
     for (const auto& trade : trades_)
         if (trade.trade_name == tradeName)
             return trade;
@@ -248,14 +248,14 @@ std::vector<mox::String_T> ReferenceCaches::GetTradesContainingItem(
     return names;
 }
 
-RepertoryInfo ReferenceCaches::GetRepertoryById(int32_t id) const {
+protocol::RepertoryInfo ReferenceCaches::GetRepertoryById(int32_t id) const {
     if (id == 0) {
-        RepertoryInfo none;
+        protocol::RepertoryInfo none;
         none.repertory_name = kNoRepertoryName;
         return none;
     }
     auto it = repertories_.find(id);
-    return it == repertories_.end() ? RepertoryInfo() : it->second;
+    return it == repertories_.end() ? protocol::RepertoryInfo() : it->second;
 }
 
 int32_t ReferenceCaches::GetRepertoryIdByName(std::string_view repertoryName) const {

@@ -48,16 +48,16 @@ public:
     explicit ReferenceCaches(CacheLoads* loads = nullptr) : loads_(loads) {}
 
     using TextMap = std::map<mox::String_T, mox::String_T, std::less<>>;
-    using ItemMap = std::map<mox::String_T, ItemInfo, std::less<>>;
-    using RepertoryMap = std::map<int32_t, RepertoryInfo>;
+    using ItemMap = std::map<mox::String_T, protocol::ItemInfo, std::less<>>;
+    using RepertoryMap = std::map<int32_t, protocol::RepertoryInfo>;
 
     // --- loaders -------------------------------------------------------
-    void LoadItem(Ostrel_QueryFromDB& db);
-    void LoadShipper(Ostrel_QueryFromDB& db);
-    void LoadTradeInformation(Ostrel_QueryFromDB& db);
-    void LoadRepertoryTable(Ostrel_QueryFromDB& db);
-    void LoadTaobaoTradeMap(Ostrel_QueryFromDB& db);
-    void LoadHaiXinTradeMap(Ostrel_QueryFromDB& db);
+    void LoadItem(db::Ostrel_QueryFromDB& db);
+    void LoadShipper(db::Ostrel_QueryFromDB& db);
+    void LoadTradeInformation(db::Ostrel_QueryFromDB& db);
+    void LoadRepertoryTable(db::Ostrel_QueryFromDB& db);
+    void LoadTaobaoTradeMap(db::Ostrel_QueryFromDB& db);
+    void LoadHaiXinTradeMap(db::Ostrel_QueryFromDB& db);
 
     // Commands that work from a cache "as last loaded" would, right after a
     // start, work from a cache nothing has filled yet (and store empty names
@@ -67,11 +67,11 @@ public:
     enum class Cache { Item, Shipper, Trade, Repertory, Taobao, HaiXin, kCount };
     static_assert(sizeof(CacheLoads::count) / sizeof(CacheLoads::count[0]) ==
                   static_cast<std::size_t>(Cache::kCount));
-    void LoadIfNeverLoaded(Ostrel_QueryFromDB& db, std::initializer_list<Cache> caches);
+    void LoadIfNeverLoaded(db::Ostrel_QueryFromDB& db, std::initializer_list<Cache> caches);
     // Before each command: loads again every cache that another lane has
     // loaded since this lane last did, so that "as last loaded" means the
     // last load of the server, as with one cache for all.
-    void RefreshStale(Ostrel_QueryFromDB& db);
+    void RefreshStale(db::Ostrel_QueryFromDB& db);
 
     // --- lookups (empty text, default record or 0 on a miss) -----------
     mox::String_T GetItemBodyByName(std::string_view itemName) const;
@@ -81,12 +81,12 @@ public:
     mox::String_T GetTradeBodyByName(std::string_view tradeName) const;
     mox::String_T GetTradeNameByBody(std::string_view tradeBody) const;
     // First record of the set-meal list, in load order.
-    TradeInfo GetTradeByName(std::string_view tradeName) const;
+    protocol::TradeInfo GetTradeByName(std::string_view tradeName) const;
     // trade_name of every set meal with the item as item_1, item_2 or item_3,
     // in load order, each set meal once.
     std::vector<mox::String_T> GetTradesContainingItem(std::string_view itemName) const;
     // Id 0 always names kNoRepertoryName, whatever the cache holds.
-    RepertoryInfo GetRepertoryById(int32_t id) const;
+    protocol::RepertoryInfo GetRepertoryById(int32_t id) const;
     int32_t GetRepertoryIdByName(std::string_view repertoryName) const;
     mox::String_T GetTaobaoItemBody(std::string_view taobaoBody) const;
     mox::String_T GetHaiXinTradeBody(std::string_view haiXinBody) const;
@@ -97,14 +97,14 @@ public:
     const TextMap& shippers() const { return shippers_; }  // shipper → shipper_body
     const TextMap& tradeMap() const { return tradeMap_; }  // trade_name → trade_body
     const std::vector<mox::String_T>& itemTypes() const { return itemTypes_; }  // load order
-    const std::vector<TradeInfo>& trades() const { return trades_; }            // row order
+    const std::vector<protocol::TradeInfo>& trades() const { return trades_; }  // row order
     const RepertoryMap& repertories() const { return repertories_; }            // id → record
     const TextMap& taobaoMap() const { return taobaoMap_; }  // Taobao_Body → Item_Body
     const TextMap& haiXinMap() const { return haiXinMap_; }  // HaiXinTrade_Body → Trade_Body
 
 private:
     // The loader of one cache, by its Cache index.
-    void load(std::size_t index, Ostrel_QueryFromDB& db);
+    void load(std::size_t index, db::Ostrel_QueryFromDB& db);
     // After a load; changed: the rows were not those the cache was built from.
     void markLoaded(Cache cache, bool changed) {
         const auto index = static_cast<std::size_t>(cache);
@@ -121,7 +121,7 @@ private:
     bool stale(std::size_t index) const {
         return !loaded_.test(index) || (loads_ && loads_->count[index].load() != seen_[index]);
     }
-    Ostrel_QueryFromDB::RowsMemo& memo(Cache cache) {
+    db::Ostrel_QueryFromDB::RowsMemo& memo(Cache cache) {
         return memos_[static_cast<std::size_t>(cache)];
     }
 
@@ -130,12 +130,12 @@ private:
     uint64_t seen_[static_cast<std::size_t>(Cache::kCount)] = {};  // loads_ after our last load
     bool catchingUp_ = false;  // RefreshStale is loading what another lane loaded
     // The rows each cache was last built from completely.
-    Ostrel_QueryFromDB::RowsMemo memos_[static_cast<std::size_t>(Cache::kCount)];
+    db::Ostrel_QueryFromDB::RowsMemo memos_[static_cast<std::size_t>(Cache::kCount)];
     ItemMap items_;
     TextMap shippers_;
     TextMap tradeMap_;
     std::vector<mox::String_T> itemTypes_;
-    std::vector<TradeInfo> trades_;
+    std::vector<protocol::TradeInfo> trades_;
     RepertoryMap repertories_;
     TextMap taobaoMap_;
     TextMap haiXinMap_;

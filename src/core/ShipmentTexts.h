@@ -6,6 +6,8 @@
 
 #include "mox/String.h"
 
+namespace core {
+
 // One message. multiParcel selects the template with the part text and no
 // separate receiver field.
 struct ShipmentText {
@@ -20,3 +22,5 @@ struct ShipmentText {
     mox::String_T expressNumber;
     mox::String_T receiver;
 };
+
+}  // namespace core

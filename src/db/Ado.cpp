@@ -9,7 +9,7 @@
 #include "mox/Log.h"
 #include "mox/Utility.h"
 
-namespace mox {
+namespace db {
 namespace {
 
 std::string describe(const db::DriverError& e) {
@@ -43,9 +43,9 @@ auto onRows(const std::unique_ptr<db::ResultSet>& rows, const What& what, Op op)
         return op(*rows);
     } catch (const db::DriverError& e) {
         if constexpr (std::is_invocable_v<const What&>)
-            throw Exception(what() + ": " + describe(e));
+            throw mox::Exception(what() + ": " + describe(e));
         else
-            throw Exception(std::string(what) + ": " + describe(e));
+            throw mox::Exception(std::string(what) + ": " + describe(e));
     }
 }
 
@@ -72,7 +72,7 @@ bool AdoRecordset::isNilFieldValue(const char* column) {
         });
 }
 
-void AdoRecordset::getFieldValue(const char* column, String_T& value) {
+void AdoRecordset::getFieldValue(const char* column, mox::String_T& value) {
     onRows(
         rows_,
         [column] { return std::string("AdoRecordset::getFieldValue('") + column + "',String&)"; },
@@ -134,17 +134,17 @@ void AdoDatabase::setExpectedDialect(const db::Dialect& dialect) {
 
 bool AdoDatabase::checkThread(const char* what) {
     if (boundThreadId_ == 0) {
-        Log::error("ado %s error, ThreadId = 0", what);
+        mox::Log::error("ado %s error, ThreadId = 0", what);
         return false;
     }
-    if (boundThreadId_ != currentThreadId()) {
-        Log::error("ado %s error, ThreadId Wrong", what);
+    if (boundThreadId_ != mox::currentThreadId()) {
+        mox::Log::error("ado %s error, ThreadId Wrong", what);
         return false;
     }
     return true;
 }
 
-bool AdoDatabase::open(const String_T& connectionText) {
+bool AdoDatabase::open(const mox::String_T& connectionText) {
     if (!checkThread("open"))
         return false;
     std::string shown = db::redactConnectionText(connectionText);
@@ -152,8 +152,8 @@ bool AdoDatabase::open(const String_T& connectionText) {
     try {
         spec = db::specFromConnectionText(connectionText, kInitStringBase);
     } catch (const db::DataLinkError& e) {
-        Log::error("_Connection.Open(%s): %s%s", shown.c_str(), "Invalid connection description. ",
-                   e.reason.c_str());
+        mox::Log::error("_Connection.Open(%s): %s%s", shown.c_str(),
+                        "Invalid connection description. ", e.reason.c_str());
         return false;
     }
     spec.statementTimeoutMs = statementTimeoutMs_;
@@ -168,8 +168,8 @@ bool AdoDatabase::open(const String_T& connectionText) {
     } catch (const db::DriverError& e) {
         std::string platform = db::redact(e.platform, spec.secrets);
         std::string description = db::redact(e.description.value_or("(null)"), spec.secrets);
-        Log::error("_Connection.Open(%s): %s%s", shown.c_str(), platform.c_str(),
-                   description.c_str());
+        mox::Log::error("_Connection.Open(%s): %s%s", shown.c_str(), platform.c_str(),
+                        description.c_str());
         return false;
     }
     secrets_ = spec.secrets;
@@ -189,7 +189,7 @@ void AdoDatabase::close() {
         } catch (const db::DriverError& e) {
             std::string platform = db::redact(e.platform, secrets_);
             std::string description = db::redact(e.description.value_or("(null)"), secrets_);
-            Log::error("_Connection.Close(): %s%s", platform.c_str(), description.c_str());
+            mox::Log::error("_Connection.Close(): %s%s", platform.c_str(), description.c_str());
         }
     }
     connectionTextInUse_.clear();
@@ -215,12 +215,12 @@ bool AdoDatabase::isInvalid() {
     }
 }
 
-int AdoDatabase::execute(const String_T& sql, AdoRecordset& rs, const DbParams& params) {
+int AdoDatabase::execute(const mox::String_T& sql, AdoRecordset& rs, const DbParams& params) {
     lastFailure_ = db::Failure::Statement;
     if (boundThreadId_ == 0)
-        throw Exception("ado need bind a thread id('" + sql + "')");
-    if (boundThreadId_ != currentThreadId())
-        throw Exception("ado invoke on wrong thread id('" + sql + "')");
+        throw mox::Exception("ado need bind a thread id('" + sql + "')");
+    if (boundThreadId_ != mox::currentThreadId())
+        throw mox::Exception("ado invoke on wrong thread id('" + sql + "')");
     try {
         if (!connection_)
             throw db::DriverError{"Connection is closed. ", {}, db::Failure::NotSent};
@@ -238,9 +238,9 @@ int AdoDatabase::execute(const String_T& sql, AdoRecordset& rs, const DbParams& 
     }
 }
 
-void AdoDatabase::executeScript(const String_T& script) {
+void AdoDatabase::executeScript(const mox::String_T& script) {
     if (!checkThread("execute"))
-        throw Exception("ado invoke on wrong thread id(script)");
+        throw mox::Exception("ado invoke on wrong thread id(script)");
     try {
         if (!connection_)
             throw db::DriverError{"Connection is closed. ", {}};
@@ -252,4 +252,4 @@ void AdoDatabase::executeScript(const String_T& script) {
     }
 }
 
-}  // namespace mox
+}  // namespace db

@@ -23,9 +23,6 @@ class Driver;
 class Connection;
 class ResultSet;
 class Dialect;
-}  // namespace db
-
-namespace mox {
 
 // A bound value: NULL, an integer, a floating value or a text.
 using DbValue = std::variant<std::monostate, long long, double, std::string>;
@@ -45,7 +42,7 @@ public:
     bool isNilFieldValue(const char* column);
     // The column of the current row as text; raises on NULL. Column names
     // compare without case.
-    void getFieldValue(const char* column, String_T& value);
+    void getFieldValue(const char* column, mox::String_T& value);
     void close();
 
     // Reads by column index, for callers that read many rows: the index is
@@ -71,7 +68,7 @@ private:
 // A statement the database refused. what() names the statement for the log;
 // databaseMessage() is the database's own text alone, the only part that may
 // reach a client.
-class DbStatementError : public Exception {
+class DbStatementError : public mox::Exception {
 public:
     DbStatementError(const std::string& message, std::string databaseMessage)
         : Exception(message), databaseMessage_(std::move(databaseMessage)) {}
@@ -82,7 +79,7 @@ private:
 };
 
 // The text of e that a reply may carry: never a statement.
-inline std::string ClientErrorText(const Exception& e) {
+inline std::string ClientErrorText(const mox::Exception& e) {
     if (const auto* statement = dynamic_cast<const DbStatementError*>(&e))
         return statement->databaseMessage();
     return e.message();
@@ -98,7 +95,7 @@ public:
     // connectionText: "File Name=<path of a data-link file>", or an init
     // string itself (tools and tests), whose relative SQLite file is taken
     // from the current directory.
-    bool open(const String_T& connectionText);
+    bool open(const mox::String_T& connectionText);
     static constexpr const char* kInitStringBase = ".";
     void close();
     bool isInvalid();
@@ -107,11 +104,11 @@ public:
     bool knownOpen() const { return !invalid_ && connection_ != nullptr; }
     // Runs sql with params bound to its "?" placeholders. rs receives the row
     // set (a closed one for statements without rows). Returns rows affected.
-    int execute(const String_T& sql, AdoRecordset& rs, const DbParams& params = {});
+    int execute(const mox::String_T& sql, AdoRecordset& rs, const DbParams& params = {});
 
     // Several constant statements at once (schema files of the database
     // tool); never for statements that carry outside values.
-    void executeScript(const String_T& script);
+    void executeScript(const mox::String_T& script);
 
     // How the last failed execute left the connection.
     db::Failure lastFailure() const { return lastFailure_; }
@@ -143,7 +140,7 @@ protected:
 private:
     bool checkThread(const char* what);
 
-    String_T connectionTextInUse_;
+    mox::String_T connectionTextInUse_;
     std::unique_ptr<db::Connection> connection_;
     bool probeArmed_ = false;
     bool invalid_ = true;
@@ -157,4 +154,4 @@ private:
     unsigned busyTimeoutMs_ = 0;
 };
 
-}  // namespace mox
+}  // namespace db

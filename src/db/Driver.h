@@ -1,6 +1,6 @@
 #pragma once
 // The driver side of the database layer: one Connection per open database and
-// the ResultSet a statement returns. mox::AdoDatabase / mox::AdoRecordset sit on
+// the ResultSet a statement returns. AdoDatabase / AdoRecordset sit on
 // top and add the thread checks and the message framing.
 //
 // Thread contract: a Connection and its ResultSets are used by one thread at a
@@ -107,7 +107,7 @@ class Connection {
 public:
     virtual ~Connection() = default;
     // One statement with "?" placeholders bound to params, in order.
-    virtual ExecResult execute(const std::string& sql, const mox::DbParams& params) = 0;
+    virtual ExecResult execute(const std::string& sql, const DbParams& params) = 0;
     // Several constant statements separated by ";" (schema files). Not for
     // anything that carries outside values.
     virtual void executeScript(const std::string& sql) = 0;

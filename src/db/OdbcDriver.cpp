@@ -86,7 +86,7 @@ public:
     }
     ~OdbcConnection() override { close(); }
 
-    ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
+    ExecResult execute(const std::string& sql, const DbParams& params) override {
         requireConnection();
         if (!isOpen())
             throw DriverError{"Connection failure: ", "the connection is dead", Failure::NotSent};
@@ -200,7 +200,7 @@ private:
         return prepared_.emplace(sql, std::move(stmt)).first->second->get();
     }
 
-    void bind(SQLHSTMT stmt, std::size_t index, const mox::DbValue& p, Value& v) {
+    void bind(SQLHSTMT stmt, std::size_t index, const DbValue& p, Value& v) {
         auto n = static_cast<SQLUSMALLINT>(index + 1);
         SQLRETURN rc;
         if (std::holds_alternative<long long>(p)) {

@@ -8,6 +8,8 @@
 #include "db/Retry.h"
 #include "mox/Log.h"
 
+namespace db {
+
 namespace {
 constexpr const char* kConnectFailed = "数据库连接失败";
 // Requests reopen a connection found down at most this often.
@@ -87,7 +89,7 @@ void DbRow::appendInt(const char* column, std::vector<int32_t>& list) const {
 }
 
 Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, Clock clock)
-    : mox::AdoDatabase(boundThreadId),
+    : AdoDatabase(boundThreadId),
       reattemptInterval_(options.reattemptMilliseconds),
       connectionText_("File Name=" + options.dataLinkPath),
       clock_(clock ? std::move(clock) : Clock(steadyMilliseconds)) {
@@ -107,7 +109,7 @@ Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, 
 Ostrel_QueryFromDB::~Ostrel_QueryFromDB() = default;
 
 int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& sql,
-                                mox::AdoRecordset& rs, const mox::DbParams& params) {
+                                AdoRecordset& rs, const DbParams& params) {
     if (transaction_ != Transaction::None)
         return executeInTransaction(errorText, sql, rs, params);
     for (int attempt = 1;; ++attempt) {
@@ -116,7 +118,7 @@ int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& s
         if (isInvalid() && !(attempt == 1 ? reopenIfDue() : reopen()))
             throw mox::Exception(kConnectFailed);
         try {
-            return mox::AdoDatabase::execute(sql, rs, params);
+            return AdoDatabase::execute(sql, rs, params);
         } catch (const mox::Exception& e) {
             mox::Log::error("%s", e.what());
             mox::Log::whistle(false);
@@ -124,7 +126,7 @@ int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& s
             if (failure != db::Failure::Statement)
                 close();
             if (attempt >= 2 || !db::mayRunAgain(failure, sql)) {
-                errorText = mox::ClientErrorText(e);
+                errorText = ClientErrorText(e);
                 throw;
             }
         }
@@ -132,14 +134,14 @@ int Ostrel_QueryFromDB::execute(mox::String_T& errorText, const mox::String_T& s
 }
 
 int Ostrel_QueryFromDB::executeInTransaction(mox::String_T& errorText, const mox::String_T& sql,
-                                             mox::AdoRecordset& rs, const mox::DbParams& params) {
+                                             AdoRecordset& rs, const DbParams& params) {
     if (transaction_ == Transaction::Lost || isInvalid()) {
         transaction_ = Transaction::Lost;
         errorText = kConnectFailed;
         throw mox::Exception(kConnectFailed);
     }
     try {
-        return mox::AdoDatabase::execute(sql, rs, params);
+        return AdoDatabase::execute(sql, rs, params);
     } catch (const mox::Exception& e) {
         mox::Log::error("%s", e.what());
         mox::Log::whistle(false);
@@ -147,7 +149,7 @@ int Ostrel_QueryFromDB::executeInTransaction(mox::String_T& errorText, const mox
             close();
             transaction_ = Transaction::Lost;
         }
-        errorText = mox::ClientErrorText(e);
+        errorText = ClientErrorText(e);
         throw;
     }
 }
@@ -178,8 +180,8 @@ void Ostrel_QueryFromDB::RollbackTransaction() {
     // Straight to the connection: the session's probe would read a
     // transaction that a failed statement aborted as a broken connection.
     try {
-        mox::AdoRecordset rs;
-        mox::AdoDatabase::execute("ROLLBACK", rs);
+        AdoRecordset rs;
+        AdoDatabase::execute("ROLLBACK", rs);
     } catch (const mox::Exception& e) {
         mox::Log::error("%s", e.what());
         mox::Log::whistle(false);
@@ -246,7 +248,7 @@ bool Ostrel_QueryFromDB::connectionUsable(mox::String_T& errorText, OnInvalid on
 }
 
 bool Ostrel_QueryFromDB::ReadRows(mox::String_T& errorText, const char* tagFormat,
-                                  const mox::String_T& sql, const mox::DbParams& params,
+                                  const mox::String_T& sql, const DbParams& params,
                                   const std::function<void(const DbRow&)>& onRow,
                                   OnInvalid onInvalid) {
     return readRows(errorText, tagFormat, sql, params, onRow, onInvalid, nullptr, nullptr);
@@ -261,7 +263,7 @@ bool Ostrel_QueryFromDB::ReadRowsIfChanged(mox::String_T& errorText, const char*
 }
 
 bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagFormat,
-                                  const mox::String_T& sql, const mox::DbParams& params,
+                                  const mox::String_T& sql, const DbParams& params,
                                   const std::function<void(const DbRow&)>& onRow,
                                   OnInvalid onInvalid, RowsMemo* memo,
                                   const std::function<void()>* onChanged, int* rowsChanged) {
@@ -278,7 +280,7 @@ bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagForma
         changing();
         return false;
     }
-    mox::AdoRecordset rs;
+    AdoRecordset rs;
     bool ok = true;
     bool changed = false;
     try {
@@ -320,15 +322,15 @@ bool Ostrel_QueryFromDB::readRows(mox::String_T& errorText, const char* tagForma
 }
 
 bool Ostrel_QueryFromDB::Run(mox::String_T& errorText, const char* tagFormat,
-                             const mox::String_T& sql, const mox::DbParams& params,
-                             OnInvalid onInvalid, int* rowsChanged) {
+                             const mox::String_T& sql, const DbParams& params, OnInvalid onInvalid,
+                             int* rowsChanged) {
     // Without a row handler readRows does not walk the closed row set that
     // a statement without rows leaves.
     return readRows(errorText, tagFormat, sql, params, {}, onInvalid, nullptr, nullptr,
                     rowsChanged);
 }
 
-void Ostrel_QueryFromDB::closeQuietly(mox::AdoRecordset& rs) {
+void Ostrel_QueryFromDB::closeQuietly(AdoRecordset& rs) {
     // Closing rows held in memory cannot fail; a failure here would only
     // hide the handler's own outcome.
     try {
@@ -336,3 +338,5 @@ void Ostrel_QueryFromDB::closeQuietly(mox::AdoRecordset& rs) {
     } catch (const mox::Exception&) {
     }
 }
+
+}  // namespace db

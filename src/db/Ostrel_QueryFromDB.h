@@ -13,13 +13,15 @@
 
 #include "db/Ado.h"
 
+namespace db {
+
 // One row of a result as the read pattern hands it out: NULL columns are
 // skipped (the out value is left alone) and texts are trimmed. A DbRow serves
 // one result: it keeps the index of every column asked for, so rows after the
 // first cost no lookup by name.
 class DbRow {
 public:
-    explicit DbRow(mox::AdoRecordset& rs) : rs_(rs) {}
+    explicit DbRow(AdoRecordset& rs) : rs_(rs) {}
     // False (value untouched) when the column is NULL or empty.
     bool get(const char* column, mox::String_T& value) const;
     // The same without trimming, for columns passed on exactly as stored.
@@ -39,7 +41,7 @@ private:
     // The cell's text, or nullopt when it is NULL or empty.
     std::optional<std::string_view> cell(const char* column) const;
 
-    mox::AdoRecordset& rs_;
+    AdoRecordset& rs_;
     struct Known {
         std::string name;
         std::size_t index;
@@ -50,7 +52,7 @@ private:
     mutable std::size_t next_ = 0;
 };
 
-class Ostrel_QueryFromDB : public mox::AdoDatabase {
+class Ostrel_QueryFromDB : public AdoDatabase {
 public:
     using Clock = std::function<uint32_t()>;
 
@@ -83,8 +85,8 @@ public:
     // errorText gets the message of the failure raised, and is left alone
     // when the statement succeeds. Raises mox::Exception, with
     // "数据库连接失败" when the connection cannot be reopened.
-    int execute(mox::String_T& errorText, const mox::String_T& sql, mox::AdoRecordset& rs,
-                const mox::DbParams& params = {});
+    int execute(mox::String_T& errorText, const mox::String_T& sql, AdoRecordset& rs,
+                const DbParams& params = {});
 
     // Once per service tick: reconnect every ReattemptTime ms while the
     // connection is down; the one-time start-up lines.
@@ -105,7 +107,7 @@ public:
     // followed by whistle(false). Returns false when the statement failed or
     // the connection test stopped it; rows read before a failure are kept.
     bool ReadRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
-                  const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow,
+                  const DbParams& params, const std::function<void(const DbRow&)>& onRow,
                   OnInvalid onInvalid = OnInvalid::CarryOn);
     // What a reader that rebuilds something from all the rows of a statement
     // keeps of the rows it last built from.
@@ -125,7 +127,7 @@ public:
     // The same for statements without rows (insert, update, delete);
     // rowsChanged, when given, receives the number of rows it changed.
     bool Run(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
-             const mox::DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn,
+             const DbParams& params, OnInvalid onInvalid = OnInvalid::CarryOn,
              int* rowsChanged = nullptr);
 
     // A transaction: the statements between Begin and a successful Commit
@@ -154,17 +156,17 @@ public:
 
 private:
     // execute() while a transaction is open: one attempt, no reopen.
-    int executeInTransaction(mox::String_T& errorText, const mox::String_T& sql,
-                             mox::AdoRecordset& rs, const mox::DbParams& params);
+    int executeInTransaction(mox::String_T& errorText, const mox::String_T& sql, AdoRecordset& rs,
+                             const DbParams& params);
     // Every open of the session goes through here, so that it is counted.
     bool openCounted();
     bool readRows(mox::String_T& errorText, const char* tagFormat, const mox::String_T& sql,
-                  const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow,
+                  const DbParams& params, const std::function<void(const DbRow&)>& onRow,
                   OnInvalid onInvalid, RowsMemo* memo, const std::function<void()>* onChanged,
                   int* rowsChanged = nullptr);
     // The connection test of the read pattern; false when it must stop.
     bool connectionUsable(mox::String_T& errorText, OnInvalid onInvalid);
-    static void closeQuietly(mox::AdoRecordset& rs);
+    static void closeQuietly(AdoRecordset& rs);
     bool reopenIfDue();
     bool reopen();
 
@@ -184,3 +186,5 @@ private:
     uint32_t lastDemandReopen_ = 0;
     Stats stats_;
 };
+
+}  // namespace db

@@ -105,7 +105,7 @@ public:
                               : 0) {}
     ~PostgresConnection() override { close(); }
 
-    ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
+    ExecResult execute(const std::string& sql, const DbParams& params) override {
         requireConnection();
         failIfDroppedWhileIdle();
         std::vector<std::string> texts(params.size());

@@ -33,7 +33,7 @@ public:
         : db_(handle), turn_(std::move(turn)), turnTimeout_(turnTimeout) {}
     ~SqliteConnection() override { close(); }
 
-    ExecResult execute(const std::string& sql, const mox::DbParams& params) override {
+    ExecResult execute(const std::string& sql, const DbParams& params) override {
         if (!db_)
             throw DriverError{"Connection is closed. ", {}};
         Prepared& entry = prepared(sql);
@@ -164,7 +164,7 @@ private:
         prepared_.clear();
     }
 
-    void bind(sqlite3_stmt* stmt, const mox::DbParams& params) {
+    void bind(sqlite3_stmt* stmt, const DbParams& params) {
         int expected = sqlite3_bind_parameter_count(stmt);
         if (expected != static_cast<int>(params.size()))
             throw DriverError{"Wrong number of parameters. ",

@@ -32,7 +32,7 @@ using namespace core;
 // Command 35 carries the user id whose print lock is released. The id counts
 // only for a user who logged in over the connection the notice came from, so
 // one client cannot free another user's lock.
-void ReleasePrintLockNotice(CommandContext& ctx, const KV_PrintFreeLock_Notice& notice) {
+void ReleasePrintLockNotice(CommandContext& ctx, const protocol::KV_PrintFreeLock_Notice& notice) {
     ctx.users.ReleasePrintLock(notice.user_id, ctx.connectionNumber);
 }
 
@@ -103,9 +103,9 @@ constexpr CommandRow kRows[] = {
 // Every command of the protocol has its row, in the protocol's order, which
 // is ascending id: the dispatcher looks ids up by halving.
 constexpr bool CoversTheProtocol() {
-    bool covers = std::size(kRows) == std::tuple_size_v<wire::CommandList>;
+    bool covers = std::size(kRows) == std::tuple_size_v<protocol::wire::CommandList>;
     std::size_t i = 0;
-    wire::ForEachCommand([&](auto command) {
+    protocol::wire::ForEachCommand([&](auto command) {
         covers = covers && i < std::size(kRows) && kRows[i++].id == decltype(command)::kId;
     });
     return covers;

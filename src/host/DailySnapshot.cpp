@@ -2,6 +2,8 @@
 
 #include "mox/Log.h"
 
+namespace host {
+
 mox::LocalTime DailySnapshot::SystemLocalTime() {
     return mox::Time::now().getLocalTime();
 }
@@ -19,3 +21,5 @@ bool DailySnapshot::Check() {
         run_();
     return true;
 }
+
+}  // namespace host

@@ -10,6 +10,8 @@
 
 #include "mox/Time.h"
 
+namespace host {
+
 class DailySnapshot {
 public:
     // Local calendar time now; tests inject their own.
@@ -37,3 +39,5 @@ private:
     Run run_;
     int snapshotDay_;
 };
+
+}  // namespace host

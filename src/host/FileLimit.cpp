@@ -6,6 +6,8 @@
 
 #include "mox/Log.h"
 
+namespace host {
+
 namespace {
 
 std::string LimitText(rlim_t value) {
@@ -41,3 +43,5 @@ FileLimits RaiseOpenFileLimit() {
                       LimitText(limits.softBefore).c_str(), LimitText(limits.hard).c_str());
     return limits;
 }
+
+}  // namespace host

@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 
+namespace host {
+
 struct FileLimits {
     rlim_t softBefore = 0;
     rlim_t soft = 0;
@@ -13,3 +15,5 @@ struct FileLimits {
 
 // Raises the soft RLIMIT_NOFILE to the hard limit and logs both.
 FileLimits RaiseOpenFileLimit();
+
+}  // namespace host

@@ -5,6 +5,8 @@
 
 #include "mox/Exception.h"
 
+namespace host {
+
 bool InstanceLock::Take(const std::string& workDirectory, std::string& error) {
     std::error_code ignored;
     std::filesystem::create_directories(workDirectory, ignored);
@@ -29,3 +31,5 @@ bool InstanceLock::Take(const std::string& workDirectory, std::string& error) {
             "; the server does not start";
     return false;
 }
+
+}  // namespace host

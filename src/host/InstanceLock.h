@@ -11,6 +11,8 @@
 
 #include "mox/DirectoryLock.h"
 
+namespace host {
+
 class InstanceLock {
 public:
     // Takes the lock of workDirectory (made when missing). False with error
@@ -20,3 +22,5 @@ public:
 private:
     mox::DirectoryLock lock_;
 };
+
+}  // namespace host

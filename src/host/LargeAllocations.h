@@ -11,8 +11,12 @@
 
 #include <cstddef>
 
+namespace host {
+
 // Blocks of this size and more are mapped on their own.
 constexpr std::size_t kMappedAllocationBytes = 1024 * 1024;
 
 // Once at start, before the threads that allocate them run.
 void ReturnLargeAllocations();
+
+}  // namespace host

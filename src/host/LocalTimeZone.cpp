@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace host {
+
 namespace {
 
 // "/usr/share/zoneinfo/Asia/Shanghai" -> "Asia/Shanghai"; "" for a path
@@ -64,3 +66,5 @@ std::vector<std::string> LocalTimeZoneNames() {
                              n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "",
                              local.tm_gmtoff);
 }
+
+}  // namespace host

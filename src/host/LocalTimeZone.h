@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace host {
+
 // The names to try, best first, from TZ (nullptr when unset), the target of
 // /etc/localtime ("" when it is no link) and the current offset from UTC in
 // seconds (east positive): the zone's name when one is known (an IANA name or
@@ -18,3 +20,5 @@ std::vector<std::string> TimeZoneNamesFrom(const char* tz, const std::string& lo
 
 // The same for this process now.
 std::vector<std::string> LocalTimeZoneNames();
+
+}  // namespace host

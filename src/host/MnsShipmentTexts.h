@@ -17,7 +17,7 @@ public:
     explicit MnsShipmentTexts(notify::MnsTextSender& sender) : sender_(sender) {}
 
     mox::String_T SignName() const override { return sender_.SignName(); }
-    void Send(ShipmentText text) override { sender_.Send(std::move(text)); }
+    void Send(core::ShipmentText text) override { sender_.Send(std::move(text)); }
 
 private:
     notify::MnsTextSender& sender_;

@@ -20,11 +20,13 @@
 
 #include <ctime>
 
+namespace host {
+
 Ostrel_System::Ostrel_System(ServerSettings settings, DailySnapshot::LocalClock clock)
     : settings_(std::move(settings)),
-      paths_(ServerPaths::InDirectory(GetModuleDirectory())),
+      paths_(core::ServerPaths::InDirectory(GetModuleDirectory())),
       snapshot_(std::move(clock)),
-      users_(std::make_unique<LoggedInUsers>()),
+      users_(std::make_unique<core::LoggedInUsers>()),
       snapshotRefs_(std::make_unique<core::ReferenceCaches>()),
       loginThrottle_(std::make_unique<core::LoginThrottle>(LoginThrottleOptionsFrom(settings_))),
       startedAt_(static_cast<int64_t>(std::time(nullptr))) {
@@ -41,11 +43,11 @@ Ostrel_System::~Ostrel_System() {
 bool Ostrel_System::init() {
     if (!mox::ServiceSystem::init())
         return false;
-    Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, GetWorkPath());
+    db::Ostrel_QueryFromDB::Options dbOptions = DbOptionsFrom(settings_, GetWorkPath());
     // Opened by the snapshot when it runs; the lanes' sessions say that the
     // server started.
     dbOptions.announceStartup = false;
-    snapshotDb_ = std::make_unique<Ostrel_QueryFromDB>(threadId(), dbOptions);
+    snapshotDb_ = std::make_unique<db::Ostrel_QueryFromDB>(threadId(), dbOptions);
     databaseProvider_ = DatabaseProviderText(dbOptions.dataLinkPath);
     texts_ = std::make_unique<notify::MnsTextSender>(MnsOptionsFrom(settings_));
     yield_ = mox::Yield::createInstance(kYieldMilliseconds);
@@ -60,7 +62,7 @@ void Ostrel_System::startStatusPage() {
     const status::StatusServer::Options options = StatusOptionsFrom(settings_);
     if (options.port == 0)
         return;
-    const Ostrel_NetSystem* net = net_.get();
+    const net::Ostrel_NetSystem* net = net_.get();
     const notify::MnsTextSender* texts = shipmentTexts();
     const ServiceLanes* lanes = lanes_.get();
     status_ = std::make_unique<status::StatusServer>(
@@ -83,8 +85,8 @@ void Ostrel_System::publishStatus(bool now) {
 }
 
 bool Ostrel_System::startNetwork() {
-    net_ = std::make_shared<Ostrel_NetSystem>(NetOptionsFrom(settings_));
-    Ostrel_NetSystem* net = net_.get();
+    net_ = std::make_shared<net::Ostrel_NetSystem>(NetOptionsFrom(settings_));
+    net::Ostrel_NetSystem* net = net_.get();
     if (notify::MnsTextSender* texts = shipmentTexts())
         textsForOrders_ = std::make_unique<host::MnsShipmentTexts>(*texts);
     handlers_ = std::make_unique<host::CommandHandlers>(
@@ -96,7 +98,7 @@ bool Ostrel_System::startNetwork() {
     options.handlers = &handlers_->objects();
     lanes_ = std::make_unique<ServiceLanes>(
         std::move(options), net_->receiveQueue(),
-        [net](ReplyEntry reply) { net->PushReply(std::move(reply)); }, *users_);
+        [net](net::ReplyEntry reply) { net->PushReply(std::move(reply)); }, *users_);
     lanes_->Start();
     // A listening socket that fails to open is logged and tried again by the
     // network system; the service runs meanwhile without clients.
@@ -143,7 +145,9 @@ notify::MnsTextSender* Ostrel_System::shipmentTexts() const {
 
 void Ostrel_System::SaveRepertoryQuery() {
     mox::MutexLock lock(serialLocks_.snapshot);
-    CommandContext ctx{*snapshotDb_, *users_, *snapshotRefs_, paths_, 0};
+    core::CommandContext ctx{*snapshotDb_, *users_, *snapshotRefs_, paths_, 0};
     lastStockSnapshotOk_ = stock::SaveRepertoryQuery(ctx, snapshot_.clock());
     lastStockSnapshotAt_ = static_cast<int64_t>(std::time(nullptr));
 }
+
+}  // namespace host

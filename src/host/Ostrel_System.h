@@ -30,24 +30,28 @@
 #include "mox/ServiceSystem.h"
 #include "mox/Thread.h"
 
+namespace db {
 class Ostrel_QueryFromDB;
+}  // namespace db
+namespace net {
 class Ostrel_NetSystem;
-class LoggedInUsers;
-class ServiceLanes;
-namespace notify {
-class MnsTextSender;
-}
+}  // namespace net
 namespace core {
+class LoggedInUsers;
 class ReferenceCaches;
 class LoginThrottle;
 }  // namespace core
+namespace notify {
+class MnsTextSender;
+}  // namespace notify
 namespace status {
 class StatusServer;
-}
+}  // namespace status
 namespace host {
 class CommandHandlers;
 class MnsShipmentTexts;
-}  // namespace host
+
+class ServiceLanes;
 
 class Ostrel_System : public mox::ServiceSystem {
 public:
@@ -81,15 +85,15 @@ private:
     notify::MnsTextSender* shipmentTexts() const;
 
     const ServerSettings settings_;
-    const ServerPaths paths_;
+    const core::ServerPaths paths_;
     DailySnapshot snapshot_;
     // Shared by every lane: the list of logged-in users (under its own
     // lock) and the serial locks.
-    std::unique_ptr<LoggedInUsers> users_;
+    std::unique_ptr<core::LoggedInUsers> users_;
     core::SerialLocks serialLocks_;
     // The snapshot's own session and caches, on this thread.
     std::unique_ptr<core::ReferenceCaches> snapshotRefs_;
-    std::unique_ptr<Ostrel_QueryFromDB> snapshotDb_;
+    std::unique_ptr<db::Ostrel_QueryFromDB> snapshotDb_;
     // Failed logins per address and account; outlives the lanes.
     std::unique_ptr<core::LoginThrottle> loginThrottle_;
     // How the database is reached, for the status page; read once at init.
@@ -102,7 +106,7 @@ private:
     std::unique_ptr<host::CommandHandlers> handlers_;
     std::unique_ptr<ServiceLanes> lanes_;
     mox::SharedPtr<mox::Yield> yield_;
-    mox::SharedPtr<Ostrel_NetSystem> net_;
+    mox::SharedPtr<net::Ostrel_NetSystem> net_;
     mox::SharedPtr<mox::Thread> networkThread_;
     // Stopped first: it reads the network system's and the text sender's
     // counters.
@@ -112,3 +116,5 @@ private:
     int64_t lastStockSnapshotAt_ = 0;
     bool lastStockSnapshotOk_ = false;
 };
+
+}  // namespace host

@@ -7,6 +7,8 @@
 #include "host/LocalTimeZone.h"
 #include "mox/Log.h"
 
+namespace host {
+
 uint32_t PositiveLimitFromSetting(const char* key, int value, int fallback) {
     if (value > 0)
         return static_cast<uint32_t>(value);
@@ -20,15 +22,15 @@ uint32_t FrameLimitFromSetting(int value) {
     return PositiveLimitFromSetting("MaxFrameBytes", value, SettingDefaults::maxFrameBytes);
 }
 
-Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
+net::Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     using D = SettingDefaults;
-    Ostrel_NetSystem::Options options;
+    net::Ostrel_NetSystem::Options options;
     options.address = settings.listenIp.empty() ? HostName() : std::string(settings.listenIp);
     options.port = static_cast<uint16_t>(settings.listenPort & 0xFFFF);
     // Nothing read is dropped any more: a full queue stops the reading, so
     // a queue that holds nothing would stop it for ever.
     options.receiveBound = std::max(settings.maxOfRecvCmdQueue, 1);
-    ConnectionLimits& limits = options.limits;
+    net::ConnectionLimits& limits = options.limits;
     limits.maxFrameBytes = FrameLimitFromSetting(settings.maxFrameBytes);
     limits.maxFrameBytesBeforeLogin = PositiveLimitFromSetting(
         "MaxFrameBytesBeforeLogin", settings.maxFrameBytesBeforeLogin, D::maxFrameBytesBeforeLogin);
@@ -44,9 +46,9 @@ Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings) {
     return options;
 }
 
-Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
-                                          const std::string& workDirectory) {
-    Ostrel_QueryFromDB::Options options;
+db::Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
+                                              const std::string& workDirectory) {
+    db::Ostrel_QueryFromDB::Options options;
     options.dataLinkPath = DataLinkPathFor(settings.ostrel, workDirectory);
     options.reattemptMilliseconds = static_cast<uint32_t>(settings.reattemptTime);
     // A negative time-out means as little as none.
@@ -138,3 +140,5 @@ std::string DatabaseProviderText(const std::string& dataLinkPath) {
         return {};  // the lanes' failed opens say why
     }
 }
+
+}  // namespace host

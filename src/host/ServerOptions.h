@@ -17,6 +17,8 @@
 #include "status/StatusServer.h"
 #include "stock/StockOptions.h"
 
+namespace host {
+
 // The value of a limit whose setting must be positive: the value itself
 // when it is, otherwise fallback (the setting's default), with a warning
 // naming key.
@@ -26,10 +28,10 @@ uint32_t FrameLimitFromSetting(int value);
 // IP missing or empty means the host name; Port is 1 to 65535 (the start
 // refuses any other, RefusedSettings); a MaxFrameBytes that is not positive gives the framework's
 // limit, and so does any other limit that is not positive give its default.
-Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
+net::Ostrel_NetSystem::Options NetOptionsFrom(const ServerSettings& settings);
 // Ostrel is taken from workDirectory as DataLinkPathFor says.
-Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
-                                          const std::string& workDirectory);
+db::Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
+                                              const std::string& workDirectory);
 // The lanes' count (below 1 taken as 1) and their sessions' options; the
 // caller adds the command table, its handler objects and the paths.
 ServiceLanes::Options LanesOptionsFrom(const ServerSettings& settings,
@@ -56,3 +58,5 @@ status::StatusServer::Options StatusOptionsFrom(const ServerSettings& settings);
 // How the data link reaches its database ("ODBC: PostgreSQL Unicode"), for
 // the status page; empty when the file cannot be read. Never a secret.
 std::string DatabaseProviderText(const std::string& dataLinkPath);
+
+}  // namespace host

@@ -13,6 +13,8 @@
 #include "net/Ostrel_NetSystem.h"
 #include "net/ReceiveQueue.h"
 
+namespace host {
+
 namespace {
 
 int64_t steadyNanoseconds() {
@@ -34,8 +36,8 @@ struct ServiceLanes::Lane {
     std::atomic<uint64_t> failedOpens{0};
 };
 
-ServiceLanes::ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply,
-                           LoggedInUsers& users)
+ServiceLanes::ServiceLanes(Options options, net::ReceiveQueue& queue, PushReply pushReply,
+                           core::LoggedInUsers& users)
     : options_(std::move(options)),
       queue_(queue),
       pushReply_(std::move(pushReply)),
@@ -78,17 +80,17 @@ void ServiceLanes::Stop() {
 }
 
 void ServiceLanes::run(Lane& lane) {
-    Ostrel_QueryFromDB::Options dbOptions = options_.db;
+    db::Ostrel_QueryFromDB::Options dbOptions = options_.db;
     // One session says that the server has started, not one per lane.
     dbOptions.announceStartup = dbOptions.announceStartup && lane.index == 0;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), dbOptions);
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), dbOptions);
     core::ReferenceCaches refs(&cacheLoads_);
     // The dispatcher hands the reply here; the lane sends it with the
     // request's end in one entry.
-    mox::SharedPtr<CCmdKorvaneReply> reply;
-    Dispatcher dispatcher(
+    mox::SharedPtr<protocol::CCmdKorvaneReply> reply;
+    core::Dispatcher dispatcher(
         options_.table, db, users_, refs, options_.paths,
-        [&reply](ReplyEntry entry) { reply = std::move(entry.envelope); }, options_.handlers);
+        [&reply](net::ReplyEntry entry) { reply = std::move(entry.envelope); }, options_.handlers);
     dispatcher.SetLogBudget(&logBudget_);
     if (checks_)
         dispatcher.EnableHandOff();
@@ -110,12 +112,12 @@ void ServiceLanes::run(Lane& lane) {
             lane.failedOpens.store(db.stats().failedOpens, std::memory_order_relaxed);
             lastTick = now;
         }
-        ReceivedEntry entry = queue_.Pop(options_.tick);
+        net::ReceivedEntry entry = queue_.Pop(options_.tick);
         if (entry && runEntry(lane, dispatcher, reply, entry))
             queue_.Done(entry.connection);
     }
     // The logins handed back after the last check ended: they were begun.
-    while (ReceivedEntry entry = queue_.Pop(std::chrono::milliseconds(0)))
+    while (net::ReceivedEntry entry = queue_.Pop(std::chrono::milliseconds(0)))
         if (runEntry(lane, dispatcher, reply, entry))
             queue_.Done(entry.connection);
 
@@ -124,16 +126,16 @@ void ServiceLanes::run(Lane& lane) {
     dispatchers_[static_cast<std::size_t>(lane.index)] = nullptr;
 }
 
-bool ServiceLanes::dispatch(Dispatcher& dispatcher, ReceivedEntry& entry) {
-    std::shared_ptr<Dispatcher::HandedOff> rest;
+bool ServiceLanes::dispatch(core::Dispatcher& dispatcher, net::ReceivedEntry& entry) {
+    std::shared_ptr<core::Dispatcher::HandedOff> rest;
     if (entry.rest) {
         // Only this class hands requests back, and only the dispatcher's.
-        rest = std::static_pointer_cast<Dispatcher::HandedOff>(std::move(entry.rest));
+        rest = std::static_pointer_cast<core::Dispatcher::HandedOff>(std::move(entry.rest));
     } else {
         rest = dispatcher.DispatchCommand(entry.envelope, entry.connection);
         if (!rest)
             return true;
-        ReceivedEntry later = entry;
+        net::ReceivedEntry later = entry;
         later.rest = rest;
         const auto taken = checks_->Submit([this, later] {
             // A login whose connection closed is not recorded nor answered:
@@ -143,7 +145,7 @@ bool ServiceLanes::dispatch(Dispatcher& dispatcher, ReceivedEntry& entry) {
             // unchecked.
             try {
                 if (later.connection->isOpen())
-                    std::static_pointer_cast<Dispatcher::HandedOff>(later.rest)->work->Run();
+                    std::static_pointer_cast<core::Dispatcher::HandedOff>(later.rest)->work->Run();
             } catch (const std::exception& e) {
                 mox::Log::error("password check ended early: %s", e.what());
                 mox::Log::whistle(false);
@@ -161,8 +163,9 @@ bool ServiceLanes::dispatch(Dispatcher& dispatcher, ReceivedEntry& entry) {
     return true;
 }
 
-bool ServiceLanes::runEntry(Lane& lane, Dispatcher& dispatcher,
-                            mox::SharedPtr<CCmdKorvaneReply>& reply, ReceivedEntry& entry) {
+bool ServiceLanes::runEntry(Lane& lane, core::Dispatcher& dispatcher,
+                            mox::SharedPtr<protocol::CCmdKorvaneReply>& reply,
+                            net::ReceivedEntry& entry) {
     if (entry.connectionLost) {
         // Behind every request the connection sent: none of them runs after.
         users_.LogoutConnection(entry.connection->connectionNumber());
@@ -185,11 +188,11 @@ bool ServiceLanes::runEntry(Lane& lane, Dispatcher& dispatcher,
     }
     // One entry: the reply, if any, and the end of the request, which lets
     // the connection read on.
-    ReplyEntry done;
+    net::ReplyEntry done;
     done.connection = entry.connection;
     done.envelope = std::move(reply);
     done.requestFinished = true;
-    done.requestBytes = Ostrel_NetSystem::RequestBytes(*entry.envelope);
+    done.requestBytes = net::Ostrel_NetSystem::RequestBytes(*entry.envelope);
     pushReply_(std::move(done));
     lane.command.store(-1, std::memory_order_relaxed);
     return true;
@@ -215,8 +218,10 @@ std::vector<ServiceLanes::LaneState> ServiceLanes::States() const {
 core::CommandStats ServiceLanes::Stats() const {
     mox::MutexLock lock(lock_);
     core::CommandStats sum = ended_;
-    for (const Dispatcher* dispatcher : dispatchers_)
+    for (const core::Dispatcher* dispatcher : dispatchers_)
         if (dispatcher)
             sum.Add(dispatcher->stats());
     return sum;
 }
+
+}  // namespace host

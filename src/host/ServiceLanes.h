@@ -38,20 +38,24 @@
 #include "mox/ThreadAnnotations.h"
 #include "net/QueueEntry.h"
 
-class Dispatcher;
 namespace core {
+class Dispatcher;
 class PasswordCheckPool;
-}  // namespace core
 class LoggedInUsers;
+}  // namespace core
+namespace net {
 class ReceiveQueue;
+}  // namespace net
+
+namespace host {
 
 class ServiceLanes {
 public:
     struct Options {
         int count = 1;  // Setting/ServiceLanes; below 1 taken as 1
-        Ostrel_QueryFromDB::Options db;
+        db::Ostrel_QueryFromDB::Options db;
         std::span<const core::CommandRow> table;
-        ServerPaths paths;
+        core::ServerPaths paths;
         // The objects of the handler families the table names, shared by
         // the lanes; they must outlive them.
         const core::HandlerObjects* handlers = nullptr;
@@ -64,7 +68,7 @@ public:
     // Lines a connection without a login may write per second; the rest are
     // counted and told once a second.
     static constexpr uint32_t kLogLinesPerSecondBeforeLogin = 10;
-    using PushReply = std::function<void(ReplyEntry)>;
+    using PushReply = std::function<void(net::ReplyEntry)>;
 
     // What the status page shows of one lane.
     struct LaneState {
@@ -75,7 +79,8 @@ public:
         uint64_t failedOpens = 0;
     };
 
-    ServiceLanes(Options options, ReceiveQueue& queue, PushReply pushReply, LoggedInUsers& users);
+    ServiceLanes(Options options, net::ReceiveQueue& queue, PushReply pushReply,
+                 core::LoggedInUsers& users);
     ~ServiceLanes();
     ServiceLanes(const ServiceLanes&) = delete;
     ServiceLanes& operator=(const ServiceLanes&) = delete;
@@ -97,16 +102,16 @@ private:
     struct Lane;
     void run(Lane& lane);
     // False when the request was handed off: it is not finished yet.
-    bool runEntry(Lane& lane, Dispatcher& dispatcher, mox::SharedPtr<CCmdKorvaneReply>& reply,
-                  ReceivedEntry& entry);
+    bool runEntry(Lane& lane, core::Dispatcher& dispatcher,
+                  mox::SharedPtr<protocol::CCmdKorvaneReply>& reply, net::ReceivedEntry& entry);
     // Runs the request's handler, or the rest of a request handed back;
     // false when it was handed off (again).
-    bool dispatch(Dispatcher& dispatcher, ReceivedEntry& entry);
+    bool dispatch(core::Dispatcher& dispatcher, net::ReceivedEntry& entry);
 
     const Options options_;
-    ReceiveQueue& queue_;
+    net::ReceiveQueue& queue_;
     const PushReply pushReply_;
-    LoggedInUsers& users_;
+    core::LoggedInUsers& users_;
     std::vector<std::unique_ptr<Lane>> lanes_;
     // None when passwords are checked on the lanes.
     std::unique_ptr<core::PasswordCheckPool> checks_;
@@ -118,7 +123,9 @@ private:
     std::condition_variable_any started_;
     int lanesStarted_ GUARDED_BY(lock_) = 0;
     // The dispatcher of each running lane, for its counts; null once ended.
-    std::vector<Dispatcher*> dispatchers_ GUARDED_BY(lock_);
+    std::vector<core::Dispatcher*> dispatchers_ GUARDED_BY(lock_);
     // The counts of lanes that have ended.
     core::CommandStats ended_ GUARDED_BY(lock_);
 };
+
+}  // namespace host

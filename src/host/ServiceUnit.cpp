@@ -14,6 +14,8 @@
 #include "mox/Exception.h"
 #include "mox/Utility.h"
 
+namespace host {
+
 namespace {
 
 bool isUnitChar(char c) {
@@ -242,3 +244,5 @@ int UninstallService(const std::string& serviceName) {
         std::fprintf(stderr, "There is no unit file %s; nothing removed.\n", path.c_str());
     return 1;
 }
+
+}  // namespace host

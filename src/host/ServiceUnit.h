@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace host {
+
 // The unit name for a service name: every character other than an ASCII
 // letter, a digit, ":", "_", "." or "-" (a blank, say) becomes "-", so
 // "Korvane Server" is installed as "Korvane-Server.service". An empty name
@@ -44,3 +46,5 @@ bool ResolveServiceAccount(const std::string& serviceUser, const std::string& wo
 // result is the process's exit code: 0 when done, 1 otherwise.
 int InstallService(const std::string& serviceName, const std::string& serviceUser);
 int UninstallService(const std::string& serviceName);
+
+}  // namespace host

@@ -18,6 +18,8 @@
 #include "mox/ErrorString.h"
 #include "mox/Utility.h"
 
+namespace host {
+
 namespace {
 
 constexpr std::size_t kMaxTextCodePoints = 258;
@@ -455,3 +457,5 @@ std::vector<std::string> RefusedSettings(const ServerSettings& settings,
                           "0 turns the status page off); the server does not start");
     return refused;
 }
+
+}  // namespace host

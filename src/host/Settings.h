@@ -99,6 +99,8 @@
       "14); one line per item name; none when the section is missing or empty")
 // clang-format on
 
+namespace host {
+
 namespace settings_detail {
 using Text = mox::String_T;
 using Integer = int;
@@ -220,3 +222,5 @@ std::string UnreadableIniFile(const std::string& iniPath);
 // that is not a number. Empty when the server may start.
 std::vector<std::string> RefusedSettings(const ServerSettings& settings,
                                          const std::string& iniPath);
+
+}  // namespace host

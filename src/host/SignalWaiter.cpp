@@ -6,6 +6,8 @@
 #include "mox/Log.h"
 #include "mox/ServiceSystem.h"
 
+namespace host {
+
 namespace {
 
 // SIGUSR1 is the waiter's own: the destructor sends it to end the thread.
@@ -43,3 +45,5 @@ SignalWaiter::~SignalWaiter() {
     pthread_kill(waiter_.native_handle(), SIGUSR1);
     waiter_.join();
 }
+
+}  // namespace host

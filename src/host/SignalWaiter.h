@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace host {
+
 class SignalWaiter {
 public:
     SignalWaiter();
@@ -18,3 +20,5 @@ public:
 private:
     std::thread waiter_;
 };
+
+}  // namespace host

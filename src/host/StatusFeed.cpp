@@ -8,16 +8,17 @@
 #include "net/Ostrel_NetSystem.h"
 #include "notify/MnsTextSender.h"
 
+namespace host {
+
 std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSources& sources) {
     auto s = std::make_shared<status::StatusSnapshot>();
     s->takenAt = static_cast<int64_t>(std::time(nullptr));
     s->startedAt = sources.startedAt;
     s->version = mox::ServiceSystem::version();
 
-    for (const LoggedInUser& user : sources.users.Copy()) {
+    for (const core::LoggedInUser& user : sources.users.Copy()) {
         s->users.push_back({user.account, user.uid, user.authority, user.repertory,
-                            user.peerAddress, user.loggedInAt, user.printLock,
-                            user.repertoryName});
+                            user.peerAddress, user.loggedInAt, user.printLock, user.repertoryName});
     }
 
     s->bucketBounds.assign(core::kLatencyBucketBounds.begin(), core::kLatencyBucketBounds.end());
@@ -57,7 +58,7 @@ std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSou
     return s;
 }
 
-status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
+status::LiveCounters ReadLiveCounters(const net::Ostrel_NetSystem* net,
                                       const notify::MnsTextSender* texts,
                                       const ServiceLanes* lanes) {
     status::LiveCounters live;
@@ -66,7 +67,7 @@ status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
             live.lanes.push_back({lane.command, lane.runningMs});
     }
     if (net) {
-        const NetStats& n = net->stats();
+        const net::NetStats& n = net->stats();
         constexpr auto relaxed = std::memory_order_relaxed;
         live.connectionsAccepted = n.accepted.load(relaxed);
         live.connectionsLost = n.lost.load(relaxed);
@@ -86,3 +87,5 @@ status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
     }
     return live;
 }
+
+}  // namespace host

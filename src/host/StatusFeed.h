@@ -12,15 +12,22 @@
 #include "core/CommandBinding.h"
 #include "status/StatusSnapshot.h"
 
+namespace core {
 class LoggedInUsers;
+}  // namespace core
+namespace net {
 class Ostrel_NetSystem;
-class ServiceLanes;
+}  // namespace net
 namespace notify {
 class MnsTextSender;
-}
+}  // namespace notify
+
+namespace host {
+
+class ServiceLanes;
 
 struct StatusSources {
-    LoggedInUsers& users;
+    core::LoggedInUsers& users;
     const ServiceLanes* lanes;                // none: no commands counted
     std::span<const core::CommandRow> table;  // the dispatchers', for the names
     std::string databaseDialect;
@@ -34,6 +41,8 @@ struct StatusSources {
 std::shared_ptr<const status::StatusSnapshot> MakeStatusSnapshot(const StatusSources& sources);
 // Any thread; any part may be missing. No sender: the texts are off
 // ([Sms] incomplete).
-status::LiveCounters ReadLiveCounters(const Ostrel_NetSystem* net,
+status::LiveCounters ReadLiveCounters(const net::Ostrel_NetSystem* net,
                                       const notify::MnsTextSender* texts,
                                       const ServiceLanes* lanes = nullptr);
+
+}  // namespace host

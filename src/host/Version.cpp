@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace host {
+
 std::string BuildStampFrom(const char* date, const char* time) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -41,3 +43,5 @@ std::string BuildStamp() {
 std::string VersionText() {
     return "1.0.0-" + BuildStamp();
 }
+
+}  // namespace host

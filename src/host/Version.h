@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace host {
+
 // The build time stamp in the C library's date form ("Www Mmm dd hh:mm:ss
 // yyyy", the day padded with a blank) from the compiler's __DATE__
 // ("Mmm dd yyyy") and __TIME__ ("hh:mm:ss") texts. Texts it cannot read are
@@ -12,3 +14,5 @@ std::string BuildStampFrom(const char* date, const char* time);
 // The stamp of this build.
 std::string BuildStamp();
 std::string VersionText();
+
+}  // namespace host

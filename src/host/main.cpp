@@ -32,33 +32,33 @@ constexpr int kExitBadSettings = 2;
 // Problems that the private-profile rules pass over silently, said once at
 // start so that a typo does not go unseen.
 void warnIniLines(const std::string& iniPath) {
-    for (const IniLineProblem& problem : UnreadableIniLines(iniPath))
+    for (const host::IniLineProblem& problem : host::UnreadableIniLines(iniPath))
         mox::Log::warning("%s line %d cannot be read and is skipped: %s", iniPath.c_str(),
                           problem.line, problem.reason.c_str());
-    for (const IniLineProblem& problem : UnknownIniSettings(iniPath))
+    for (const host::IniLineProblem& problem : host::UnknownIniSettings(iniPath))
         mox::Log::warning("%s line %d: %s", iniPath.c_str(), problem.line, problem.reason.c_str());
 }
 
-int runServer(const ServerSettings& settings, bool asService) {
+int runServer(const host::ServerSettings& settings, bool asService) {
     // Before the log is opened: a server turned away must not write into the
     // log of the one that runs.
-    InstanceLock lock;
+    host::InstanceLock lock;
     std::string refusal;
-    if (!lock.Take(GetWorkPath(), refusal)) {
+    if (!lock.Take(host::GetWorkPath(), refusal)) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
         return kExitNotDone;
     }
     // First, so that a stop signal from here on is a clean shutdown.
-    SignalWaiter signals;
-    mox::DailyLogOptions logOptions = LogOptionsFrom(settings, GetWorkPath());
+    host::SignalWaiter signals;
+    mox::DailyLogOptions logOptions = LogOptionsFrom(settings, host::GetWorkPath());
     // Under the unit standard output goes to the journal, beside the daily
     // file: each line is written once unless someone watches a terminal or
     // Log/Stdout asks for both.
     logOptions.alsoStdout = !asService || settings.logStdout == 1 || ::isatty(STDOUT_FILENO) == 1;
     mox::Log::openDirectory(logOptions);
     // Before a refusal: a garbled line may be why a setting reads wrong.
-    warnIniLines(GetIniPath());
-    const std::vector<std::string> refused = RefusedSettings(settings, GetIniPath());
+    warnIniLines(host::GetIniPath());
+    const std::vector<std::string> refused = RefusedSettings(settings, host::GetIniPath());
     for (const std::string& line : refused) {
         mox::Log::error("%s", line.c_str());
         mox::Log::whistle(false);
@@ -69,13 +69,14 @@ int runServer(const ServerSettings& settings, bool asService) {
     }
     if (const std::string missing = MissingSmsSettings(settings); !missing.empty())
         mox::Log::warning("shipment texts are off: [Sms] %s not set in %s", missing.c_str(),
-                          GetIniPath().c_str());
+                          host::GetIniPath().c_str());
     mox::Log::warning("%s %s, version %s", mox::ServiceSystem::systemName().c_str(),
                       asService ? "starting as a service" : "starting in the console",
                       mox::ServiceSystem::version().c_str());
-    RaiseOpenFileLimit();
-    ReturnLargeAllocations();
-    mox::ServiceSystem::run([&settings] { return std::make_shared<Ostrel_System>(settings); });
+    host::RaiseOpenFileLimit();
+    host::ReturnLargeAllocations();
+    mox::ServiceSystem::run(
+        [&settings] { return std::make_shared<host::Ostrel_System>(settings); });
     mox::Log::warning("%s stopped", mox::ServiceSystem::systemName().c_str());
     mox::Log::flush();
     return 0;
@@ -84,23 +85,23 @@ int runServer(const ServerSettings& settings, bool asService) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ServerSettings settings = ReadSettings(GetIniPath());
+    const host::ServerSettings settings = host::ReadSettings(host::GetIniPath());
     const std::string systemName = settings.serverName;
     mox::ServiceSystem::setSystemName(systemName);
-    mox::ServiceSystem::setVersion(VersionText());
+    mox::ServiceSystem::setVersion(host::VersionText());
     mox::ServiceSystem::setArguments(argc, argv);
 
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string serviceName = argc > 2 ? argv[2] : systemName;
     // A unit written from the defaults would name another service and user.
-    if (const std::string unreadable = UnreadableIniFile(GetIniPath());
+    if (const std::string unreadable = host::UnreadableIniFile(host::GetIniPath());
         !unreadable.empty() && (mode == "-install" || mode == "-uninstall")) {
         std::fprintf(stderr, "%s; nothing is done\n", unreadable.c_str());
         return kExitNotDone;
     }
     if (mode == "-install")
-        return InstallService(serviceName, settings.serviceUser);
+        return host::InstallService(serviceName, settings.serviceUser);
     if (mode == "-uninstall")
-        return UninstallService(serviceName);
+        return host::UninstallService(serviceName);
     return runServer(settings, mode == "-service");
 }

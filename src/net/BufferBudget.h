@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <functional>
 
+namespace net {
+
 class BufferBudget {
 public:
     explicit BufferBudget(std::size_t limit) : limit_(limit) {}
@@ -48,3 +50,5 @@ private:
     std::size_t used_ = 0;
     std::function<void()> freed_;
 };
+
+}  // namespace net

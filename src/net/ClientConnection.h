@@ -10,6 +10,8 @@
 
 #include "protocol/Command.h"
 
+namespace net {
+
 class ClientConnection {
 public:
     virtual ~ClientConnection() = default;
@@ -27,7 +29,7 @@ public:
     // Sends reply (none: nothing to send) unless the connection has closed,
     // and gives back the requestBytes the request held (0: it held none).
     // False when a reply was dropped because the connection had closed.
-    virtual bool Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) {
+    virtual bool Deliver(const protocol::CCmdKorvaneReply* reply, std::size_t requestBytes) {
         (void)requestBytes;
         return reply == nullptr || isOpen();
     }
@@ -43,3 +45,5 @@ private:
 };
 
 using ConnectionPtr = std::shared_ptr<ClientConnection>;
+
+}  // namespace net

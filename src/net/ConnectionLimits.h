@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace net {
+
 // Milliseconds since the epoch, by the system clock.
 int64_t SystemWallClockMs();
 
@@ -46,3 +48,5 @@ struct ConnectionLimits {
     // A listening socket that cannot open is tried again this often.
     std::chrono::milliseconds listenRetry{5000};
 };
+
+}  // namespace net

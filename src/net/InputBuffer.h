@@ -21,6 +21,8 @@
 
 #include <sys/mman.h>
 
+namespace net {
+
 namespace input_buffer_detail {
 struct Free {
     std::size_t mappedBytes = 0;  // 0: from new[]
@@ -118,3 +120,5 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };
+
+}  // namespace net

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace net {
+
 struct NetStats {
     std::atomic<uint64_t> accepted{0};  // connections accepted since start
     std::atomic<uint64_t> lost{0};      // connections closed or lost since start
@@ -21,3 +23,5 @@ struct NetStats {
         counter.fetch_add(1, std::memory_order_relaxed);
     }
 };
+
+}  // namespace net

@@ -6,6 +6,8 @@
 #include "net/Ostrel_ServerSocket.h"
 #include "protocol/Frame.h"
 
+namespace net {
+
 namespace {
 
 // Bytes read from one connection before the others get their turn.
@@ -26,7 +28,8 @@ uint32_t LengthField(const char* p) {
 // Bytes one read may take at most.
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // An oversized frame is answered once this much of it is there.
-constexpr std::size_t kOversizedHeadBytes = wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes;
+constexpr std::size_t kOversizedHeadBytes =
+    protocol::wire::kFrameHeaderBytes + protocol::wire::kEnvelopeCommandIdBytes;
 
 void releaseIfLarge(std::string& buffer) {
     if (buffer.empty() && buffer.capacity() > kKeepCapacityBytes)
@@ -127,18 +130,18 @@ std::size_t Ostrel_ClientSocket::readRoom() const {
     // further than the frame it announces once that is reserved, so that a
     // frame that does not fit holds its first bytes only and leaves the
     // rest of the budget to the frames that do.
-    if (input_.size() < wire::kFrameLengthBytes)
-        return std::min(wire::kFrameLengthBytes - input_.size(), reserved + free);
+    if (input_.size() < protocol::wire::kFrameLengthBytes)
+        return std::min(protocol::wire::kFrameLengthBytes - input_.size(), reserved + free);
     return reserved;
 }
 
 std::size_t Ostrel_ClientSocket::restOfLargeFrame() const {
     // A large frame's buffer has its size; what follows it is read once it
     // has been used, into a buffer of its own.
-    if (!frameOpen_ || discardRemaining_ > 0 || input_.size() < wire::kFrameLengthBytes)
+    if (!frameOpen_ || discardRemaining_ > 0 || input_.size() < protocol::wire::kFrameLengthBytes)
         return SIZE_MAX;
     const std::size_t frameBytes =
-        std::size_t{LengthField(input_.data())} + wire::kFrameLengthBytes;
+        std::size_t{LengthField(input_.data())} + protocol::wire::kFrameLengthBytes;
     if (frameBytes <= kKeepCapacityBytes || frameBytes <= input_.size())
         return SIZE_MAX;
     return frameBytes - input_.size();
@@ -169,11 +172,11 @@ bool Ostrel_ClientSocket::processInput() {
                 break;
             continue;
         }
-        wire::FrameView frame;
-        const auto status = wire::DecodeFrame(rest, frameLimit(), frame);
-        if (status == wire::FrameStatus::NeedMore)
+        protocol::wire::FrameView frame;
+        const auto status = protocol::wire::DecodeFrame(rest, frameLimit(), frame);
+        if (status == protocol::wire::FrameStatus::NeedMore)
             break;
-        if (status == wire::FrameStatus::TooLong && HasLogin()) {
+        if (status == protocol::wire::FrameStatus::TooLong && HasLogin()) {
             if (rest.size() < kOversizedHeadBytes)
                 break;
             if (heldForReplies_ || inFlight_ >= inFlightLimit() || !roomForRequest(self)) {
@@ -184,7 +187,7 @@ bool Ostrel_ClientSocket::processInput() {
                 return false;
             continue;
         }
-        if (status == wire::FrameStatus::TooLong && !HasLogin() &&
+        if (status == protocol::wire::FrameStatus::TooLong && !HasLogin() &&
             LengthField(rest.data()) <= limits.maxFrameBytes) {
             mox::Log::warning(
                 "connection %u (%s) closed: frame of %u bytes before a login (at most %u)",
@@ -193,13 +196,13 @@ bool Ostrel_ClientSocket::processInput() {
             server_.Abandon(self);
             return false;
         }
-        if (status != wire::FrameStatus::Complete) {
+        if (status != protocol::wire::FrameStatus::Complete) {
             mox::Log::warning("connection %u (%s) closed: %s", connectionNumber_, peerName_.c_str(),
-                              wire::FrameStatusText(status));
+                              protocol::wire::FrameStatusText(status));
             server_.Abandon(self);
             return false;
         }
-        if (frame.headType == wire::kHeadKorvaneRequest &&
+        if (frame.headType == protocol::wire::kHeadKorvaneRequest &&
             (heldForReplies_ || inFlight_ >= inFlightLimit() || !roomForRequest(self))) {
             // Held back, whole, until replies go out or the receive queue
             // has room again.
@@ -229,10 +232,11 @@ bool Ostrel_ClientSocket::processInput() {
 bool Ostrel_ClientSocket::refuseOversized(const std::shared_ptr<Ostrel_ClientSocket>& self,
                                           std::string_view rest) {
     const uint32_t length = LengthField(rest.data());
-    const std::size_t frameBytes = std::size_t{length} + wire::kFrameLengthBytes;
-    CCmdKorvaneRequest refused;
-    if (!wire::DecodeEnvelopeBody(
-            rest.substr(wire::kFrameHeaderBytes, wire::kEnvelopeCommandIdBytes), refused)) {
+    const std::size_t frameBytes = std::size_t{length} + protocol::wire::kFrameLengthBytes;
+    protocol::CCmdKorvaneRequest refused;
+    if (!protocol::wire::DecodeEnvelopeBody(
+            rest.substr(protocol::wire::kFrameHeaderBytes, protocol::wire::kEnvelopeCommandIdBytes),
+            refused)) {
         server_.Abandon(self);
         return false;
     }
@@ -241,7 +245,7 @@ bool Ostrel_ClientSocket::refuseOversized(const std::shared_ptr<Ostrel_ClientSoc
         "(%u); the connection stays",
         connectionNumber_, peerName_.c_str(), refused.commandId, frameBytes,
         server_.limits().maxFrameBytes);
-    refused.headType = wire::kHeadKorvaneRequest;
+    refused.headType = protocol::wire::kHeadKorvaneRequest;
     refused.oversizedBytes = frameBytes;
     server_.OnRequestReceived(self, std::move(refused));
     // What follows the command id is skipped, also what is not read yet.
@@ -252,10 +256,11 @@ bool Ostrel_ClientSocket::refuseOversized(const std::shared_ptr<Ostrel_ClientSoc
 bool Ostrel_ClientSocket::settleInputCharge() {
     auto& budget = server_.budget();
     std::size_t want = input_.size();
-    if (frameOpen_ && discardRemaining_ == 0 && input_.size() >= wire::kFrameLengthBytes) {
+    if (frameOpen_ && discardRemaining_ == 0 &&
+        input_.size() >= protocol::wire::kFrameLengthBytes) {
         // The frame's length was checked against the frame limit already.
         const std::size_t frameBytes =
-            std::size_t{LengthField(input_.data())} + wire::kFrameLengthBytes;
+            std::size_t{LengthField(input_.data())} + protocol::wire::kFrameLengthBytes;
         if (frameBytes > budget.limit()) {
             mox::Log::warning(
                 "connection %u (%s) closed: frame of %zu bytes, more than the %zu "
@@ -337,7 +342,8 @@ void Ostrel_ClientSocket::RoomFreed() {
     resume();
 }
 
-bool Ostrel_ClientSocket::Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) {
+bool Ostrel_ClientSocket::Deliver(const protocol::CCmdKorvaneReply* reply,
+                                  std::size_t requestBytes) {
     bool delivered = true;
     if (reply) {
         if (isOpen())
@@ -420,21 +426,21 @@ void Ostrel_ClientSocket::checkReplyShare() {
 void Ostrel_ClientSocket::sendFrame(uint16_t headType, std::string_view body) {
     if (!isOpen())
         return;
-    const std::size_t bytes = wire::kFrameHeaderBytes + body.size();
-    wire::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
+    const std::size_t bytes = protocol::wire::kFrameHeaderBytes + body.size();
+    protocol::wire::AppendFrame(writeInFlight_ ? pending_ : writing_, headType, body);
     chargeUnsent(bytes);
     if (!writeInFlight_)
         startWrite();
     checkReplyShare();
 }
 
-void Ostrel_ClientSocket::sendReply(const CCmdKorvaneReply& reply) {
+void Ostrel_ClientSocket::sendReply(const protocol::CCmdKorvaneReply& reply) {
     if (!isOpen())
         return;
-    const std::size_t bytes =
-        wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + reply.packager.size();
-    wire::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType, reply.commandId,
-                              reply.packager);
+    const std::size_t bytes = protocol::wire::kFrameHeaderBytes +
+                              protocol::wire::kEnvelopeCommandIdBytes + reply.packager.size();
+    protocol::wire::AppendEnvelopeFrame(writeInFlight_ ? pending_ : writing_, reply.headType,
+                                        reply.commandId, reply.packager);
     chargeUnsent(bytes);
     if (!writeInFlight_)
         startWrite();
@@ -507,3 +513,5 @@ void Ostrel_ClientSocket::releaseSocketWhenIdle() {
     socket_.reset();
     std::string().swap(writing_);
 }
+
+}  // namespace net

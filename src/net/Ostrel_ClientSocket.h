@@ -21,6 +21,8 @@
 #include "protocol/Command.h"
 #include "protocol/PeerServer.h"
 
+namespace net {
+
 class Ostrel_ServerSocket;
 
 class Ostrel_ClientSocket : public ClientConnection,
@@ -35,8 +37,8 @@ public:
     std::string peerAddress() const override { return peerName_; }
 
     const std::string& peerName() const { return peerName_; }
-    const PeerServerInfo& peerServer() const { return peerServer_; }
-    void setPeerServer(PeerServerInfo info) {
+    const protocol::PeerServerInfo& peerServer() const { return peerServer_; }
+    void setPeerServer(protocol::PeerServerInfo info) {
         peerServer_ = std::move(info);
         registered_ = true;
     }
@@ -50,8 +52,8 @@ public:
     // lanes run none of its queued ones) until its client has read them, so
     // a client that never reads cannot exhaust memory.
     void sendFrame(uint16_t headType, std::string_view body);
-    void sendReply(const CCmdKorvaneReply& reply);
-    bool Deliver(const CCmdKorvaneReply* reply, std::size_t requestBytes) override;
+    void sendReply(const protocol::CCmdKorvaneReply& reply);
+    bool Deliver(const protocol::CCmdKorvaneReply* reply, std::size_t requestBytes) override;
     std::size_t unsentBytes() const { return writing_.size() + pending_.size(); }
 
     // Flow control. A request of this connection went into the receive
@@ -118,7 +120,7 @@ private:
     const uint32_t connectionNumber_;
     std::atomic<bool> open_{false};
     std::string peerName_;
-    PeerServerInfo peerServer_;
+    protocol::PeerServerInfo peerServer_;
     bool registered_ = false;
 
     // A frame larger than the limit from a logged-in client: its command id
@@ -150,3 +152,5 @@ private:
     std::chrono::steady_clock::time_point frameClockSince_{};
     bool frameClockRunning_ = false;
 };
+
+}  // namespace net

@@ -12,6 +12,8 @@
 #include "net/Ostrel_ClientSocket.h"
 #include "net/Ostrel_ServerSocket.h"
 
+namespace net {
+
 namespace {
 
 // The loop's pause is spent inside the network layer, so that reads, accepts
@@ -81,8 +83,9 @@ Ostrel_NetSystem::~Ostrel_NetSystem() {
     keepRunning_.reset();
 }
 
-std::size_t Ostrel_NetSystem::RequestBytes(const CCmdKorvaneRequest& request) {
-    return wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + request.packager.size();
+std::size_t Ostrel_NetSystem::RequestBytes(const protocol::CCmdKorvaneRequest& request) {
+    return protocol::wire::kFrameHeaderBytes + protocol::wire::kEnvelopeCommandIdBytes +
+           request.packager.size();
 }
 
 bool Ostrel_NetSystem::init() {
@@ -160,7 +163,7 @@ void Ostrel_NetSystem::onTick(uint32_t elapsedMilliseconds) {
 }
 
 void Ostrel_NetSystem::PushReceived(const ConnectionPtr& connection,
-                                    mox::SharedPtr<CCmdKorvaneRequest> request) {
+                                    mox::SharedPtr<protocol::CCmdKorvaneRequest> request) {
     assertInNetworkThread("Ostrel_NetSystem::PushReceived");
     ReceivedEntry entry;
     entry.connection = connection;
@@ -246,3 +249,5 @@ void Ostrel_NetSystem::DrainReplies() {
             NetStats::Add(stats_.repliesDropped);
     }
 }
+
+}  // namespace net

@@ -32,6 +32,8 @@
 namespace asio {
 class io_context;
 }
+namespace net {
+
 class Ostrel_ServerSocket;
 
 class Ostrel_NetSystem : public mox::System {
@@ -66,11 +68,12 @@ public:
     // Network thread. Queues the request; the caller asked ReceiveRoom
     // first. The connection then counts it as in flight until its reply
     // entry comes back.
-    void PushReceived(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneRequest> request);
+    void PushReceived(const ConnectionPtr& connection,
+                      mox::SharedPtr<protocol::CCmdKorvaneRequest> request);
     // A lane: the receive queue itself (Pop, Done).
     ReceiveQueue& receiveQueue() { return receiveQueue_; }
     // Bytes a queued request counts against ConnectionLimits::maxBufferedBytes.
-    static std::size_t RequestBytes(const CCmdKorvaneRequest& request);
+    static std::size_t RequestBytes(const protocol::CCmdKorvaneRequest& request);
     // Any lane, once for every request a lane took: the reply (if any) and
     // the request's bytes in one entry. Wakes the network thread, which
     // sends it at once.
@@ -140,3 +143,5 @@ private:
     std::atomic<bool> drainPosted_{false};
     NetStats stats_;
 };
+
+}  // namespace net

@@ -9,6 +9,8 @@
 #include "net/Ostrel_NetSystem.h"
 #include "protocol/PeerServer.h"
 
+namespace net {
+
 namespace {
 
 constexpr int kListenBacklog = 50;
@@ -334,12 +336,12 @@ void Ostrel_ServerSocket::CreateClientSocket(asio::ip::tcp::socket socket) {
 }
 
 bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& connection,
-                                  const wire::FrameView& frame) {
+                                  const protocol::wire::FrameView& frame) {
     net_.assertInSystemThread("Ostrel_ServerSocket::OnFrame");
     switch (frame.headType) {
-        case wire::kHeadKorvaneRequest: {
-            CCmdKorvaneRequest decoded;
-            if (!wire::DecodeEnvelopeBody(frame.body, decoded)) {
+        case protocol::wire::kHeadKorvaneRequest: {
+            protocol::CCmdKorvaneRequest decoded;
+            if (!protocol::wire::DecodeEnvelopeBody(frame.body, decoded)) {
                 mox::Log::warning("connection %u (%s) closed: request without a command id",
                                   connection->connectionNumber(), connection->peerName().c_str());
                 Abandon(connection);
@@ -348,16 +350,16 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
             OnRequestReceived(connection, std::move(decoded));
             return true;
         }
-        case wire::kHeadServerRegister: {
-            PeerServerInfo info;
+        case protocol::wire::kHeadServerRegister: {
+            protocol::PeerServerInfo info;
             const char* refusal = nullptr;
             if (connection->hasRegistered())
                 refusal = "a second registration";
             else if (!DecodePeerRegistration(frame.body, info))
                 refusal = "malformed";
-            else if (const PeerCheck check =
+            else if (const protocol::PeerCheck check =
                          peerProofs_.Admit(info, limits_.peerSecret, limits_.wallClockMs());
-                     check != PeerCheck::Accepted)
+                     check != protocol::PeerCheck::Accepted)
                 refusal = PeerCheckText(check);
             if (refusal) {
                 mox::Log::warning("connection %u (%s) closed: server registration refused (%s)",
@@ -384,12 +386,12 @@ bool Ostrel_ServerSocket::OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& co
 }
 
 void Ostrel_ServerSocket::OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
-                                            CCmdKorvaneRequest&& decoded) {
+                                            protocol::CCmdKorvaneRequest&& decoded) {
     // At a stop nothing more is queued: what was read but not queued is
     // dropped unanswered like what is queued.
     if (stoppedTaking_)
         return;
-    auto request = std::make_shared<CCmdKorvaneRequest>(std::move(decoded));
+    auto request = std::make_shared<protocol::CCmdKorvaneRequest>(std::move(decoded));
     const std::size_t bytes = Ostrel_NetSystem::RequestBytes(*request);
     net_.PushReceived(connection, std::move(request));
     connection->RequestQueued(bytes);
@@ -405,7 +407,7 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
         return;
     }
 
-    const PeerServerInfo peer = connection->peerServer();
+    const protocol::PeerServerInfo peer = connection->peerServer();
     if (IsRegisteredPeer(peer)) {
         mox::Log::warning("丢失服务器 \"%s\" %s:%d", peer.server_name.c_str(), peer.ip.c_str(),
                           peer.port);
@@ -415,7 +417,7 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
         std::vector<std::shared_ptr<Ostrel_ClientSocket>> others;
         others.reserve(registry_.size());
         for (auto& [key, other] : registry_) others.push_back(other);
-        for (auto& other : others) other->sendFrame(wire::kHeadServerFadeNotify, notice);
+        for (auto& other : others) other->sendFrame(protocol::wire::kHeadServerFadeNotify, notice);
     }
 
     registry_.erase(connection->connectionNumber());
@@ -426,3 +428,5 @@ void Ostrel_ServerSocket::Abandon(const std::shared_ptr<Ostrel_ClientSocket>& co
     // this entry, after the requests the connection sent before.
     net_.ConnectionLost(connection);
 }
+
+}  // namespace net

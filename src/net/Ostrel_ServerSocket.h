@@ -25,6 +25,8 @@
 #include "protocol/Frame.h"
 #include "protocol/RecentPeerProofs.h"
 
+namespace net {
+
 class Ostrel_ClientSocket;
 class Ostrel_NetSystem;
 
@@ -74,9 +76,9 @@ public:
     // Called by a connection for every complete frame. False when the frame
     // made the server abandon the connection.
     bool OnFrame(const std::shared_ptr<Ostrel_ClientSocket>& connection,
-                 const wire::FrameView& frame);
+                 const protocol::wire::FrameView& frame);
     void OnRequestReceived(const std::shared_ptr<Ostrel_ClientSocket>& connection,
-                           CCmdKorvaneRequest&& decoded);
+                           protocol::CCmdKorvaneRequest&& decoded);
     // A lost connection: notice of a lost peer server to every other
     // connection, its close and removal, then the loss queued for the
     // service thread, which logs its users out.
@@ -128,7 +130,7 @@ private:
     // connections in a stable order.
     std::map<uint32_t, std::shared_ptr<Ostrel_ClientSocket>> registry_;
     // So that the bytes of a registration stand once.
-    RecentPeerProofs peerProofs_;
+    protocol::RecentPeerProofs peerProofs_;
     // Connections holding a whole request back until the receive queue has
     // room, in the order they began to wait: those with a login in the
     // first line, the others in the second. False when a resumed one found
@@ -136,3 +138,5 @@ private:
     bool resumeRoomLine(int which);
     std::deque<std::weak_ptr<Ostrel_ClientSocket>> roomWaiters_[2];
 };
+
+}  // namespace net

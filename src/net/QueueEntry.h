@@ -9,6 +9,8 @@
 #include "net/ClientConnection.h"
 #include "protocol/Command.h"
 
+namespace net {
+
 template <class Envelope>
 struct QueueEntry {
     ConnectionPtr connection;
@@ -28,7 +30,7 @@ struct RequestRest {
 // The loss travels in the same queue as the requests, so that the service
 // thread logs the connection's users out in arrival order, between two
 // commands, and never while one of them runs.
-struct ReceivedEntry : QueueEntry<CCmdKorvaneRequest> {
+struct ReceivedEntry : QueueEntry<protocol::CCmdKorvaneRequest> {
     bool connectionLost = false;
     // Set: the request was begun and handed back (ReceiveQueue::Resume).
     std::shared_ptr<RequestRest> rest;
@@ -40,9 +42,11 @@ struct ReceivedEntry : QueueEntry<CCmdKorvaneRequest> {
 // connection: the reply, if the request has one, and the bytes the request
 // held, so that the network thread can count the connection's requests in
 // flight and give the bytes back. One entry per request.
-struct ReplyEntry : QueueEntry<CCmdKorvaneReply> {
+struct ReplyEntry : QueueEntry<protocol::CCmdKorvaneReply> {
     bool requestFinished = false;
     std::size_t requestBytes = 0;  // of the finished request
 
     explicit operator bool() const { return envelope != nullptr || requestFinished; }
 };
+
+}  // namespace net

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace net {
+
 ReceiveQueue::ReceiveQueue(int32_t bound)
     : bound_(std::max<int32_t>(bound, 1)),
       boundBeforeLogin_(std::max<std::size_t>(static_cast<std::size_t>(bound_) / 4, 1)) {}
@@ -193,3 +195,5 @@ void ReceiveQueue::Clear() {
         count_.store(0, std::memory_order_relaxed);
     }
 }
+
+}  // namespace net

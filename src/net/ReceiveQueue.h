@@ -42,6 +42,8 @@
 #include "mox/ThreadAnnotations.h"
 #include "net/QueueEntry.h"
 
+namespace net {
+
 class ReceiveQueue {
 public:
     // bound: requests queued at most (losses are not counted); below 1 it
@@ -130,3 +132,5 @@ private:
     bool stopped_ GUARDED_BY(lock_) = false;
     std::atomic<std::size_t> count_{0};  // requests_, for readers without the lock
 };
+
+}  // namespace net

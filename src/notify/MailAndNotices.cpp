@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kNoticeType = "SENDGOODS";
 constexpr const char* kNoticeTitle = "发货通知";
 
-std::string NoticeTable(CommandContext& ctx) {
+std::string NoticeTable(core::CommandContext& ctx) {
     return ctx.db.dialect().table("dbo", "MSG_SENDGOODS");
 }
 
@@ -46,8 +46,8 @@ constexpr const char* kNewestFirst = " ORDER BY CreateTime DESC, ID DESC";
 
 }  // namespace
 
-void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
-                    KV_MailReceive_Reply& reply, mox::String_T& errorText) {
+void ReadMailByType(core::CommandContext& ctx, const protocol::KV_MailReceive_Request& request,
+                    protocol::KV_MailReceive_Reply& reply, mox::String_T& errorText) {
     // Both bounds are strict: a mail stamped at exactly 00:00:00 of the first
     // day or 23:59:59 of the last one is not listed.
     mox::String_T after, before;
@@ -57,14 +57,14 @@ void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
     std::string sql =
         "SELECT ID, ServerId, IsOpen, Type, FromID, ToID, Title, Context, Time FROM user_mail_tab "
         "WHERE Type = ? AND IsOpen = 0 AND Time > ? AND Time < ?";
-    mox::DbParams params = {Text(request.type), Text(after), Text(before)};
+    db::DbParams params = {Text(request.type), Text(after), Text(before)};
     if (!request.to_id.empty()) {
         sql += " AND ToID = ?";
         params.push_back(Text(request.to_id));
     }
     sql += " ORDER BY Time DESC, ID DESC";
-    Query(ctx, errorText, "\t [Handle_ReadMailByType] %s", sql, params, [&](const DbRow& row) {
-        CLetter letter;
+    Query(ctx, errorText, "\t [Handle_ReadMailByType] %s", sql, params, [&](const db::DbRow& row) {
+        protocol::CLetter letter;
         row.getInt("ID", letter.id);
         row.getInt("ServerId", letter.server_id);
         letter.is_open = row.integer("IsOpen") != 0;
@@ -78,9 +78,9 @@ void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
     });
 }
 
-void WriteMail(CommandContext& ctx, const KV_MailSend_Request& request, KV_MailSend_Reply&,
-               mox::String_T& errorText) {
-    const CLetter& m = request.letter;
+void WriteMail(core::CommandContext& ctx, const protocol::KV_MailSend_Request& request,
+               protocol::KV_MailSend_Reply&, mox::String_T& errorText) {
+    const protocol::CLetter& m = request.letter;
     mox::String_T time;
     if (!core::CanonicalDate(m.time, time, errorText))
         return;
@@ -92,8 +92,9 @@ void WriteMail(CommandContext& ctx, const KV_MailSend_Request& request, KV_MailS
          Text(m.title), Text(m.context), Text(time)});
 }
 
-void SendGoodsMsgInsert(CommandContext& ctx, const KV_SendGoodsMsgInsert_Request& request,
-                        KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
+void SendGoodsMsgInsert(core::CommandContext& ctx,
+                        const protocol::KV_SendGoodsMsgInsert_Request& request,
+                        protocol::KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
     constexpr const char* kTag = "\t [Handle_SendGoodsMsgInsert] %s";
     const std::string table = NoticeTable(ctx);
     // Closing the older notices is the one statement that is not logged.
@@ -108,8 +109,9 @@ void SendGoodsMsgInsert(CommandContext& ctx, const KV_SendGoodsMsgInsert_Request
     SendGoodsMsgRequest(ctx, reply, errorText);
 }
 
-void SendGoodsMsgUpdate(CommandContext& ctx, const KV_SendGoodsMsgUpdate_Request& request,
-                        KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
+void SendGoodsMsgUpdate(core::CommandContext& ctx,
+                        const protocol::KV_SendGoodsMsgUpdate_Request& request,
+                        protocol::KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
     const std::string table = NoticeTable(ctx);
     const std::string newest = ctx.db.dialect().limitSelect(1, "ID FROM " + table + kNewestFirst);
     if (!Execute(ctx, errorText, "\t [Handle_SendGoodsMsgUpdate] %s",
@@ -119,13 +121,13 @@ void SendGoodsMsgUpdate(CommandContext& ctx, const KV_SendGoodsMsgUpdate_Request
     SendGoodsMsgRequest(ctx, reply, errorText);
 }
 
-void SendGoodsMsgRequest(CommandContext& ctx, KV_SendGoodsMsg_Reply& reply,
+void SendGoodsMsgRequest(core::CommandContext& ctx, protocol::KV_SendGoodsMsg_Reply& reply,
                          mox::String_T& errorText) {
     const std::string sql = ctx.db.dialect().limitSelect(
         kNoticeListLength,
         "ID, IsOpen, Type, Title, Context, CreateTime FROM " + NoticeTable(ctx) + kNewestFirst);
-    Query(ctx, errorText, "\t [Handle_SendGoodsMsgRequest] %s", sql, {}, [&](const DbRow& row) {
-        CSendGoodsMsg msg;
+    Query(ctx, errorText, "\t [Handle_SendGoodsMsgRequest] %s", sql, {}, [&](const db::DbRow& row) {
+        protocol::CSendGoodsMsg msg;
         row.getInt("ID", msg.id);
         msg.is_open = row.integer("IsOpen") != 0;
         row.get("Type", msg.type);

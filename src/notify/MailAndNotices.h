@@ -8,24 +8,26 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/NotifyMessages.h"
 #include "mox/String.h"
+#include "protocol/NotifyMessages.h"
 
 namespace notify {
 
 // How many notices a listing carries.
 inline constexpr int kNoticeListLength = 30;
 
-void ReadMailByType(CommandContext& ctx, const KV_MailReceive_Request& request,
-                    KV_MailReceive_Reply& reply, mox::String_T& errorText);
-void WriteMail(CommandContext& ctx, const KV_MailSend_Request& request, KV_MailSend_Reply& reply,
-               mox::String_T& errorText);
-void SendGoodsMsgInsert(CommandContext& ctx, const KV_SendGoodsMsgInsert_Request& request,
-                        KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText);
-void SendGoodsMsgUpdate(CommandContext& ctx, const KV_SendGoodsMsgUpdate_Request& request,
-                        KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText);
+void ReadMailByType(core::CommandContext& ctx, const protocol::KV_MailReceive_Request& request,
+                    protocol::KV_MailReceive_Reply& reply, mox::String_T& errorText);
+void WriteMail(core::CommandContext& ctx, const protocol::KV_MailSend_Request& request,
+               protocol::KV_MailSend_Reply& reply, mox::String_T& errorText);
+void SendGoodsMsgInsert(core::CommandContext& ctx,
+                        const protocol::KV_SendGoodsMsgInsert_Request& request,
+                        protocol::KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText);
+void SendGoodsMsgUpdate(core::CommandContext& ctx,
+                        const protocol::KV_SendGoodsMsgUpdate_Request& request,
+                        protocol::KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText);
 // Command 56 carries no request.
-void SendGoodsMsgRequest(CommandContext& ctx, KV_SendGoodsMsg_Reply& reply,
+void SendGoodsMsgRequest(core::CommandContext& ctx, protocol::KV_SendGoodsMsg_Reply& reply,
                          mox::String_T& errorText);
 
 }  // namespace notify

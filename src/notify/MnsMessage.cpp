@@ -17,7 +17,7 @@ std::string Member(const char* name, const std::string& escapedValue) {
     return std::string("\"") + name + "\":\"" + escapedValue + "\"";
 }
 
-std::string SmsParams(const ShipmentText& t) {
+std::string SmsParams(const core::ShipmentText& t) {
     std::string params = "{" + Member("Item", JsonEscape(t.item));
     if (t.multiParcel)
         params += "," + Member("ItemPart", JsonEscape(t.itemPart));
@@ -28,7 +28,7 @@ std::string SmsParams(const ShipmentText& t) {
     return "{\"" + JsonEscape(t.receiver) + "\":" + params + "}";
 }
 
-std::string DirectSms(const ShipmentText& t) {
+std::string DirectSms(const core::ShipmentText& t) {
     std::string members = Member("FreeSignName", JsonEscape(t.signName)) + ", " +
                           Member("TemplateCode", JsonEscape(t.templateCode)) + ", ";
     if (!t.multiParcel)
@@ -69,7 +69,7 @@ std::vector<std::string> MnsHeaderLines(const MnsOptions& options, const std::st
             "Authorization:MNS " + options.accessKeyId + ":" + signature};
 }
 
-std::string MnsMessageBody(const std::string& messageNamespace, const ShipmentText& text) {
+std::string MnsMessageBody(const std::string& messageNamespace, const core::ShipmentText& text) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
            "<Message xmlns=\"" +
            XmlEscape(messageNamespace, true) +

@@ -21,7 +21,7 @@ struct MnsOptions {
     std::string accessKeyId;
     std::string accessKeySecret;  // never logged
     std::string signName;
-    std::string messageNamespace;  // xmlns of the Message element
+    std::string messageNamespace;    // xmlns of the Message element
     long connectTimeoutSeconds = 0;  // [Sms] ConnectTimeoutSeconds
     long timeoutSeconds = 0;         // [Sms] TimeoutSeconds
     std::size_t queueLimit = 0;      // [Sms] QueueLimit
@@ -41,7 +41,7 @@ std::vector<std::string> MnsHeaderLines(const MnsOptions& options, const std::st
 // The XML body; every value is escaped for each level it passes through
 // (a JSON text inside a JSON text inside XML), so no value can change the
 // structure of the message. UTF-8.
-std::string MnsMessageBody(const std::string& messageNamespace, const ShipmentText& text);
+std::string MnsMessageBody(const std::string& messageNamespace, const core::ShipmentText& text);
 
 // A JSON string's content for value, without the surrounding quotes.
 std::string JsonEscape(const std::string& value);

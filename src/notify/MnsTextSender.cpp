@@ -73,7 +73,7 @@ std::size_t MnsTextSender::Queued() const {
     return queue_.size();
 }
 
-void MnsTextSender::Send(ShipmentText text) {
+void MnsTextSender::Send(core::ShipmentText text) {
     bool stopped = false;
     {
         std::lock_guard lock(mutex_);
@@ -101,7 +101,7 @@ void MnsTextSender::run() {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_)
             break;
-        ShipmentText text = std::move(queue_.front());
+        core::ShipmentText text = std::move(queue_.front());
         queue_.pop_front();
         inFlight_ = true;
         lock.unlock();
@@ -125,7 +125,7 @@ void MnsTextSender::run() {
     idle_.notify_all();
 }
 
-long MnsTextSender::post(const ShipmentText& text, bool& aborted) {
+long MnsTextSender::post(const core::ShipmentText& text, bool& aborted) {
     CURL* curl = curl_easy_init();
     if (!curl)
         return 0;

@@ -32,7 +32,7 @@ public:
     MnsTextSender& operator=(const MnsTextSender&) = delete;
 
     mox::String_T SignName() const { return options_.signName; }
-    void Send(ShipmentText text);
+    void Send(core::ShipmentText text);
 
     // Drops what is still queued, lets the message in flight go on for the
     // grace time at most (then aborts it), ends the sender thread and logs
@@ -56,13 +56,13 @@ private:
     void run();
     // One POST; the HTTP status, 0 when no response came. aborted: a stop
     // cut it short.
-    long post(const ShipmentText& text, bool& aborted);
+    long post(const core::ShipmentText& text, bool& aborted);
 
     const MnsOptions options_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // work queued or stopping
     std::condition_variable idle_;  // queue empty and nothing in flight
-    std::deque<ShipmentText> queue_;
+    std::deque<core::ShipmentText> queue_;
     bool inFlight_ = false;
     bool stopping_ = false;
     bool abortedInFlight_ = false;

@@ -17,21 +17,21 @@ constexpr std::string_view kOrderTable = "backend_Fennick_Logistics";
 constexpr const char* kEmptyOrderId = "导入数据中有空的订单号";
 
 // The lists the import reads; the seventh is not one of them.
-bool ListsCoverOrders(const KV_ImportOrder_Request& r) {
+bool ListsCoverOrders(const protocol::KV_ImportOrder_Request& r) {
     return ListsCover(r.product_codes.size(), r.consignee_names, r.phones, r.provinces, r.cities,
                       r.counties, r.addresses, r.order_ids, r.create_dates, r.prices, r.quantities);
 }
 
 // A blank order id would match the reissue rows, which carry none.
-bool HasEmptyOrderId(const KV_ImportOrder_Request& r) {
+bool HasEmptyOrderId(const protocol::KV_ImportOrder_Request& r) {
     return std::any_of(r.order_ids.begin(), r.order_ids.end(),
                        [](const mox::String_T& id) { return mox::String_T::trimmed(id).empty(); });
 }
 
 // The creation dates of the batch in canonical form; false (errorText set)
 // at the first one that is not a date, before anything is written.
-bool CanonicalCreateDates(const KV_ImportOrder_Request& r, std::vector<mox::String_T>& dates,
-                          mox::String_T& errorText) {
+bool CanonicalCreateDates(const protocol::KV_ImportOrder_Request& r,
+                          std::vector<mox::String_T>& dates, mox::String_T& errorText) {
     dates.resize(r.product_codes.size());
     for (std::size_t i = 0; i < dates.size(); ++i)
         if (!core::CanonicalDate(r.create_dates[i], dates[i], errorText))
@@ -64,18 +64,18 @@ mox::String_T PriceInHundredths(std::string_view price, const mox::String_T& ord
 // of a list of the request, a text of its set meal, or one of the order's.
 struct LimitedText {
     std::string_view column;
-    const std::vector<mox::String_T> KV_ImportOrder_Request::*list = nullptr;
+    const std::vector<mox::String_T> protocol::KV_ImportOrder_Request::*list = nullptr;
     const mox::String_T MappedMeal::*meal = nullptr;
     const mox::String_T PreparedOrder::*order = nullptr;
 
-    const mox::String_T& of(const KV_ImportOrder_Request& r, std::size_t i,
+    const mox::String_T& of(const protocol::KV_ImportOrder_Request& r, std::size_t i,
                             const PreparedOrder& prepared) const {
         if (list)
             return (r.*list)[i];
         return meal ? prepared.meal->*meal : prepared.*order;
     }
 };
-using Req = KV_ImportOrder_Request;
+using Req = protocol::KV_ImportOrder_Request;
 constexpr LimitedText kLimitedTexts[] = {
     {"Type", nullptr, &MappedMeal::type},
     {"RealName", &Req::consignee_names},
@@ -94,8 +94,8 @@ constexpr LimitedText kLimitedTexts[] = {
 
 }  // namespace
 
-bool CheckImportBatch(const KV_ImportOrder_Request& r, std::vector<mox::String_T>& createDates,
-                      mox::String_T& errorText) {
+bool CheckImportBatch(const protocol::KV_ImportOrder_Request& r,
+                      std::vector<mox::String_T>& createDates, mox::String_T& errorText) {
     if (!ListsCoverOrders(r)) {
         errorText = kListsDiffer;
         mox::Log::message("%s", kListsDiffer);
@@ -111,7 +111,7 @@ bool CheckImportBatch(const KV_ImportOrder_Request& r, std::vector<mox::String_T
 
 // False (errorText naming the column and the order) at the first text of an
 // order to be stored that is longer than its column.
-bool TextsFitTheirColumns(const KV_ImportOrder_Request& r, const ImportBatch& batch,
+bool TextsFitTheirColumns(const protocol::KV_ImportOrder_Request& r, const ImportBatch& batch,
                           mox::String_T& errorText) {
     std::size_t limits[std::size(kLimitedTexts)];
     for (std::size_t c = 0; c < std::size(kLimitedTexts); ++c)
@@ -137,7 +137,8 @@ bool TextsFitTheirColumns(const KV_ImportOrder_Request& r, const ImportBatch& ba
 // Maps every order onto its set meal and price; logs once each product code
 // that has no HaiXin mapping, with the number of its orders. A batch holds
 // few product codes, and each is looked up in the caches once.
-ImportBatch PrepareImportBatch(const core::ReferenceCaches& refs, const KV_ImportOrder_Request& r) {
+ImportBatch PrepareImportBatch(const core::ReferenceCaches& refs,
+                               const protocol::KV_ImportOrder_Request& r) {
     ImportBatch batch;
     batch.orders.resize(r.product_codes.size());
     for (std::size_t i = 0; i < batch.orders.size(); ++i) {
@@ -147,7 +148,7 @@ ImportBatch PrepareImportBatch(const core::ReferenceCaches& refs, const KV_Impor
             const mox::String_T mapped = refs.GetHaiXinTradeBody(r.product_codes[i]);
             meal.mapped = !mapped.empty();
             meal.type = refs.GetTradeNameByBody(mapped);
-            const TradeInfo trade = refs.GetTradeByName(meal.type);
+            const protocol::TradeInfo trade = refs.GetTradeByName(meal.type);
             meal.item1 = trade.item_1;
             meal.item2 = trade.item_2;
             meal.item3 = trade.item_3;

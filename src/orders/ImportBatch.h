@@ -41,8 +41,8 @@ struct ImportBatch {
 // ("导入数据中有空的订单号": it would match the reissue rows, which carry
 // none) or a creation date is not a date; otherwise createDates holds every
 // creation date in canonical form.
-bool CheckImportBatch(const KV_ImportOrder_Request& r, std::vector<mox::String_T>& createDates,
-                      mox::String_T& errorText);
+bool CheckImportBatch(const protocol::KV_ImportOrder_Request& r,
+                      std::vector<mox::String_T>& createDates, mox::String_T& errorText);
 
 // Every order mapped onto its set meal through the HaiXin map, each product
 // code looked up once; a code without a mapping is logged once with the
@@ -50,12 +50,13 @@ bool CheckImportBatch(const KV_ImportOrder_Request& r, std::vector<mox::String_T
 // integer digits in hundredths: "59.90" gives 5900; "-5", " 12" and a number
 // too long for 64 bits give 0, the last with a warning naming the order.
 // The batch refers to the request's texts and must not outlive it.
-ImportBatch PrepareImportBatch(const core::ReferenceCaches& refs, const KV_ImportOrder_Request& r);
+ImportBatch PrepareImportBatch(const core::ReferenceCaches& refs,
+                               const protocol::KV_ImportOrder_Request& r);
 
 // False (errorText naming the column and the order) at the first text of an
 // order to be stored that is longer than its column (core/ColumnLimits.h),
 // counted in characters.
-bool TextsFitTheirColumns(const KV_ImportOrder_Request& r, const ImportBatch& batch,
+bool TextsFitTheirColumns(const protocol::KV_ImportOrder_Request& r, const ImportBatch& batch,
                           mox::String_T& errorText);
 
 }  // namespace orders

@@ -31,12 +31,14 @@ public:
     Handlers(Options options, core::SerialLocks& locks, ShipmentTextSender* texts)
         : options_(options), locks_(locks), texts_(texts) {}
 
-    void HandleState(CommandContext& ctx, const KV_HandleState_Request& request,
-                     KV_HandleState_Reply& reply, mox::String_T& errorText) const;
-    void SetStateThirdSent(CommandContext& ctx, const KV_SetStateThirdSent_Request& request,
-                           KV_SetStateThirdSent_Reply& reply, mox::String_T& errorText) const;
-    void ImportOrder(CommandContext& ctx, const KV_ImportOrder_Request& request,
-                     KV_ImportOrder_Reply& reply, mox::String_T& errorText) const;
+    void HandleState(core::CommandContext& ctx, const protocol::KV_HandleState_Request& request,
+                     protocol::KV_HandleState_Reply& reply, mox::String_T& errorText) const;
+    void SetStateThirdSent(core::CommandContext& ctx,
+                           const protocol::KV_SetStateThirdSent_Request& request,
+                           protocol::KV_SetStateThirdSent_Reply& reply,
+                           mox::String_T& errorText) const;
+    void ImportOrder(core::CommandContext& ctx, const protocol::KV_ImportOrder_Request& request,
+                     protocol::KV_ImportOrder_Reply& reply, mox::String_T& errorText) const;
 
 private:
     const Options options_;

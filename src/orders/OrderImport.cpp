@@ -37,7 +37,7 @@ const mox::String_T kInsertSql = statements::kOrderInsert.sql;
 // nobody else stores a number meanwhile: the caller holds the numbering lock.
 class SendNumbers {
 public:
-    explicit SendNumbers(CommandContext& ctx, mox::String_T& errorText)
+    explicit SendNumbers(core::CommandContext& ctx, mox::String_T& errorText)
         : ctx_(ctx), errorText_(errorText) {}
 
     bool Next(mox::String_T& sendNumber) {
@@ -59,7 +59,7 @@ private:
         mox::Log::message("\t%s", kCountSql.c_str());
         counted_ = false;
         if (!ctx_.db.ReadRows(errorText_, statements::kSendNumbersAfter.tagFormat, kCountSql,
-                              {Text(prefix)}, [&](const DbRow& row) {
+                              {Text(prefix)}, [&](const db::DbRow& row) {
                                   mox::String_T count;
                                   if (row.get("count", count)) {
                                       next_ = mox::parseDecimal(count);
@@ -71,7 +71,7 @@ private:
         return true;
     }
 
-    CommandContext& ctx_;
+    core::CommandContext& ctx_;
     mox::String_T& errorText_;
     int64_t checkedAt_ = -1;
     std::string prefix_;
@@ -85,9 +85,9 @@ private:
 // tell exactly what the table holds of the batch.
 class Store {
 public:
-    Store(CommandContext& ctx, const ImportNeeds& needs, const KV_ImportOrder_Request& r,
-          const ImportBatch& batch, const std::vector<mox::String_T>& dates,
-          mox::String_T& errorText)
+    Store(core::CommandContext& ctx, const ImportNeeds& needs,
+          const protocol::KV_ImportOrder_Request& r, const ImportBatch& batch,
+          const std::vector<mox::String_T>& dates, mox::String_T& errorText)
         : ctx_(ctx),
           needs_(needs),
           r_(r),
@@ -96,9 +96,9 @@ public:
           errorText_(errorText) {}
 
     // False when a statement failed; the open transaction is rolled back.
-    bool Run(KV_ImportOrder_Reply& reply) {
+    bool Run(protocol::KV_ImportOrder_Reply& reply) {
         struct RollBackUnlessDone {
-            Ostrel_QueryFromDB& db;
+            db::Ostrel_QueryFromDB& db;
             ~RollBackUnlessDone() {
                 if (db.inTransaction())
                     db.RollbackTransaction();
@@ -115,7 +115,7 @@ public:
                 bool exists = false;
                 if (!ctx_.db.ReadRows(errorText_, statements::kOrderExists.tagFormat, kExistsSql,
                                       {Text(r_.order_ids[i])},
-                                      [&](const DbRow&) { exists = true; }))
+                                      [&](const db::DbRow&) { exists = true; }))
                     return false;
                 if (exists) {
                     mox::Log::message("已存在");
@@ -166,29 +166,29 @@ private:
              Text(order.price), Text(r_.quantities[i])});
     }
 
-    void Settle(KV_ImportOrder_Reply& reply) {
+    void Settle(protocol::KV_ImportOrder_Reply& reply) {
         reply.inserted += pending_.inserted;
         reply.existing += pending_.existing;
         reply.unmapped += pending_.unmapped;
         pending_ = {};
     }
 
-    CommandContext& ctx_;
+    core::CommandContext& ctx_;
     const ImportNeeds& needs_;
-    const KV_ImportOrder_Request& r_;
+    const protocol::KV_ImportOrder_Request& r_;
     const std::vector<PreparedOrder>& prepared_;
     const std::vector<mox::String_T>& dates_;
     mox::String_T& errorText_;
-    KV_ImportOrder_Reply pending_;
+    protocol::KV_ImportOrder_Reply pending_;
 };
 
 }  // namespace
 
-void ImportOrder(CommandContext& ctx, const ImportNeeds& needs,
-                 const KV_ImportOrder_Request& request, KV_ImportOrder_Reply& reply,
-                 mox::String_T& errorText) {
+void ImportOrder(core::CommandContext& ctx, const ImportNeeds& needs,
+                 const protocol::KV_ImportOrder_Request& request,
+                 protocol::KV_ImportOrder_Reply& reply, mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText) ||
-        !core::Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
+        !core::Permitted(ctx, request.user_id, core::AuthorityRule::OneOrAtLeast3, errorText))
         return;
     // Refused as a whole before anything is written, rather than stopped
     // halfway at a short list, an empty order id, a bad date or a long text.

@@ -32,8 +32,8 @@ struct ImportNeeds {
     std::size_t batchRows;
 };
 
-void ImportOrder(CommandContext& ctx, const ImportNeeds& needs,
-                 const KV_ImportOrder_Request& request, KV_ImportOrder_Reply& reply,
-                 mox::String_T& errorText);
+void ImportOrder(core::CommandContext& ctx, const ImportNeeds& needs,
+                 const protocol::KV_ImportOrder_Request& request,
+                 protocol::KV_ImportOrder_Reply& reply, mox::String_T& errorText);
 
 }  // namespace orders

@@ -29,7 +29,7 @@ constexpr DateRange kPrinted{"FinallyPrintTime", ">"};
 // rows the client did not ask for. Every non-empty date is checked, also
 // one whose range does not apply.
 bool AppendRange(const DateRange& range, const mox::String_T& from, const mox::String_T& to,
-                 std::string& sql, mox::DbParams& params, mox::String_T& errorText) {
+                 std::string& sql, db::DbParams& params, mox::String_T& errorText) {
     return core::DatesReadable({&from, &to}, errorText) &&
            core::AppendDateRange(sql, params, range.column, from, to, errorText,
                                  range.lowerOperator);
@@ -39,43 +39,45 @@ bool AppendRange(const DateRange& range, const mox::String_T& from, const mox::S
 struct Listing {
     core::Statement select;  // the range, the filters and the order are appended
     bool needsAuthority;     // 3 or more
-    void (*reload)(CommandContext&);
+    void (*reload)(core::CommandContext&);
     const DateRange* range;
     // The further filters, appended after the range; false stops the
     // command without a statement and without rows.
-    bool (*filters)(const KV_GoodsTable_Request&, std::string&, mox::DbParams&);
+    bool (*filters)(const protocol::KV_GoodsTable_Request&, std::string&, db::DbParams&);
     const char* ordering;
     RowView view;
 };
 
-void ReloadWaiting(CommandContext& ctx) {
+void ReloadWaiting(core::CommandContext& ctx) {
     ctx.refs.LoadItem(ctx.db);
     ctx.refs.LoadShipper(ctx.db);
     ctx.refs.LoadTradeInformation(ctx.db);
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
 }
 
-void ReloadShipped(CommandContext& ctx) {
+void ReloadShipped(core::CommandContext& ctx) {
     ctx.refs.LoadItem(ctx.db);
     ctx.refs.LoadShipper(ctx.db);
     ctx.refs.LoadTaobaoTradeMap(ctx.db);
 }
 
 void AppendFilter(const char* condition, const mox::String_T& value, std::string& sql,
-                  mox::DbParams& params) {
+                  db::DbParams& params) {
     if (value.empty())
         return;
     sql += condition;
     params.push_back(Text(value));
 }
 
-bool WaitingFilters(const KV_GoodsTable_Request& r, std::string& sql, mox::DbParams& params) {
+bool WaitingFilters(const protocol::KV_GoodsTable_Request& r, std::string& sql,
+                    db::DbParams& params) {
     AppendFilter(" AND UserAccount = ?", r.account_or_phone, sql, params);
     return true;
 }
 
 // A send number that cannot be one of the searchable length lists nothing.
-bool ShippedFilters(const KV_GoodsTable_Request& r, std::string& sql, mox::DbParams& params) {
+bool ShippedFilters(const protocol::KV_GoodsTable_Request& r, std::string& sql,
+                    db::DbParams& params) {
     if (!r.send_number.empty() && r.send_number.codePointLength() != kSearchableSendNumberLength)
         return false;
     AppendFilter(" AND SendNumber = ?", r.send_number, sql, params);
@@ -84,35 +86,36 @@ bool ShippedFilters(const KV_GoodsTable_Request& r, std::string& sql, mox::DbPar
     return true;
 }
 
-bool NoFilters(const KV_GoodsTable_Request&, std::string&, mox::DbParams&) {
+bool NoFilters(const protocol::KV_GoodsTable_Request&, std::string&, db::DbParams&) {
     return true;
 }
 
-void RunListing(CommandContext& ctx, const Listing& listing, const KV_GoodsTable_Request& request,
-                KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+void RunListing(core::CommandContext& ctx, const Listing& listing,
+                const protocol::KV_GoodsTable_Request& request,
+                protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText))
         return;
     if (listing.needsAuthority &&
-        !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        !core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     listing.reload(ctx);
     std::string sql = listing.select.sql;
-    mox::DbParams params;
+    db::DbParams params;
     if (!AppendRange(*listing.range, request.date_from, request.date_to, sql, params, errorText))
         return;
     if (!listing.filters(request, sql, params))
         return;
     sql += listing.ordering;
     const ReferenceCaches& refs = ctx.refs;
-    core::Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const DbRow& row) {
+    core::Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const db::DbRow& row) {
         reply.rows.push_back(ReadWaitForSendInfo(row, refs, listing.view));
     });
 }
 
 }  // namespace
 
-void ReadWaitForSend(CommandContext& ctx, const KV_GoodsTable_Request& request,
-                     KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+void ReadWaitForSend(core::CommandContext& ctx, const protocol::KV_GoodsTable_Request& request,
+                     protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
     static constexpr Listing kWaiting{.select = statements::kWaitingOrders,
                                       .needsAuthority = false,
                                       .reload = ReloadWaiting,
@@ -123,8 +126,8 @@ void ReadWaitForSend(CommandContext& ctx, const KV_GoodsTable_Request& request,
     RunListing(ctx, kWaiting, request, reply, errorText);
 }
 
-void ReadSent(CommandContext& ctx, const KV_GoodsTable_Request& request, KV_GoodsTable_Reply& reply,
-              mox::String_T& errorText) {
+void ReadSent(core::CommandContext& ctx, const protocol::KV_GoodsTable_Request& request,
+              protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
     static constexpr Listing kSent{.select = statements::kShippedOrders,
                                    .needsAuthority = true,
                                    .reload = ReloadShipped,
@@ -135,8 +138,8 @@ void ReadSent(CommandContext& ctx, const KV_GoodsTable_Request& request, KV_Good
     RunListing(ctx, kSent, request, reply, errorText);
 }
 
-void ReadThirdSent(CommandContext& ctx, const KV_GoodsTable_Request& request,
-                   KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+void ReadThirdSent(core::CommandContext& ctx, const protocol::KV_GoodsTable_Request& request,
+                   protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
     static constexpr Listing kThirdSent{.select = statements::kThirdPartyOrders,
                                         .needsAuthority = false,
                                         .reload = ReloadShipped,
@@ -147,20 +150,21 @@ void ReadThirdSent(CommandContext& ctx, const KV_GoodsTable_Request& request,
     RunListing(ctx, kThirdSent, request, reply, errorText);
 }
 
-void ReadDropGoods(CommandContext& ctx, const KV_ReadDropGoods_Request& request,
-                   KV_ReadDropGoods_Reply& reply, mox::String_T& errorText) {
+void ReadDropGoods(core::CommandContext& ctx, const protocol::KV_ReadDropGoods_Request& request,
+                   protocol::KV_ReadDropGoods_Reply& reply, mox::String_T& errorText) {
     // Carry-on connection test: the statement reopens or reports the failure.
-    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+    if (!core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     std::string sql = statements::kDroppedOrders.sql;
-    mox::DbParams params;
+    db::DbParams params;
     if (!AppendRange(kCreated, request.date_from, request.date_to, sql, params, errorText))
         return;
     const ReferenceCaches& refs = ctx.refs;  // as last loaded
     // One entry per row in every list, an empty text for a NULL cell, so the
     // client can pair the lists by position.
     core::Query(
-        ctx, errorText, statements::kDroppedOrders.tagFormat, sql, params, [&](const DbRow& row) {
+        ctx, errorText, statements::kDroppedOrders.tagFormat, sql, params,
+        [&](const db::DbRow& row) {
             reply.send_numbers.push_back(row.text("SendNumber"));
             reply.row_markers.emplace_back();
             const mox::String_T type = row.text("Type");

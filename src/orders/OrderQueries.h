@@ -5,18 +5,18 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/OrderMessages.h"
 #include "mox/String.h"
+#include "protocol/OrderMessages.h"
 
 namespace orders {
 
-void ReadWaitForSend(CommandContext& ctx, const KV_GoodsTable_Request& request,
-                     KV_GoodsTable_Reply& reply, mox::String_T& errorText);
-void ReadSent(CommandContext& ctx, const KV_GoodsTable_Request& request, KV_GoodsTable_Reply& reply,
-              mox::String_T& errorText);
-void ReadThirdSent(CommandContext& ctx, const KV_GoodsTable_Request& request,
-                   KV_GoodsTable_Reply& reply, mox::String_T& errorText);
-void ReadDropGoods(CommandContext& ctx, const KV_ReadDropGoods_Request& request,
-                   KV_ReadDropGoods_Reply& reply, mox::String_T& errorText);
+void ReadWaitForSend(core::CommandContext& ctx, const protocol::KV_GoodsTable_Request& request,
+                     protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText);
+void ReadSent(core::CommandContext& ctx, const protocol::KV_GoodsTable_Request& request,
+              protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText);
+void ReadThirdSent(core::CommandContext& ctx, const protocol::KV_GoodsTable_Request& request,
+                   protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText);
+void ReadDropGoods(core::CommandContext& ctx, const protocol::KV_ReadDropGoods_Request& request,
+                   protocol::KV_ReadDropGoods_Reply& reply, mox::String_T& errorText);
 
 }  // namespace orders

@@ -4,9 +4,9 @@
 
 namespace orders {
 
-WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCaches& refs,
-                                    RowView view) {
-    WaitForSendInfo info;
+protocol::WaitForSendInfo ReadWaitForSendInfo(const db::DbRow& row,
+                                              const core::ReferenceCaches& refs, RowView view) {
+    protocol::WaitForSendInfo info;
     row.get("SendNumber", info.send_number);
     row.get("Type", info.type);
     info.type_body = refs.GetTradeBodyByName(info.type);

@@ -34,7 +34,7 @@ bool ListsCover(std::size_t n, const Lists&... lists) {
 // time of the shipping mark but no account; the others the reverse.
 enum class RowView { Waiting, Shipped };
 
-WaitForSendInfo ReadWaitForSendInfo(const DbRow& row, const core::ReferenceCaches& refs,
-                                    RowView view);
+protocol::WaitForSendInfo ReadWaitForSendInfo(const db::DbRow& row,
+                                              const core::ReferenceCaches& refs, RowView view);
 
 }  // namespace orders

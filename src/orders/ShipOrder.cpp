@@ -39,7 +39,7 @@ mox::String_T JoinItems(const mox::String_T (&texts)[3], const bool (&present)[3
 
 }  // namespace
 
-void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
+void ShipmentNotice(core::CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
                     const mox::String_T& sendNumber, const mox::String_T& expressCompany,
                     const mox::String_T& expressNumber, const ItemsRow& itemsRow) {
     // The message names the set meal's goods; right after a start nothing
@@ -49,7 +49,7 @@ void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_
     std::vector<int> states;
     mox::String_T type, phone;
     if (!core::Query(ctx, errorText, statements::kNoticeParcels, {Text(sendNumber)},
-                     [&](const DbRow& row) {
+                     [&](const db::DbRow& row) {
                          row.get("Type", type);
                          int state = 0;
                          if (row.getInt("State", state))
@@ -59,8 +59,8 @@ void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_
         return;
 
     const core::ReferenceCaches& refs = ctx.refs;
-    const TradeInfo meal = refs.GetTradeByName(type);
-    ShipmentText text;
+    const protocol::TradeInfo meal = refs.GetTradeByName(type);
+    core::ShipmentText text;
     text.sendNumber = sendNumber;
     text.signName = texts ? texts->SignName() : mox::String_T();
     text.item = meal.trade_body;
@@ -85,7 +85,7 @@ void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_
                 ++shipped;
         mox::String_T names[3];
         bool first = true;
-        const auto readItems = [&](const DbRow& row) {
+        const auto readItems = [&](const db::DbRow& row) {
             if (!first)
                 return;
             first = false;
@@ -117,9 +117,9 @@ void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_
         texts->Send(std::move(text));
 }
 
-void HandleState(CommandContext& ctx, ShipmentTextSender* texts,
-                 const KV_HandleState_Request& request, KV_HandleState_Reply& reply,
-                 mox::String_T& errorText) {
+void HandleState(core::CommandContext& ctx, ShipmentTextSender* texts,
+                 const protocol::KV_HandleState_Request& request,
+                 protocol::KV_HandleState_Reply& reply, mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText))
         return;
     ctx.refs.LoadShipper(ctx.db);

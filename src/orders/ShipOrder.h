@@ -15,21 +15,21 @@
 namespace orders {
 
 // texts: where the shipment text goes; none: it is not sent.
-void HandleState(CommandContext& ctx, ShipmentTextSender* texts,
-                 const KV_HandleState_Request& request, KV_HandleState_Reply& reply,
-                 mox::String_T& errorText);
+void HandleState(core::CommandContext& ctx, ShipmentTextSender* texts,
+                 const protocol::KV_HandleState_Request& request,
+                 protocol::KV_HandleState_Reply& reply, mox::String_T& errorText);
 
 // The row whose items a message for one of several parcels names.
 struct ItemsRow {
     std::string sql;
-    mox::DbParams params;
+    db::DbParams params;
     bool logged;
 };
 
 // Builds the message for the parcels of sendNumber that are not dropped and
 // hands it to texts (none: it is not sent). A failed selection is logged and ends the step
 // without a message; errorText then holds the database's message.
-void ShipmentNotice(CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
+void ShipmentNotice(core::CommandContext& ctx, ShipmentTextSender* texts, mox::String_T& errorText,
                     const mox::String_T& sendNumber, const mox::String_T& expressCompany,
                     const mox::String_T& expressNumber, const ItemsRow& itemsRow);
 

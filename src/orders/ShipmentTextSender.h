@@ -15,7 +15,7 @@ class ShipmentTextSender {
 public:
     virtual ~ShipmentTextSender() = default;
     virtual mox::String_T SignName() const = 0;
-    virtual void Send(ShipmentText text) = 0;
+    virtual void Send(core::ShipmentText text) = 0;
 };
 
 }  // namespace orders

@@ -26,10 +26,10 @@ struct StateMove {
     bool releaseLockWhenRefused;
 };
 
-void MoveState(CommandContext& ctx, const StateMove& move,
-               const KV_HandleStateOther_Request& request, KV_HandleStateOther_Reply& reply,
-               mox::String_T& errorText) {
-    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText)) {
+void MoveState(core::CommandContext& ctx, const StateMove& move,
+               const protocol::KV_HandleStateOther_Request& request,
+               protocol::KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
+    if (!core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText)) {
         if (move.releaseLockWhenRefused)
             ctx.users.ReleasePrintLock(request.user_id, ctx.connectionNumber);
         return;
@@ -42,21 +42,23 @@ void MoveState(CommandContext& ctx, const StateMove& move,
 
 }  // namespace
 
-void DropWaitingOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
-                      KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
+void DropWaitingOrder(core::CommandContext& ctx,
+                      const protocol::KV_HandleStateOther_Request& request,
+                      protocol::KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
     static constexpr StateMove kDrop{kWaiting, kDropped, 1, statements::kDrop, true};
     MoveState(ctx, kDrop, request, reply, errorText);
 }
 
-void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
-                         KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
+void RestoreDroppedOrder(core::CommandContext& ctx,
+                         const protocol::KV_HandleStateOther_Request& request,
+                         protocol::KV_HandleStateOther_Reply& reply, mox::String_T& errorText) {
     static constexpr StateMove kRestore{kDropped, kWaiting, 40, statements::kRestore, false};
     MoveState(ctx, kRestore, request, reply, errorText);
 }
 
-void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
-                       const KV_SetStateThirdSent_Request& request, KV_SetStateThirdSent_Reply&,
-                       mox::String_T& errorText) {
+void SetStateThirdSent(core::CommandContext& ctx, ShipmentTextSender* texts,
+                       const protocol::KV_SetStateThirdSent_Request& request,
+                       protocol::KV_SetStateThirdSent_Reply&, mox::String_T& errorText) {
     const mox::String_T& sendNumber = request.send_number;
     if (!core::Execute(
             ctx, errorText, statements::kHandOver,
@@ -68,7 +70,7 @@ void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
     mox::String_T company, number;
     const core::Statement& handedOverRows = statements::kHandedOver;
     if (!ctx.db.ReadRows(errorText, handedOverRows.tagFormat, handedOverRows.sql,
-                         {Text(sendNumber)}, [&](const DbRow& row) {
+                         {Text(sendNumber)}, [&](const db::DbRow& row) {
                              if (handedOver)
                                  return;
                              handedOver = true;
@@ -82,21 +84,22 @@ void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
                    {handedOverRows.sql, {Text(sendNumber)}, false});
 }
 
-void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_Request& request,
-                           KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) {
-    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void HandSentExpressNumber(core::CommandContext& ctx,
+                           const protocol::KV_HandSentExpressNumber_Request& request,
+                           protocol::KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) {
+    if (!core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     if (!core::Execute(ctx, errorText, statements::kExpressNumberUpdate,
                        {Text(request.express_number), Text(request.send_number)}))
         errorText = kExpressNumberFailed;
 }
 
-void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& request,
-                    KV_CheckSentOrder_Reply& reply, mox::String_T& errorText) {
+void CheckSentOrder(core::CommandContext& ctx, const protocol::KV_CheckSentOrder_Request& request,
+                    protocol::KV_CheckSentOrder_Reply& reply, mox::String_T& errorText) {
     for (const mox::String_T& orderId : request.order_ids) {
         bool found = false;
         const bool ok = core::Query(ctx, errorText, statements::kShippedOrder, {Text(orderId)},
-                                    [&](const DbRow& row) {
+                                    [&](const db::DbRow& row) {
                                         if (found)
                                             return;
                                         found = true;
@@ -114,9 +117,9 @@ void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& reques
     }
 }
 
-void UpdateWaitforSendOrder(CommandContext& ctx,
-                            const KV_GoodsTable_UpdateWaitforSendOrder_Request& request,
-                            KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
+void UpdateWaitforSendOrder(core::CommandContext& ctx,
+                            const protocol::KV_GoodsTable_UpdateWaitforSendOrder_Request& request,
+                            protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText) {
     if (request.send_number.empty()) {
         errorText = kNoSendNumberToUpdate;
         return;
@@ -131,14 +134,14 @@ void UpdateWaitforSendOrder(CommandContext& ctx,
     ctx.refs.LoadIfNeverLoaded(
         ctx.db, {core::ReferenceCaches::Cache::Trade, core::ReferenceCaches::Cache::Shipper});
     const core::ReferenceCaches& refs = ctx.refs;
-    core::Query(ctx, errorText, statements::kWaitingAfterUpdate, {}, [&](const DbRow& row) {
+    core::Query(ctx, errorText, statements::kWaitingAfterUpdate, {}, [&](const db::DbRow& row) {
         reply.rows.push_back(ReadWaitForSendInfo(row, refs, RowView::Waiting));
     });
 }
 
-void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
-                   KV_ImportErpSend_Reply&, mox::String_T& errorText) {
-    const KV_ImportErpSend_Request& r = request;
+void ImportErpSend(core::CommandContext& ctx, const protocol::KV_ImportErpSend_Request& request,
+                   protocol::KV_ImportErpSend_Reply&, mox::String_T& errorText) {
+    const protocol::KV_ImportErpSend_Request& r = request;
     if (!ListsCover(r.order_ids.size(), r.status_texts, r.express_companies, r.express_numbers,
                     r.warehouse_names)) {
         errorText = kListsDiffer;

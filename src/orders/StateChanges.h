@@ -13,23 +13,27 @@
 
 namespace orders {
 
-void DropWaitingOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
-                      KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
-void RestoreDroppedOrder(CommandContext& ctx, const KV_HandleStateOther_Request& request,
-                         KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
+void DropWaitingOrder(core::CommandContext& ctx,
+                      const protocol::KV_HandleStateOther_Request& request,
+                      protocol::KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
+void RestoreDroppedOrder(core::CommandContext& ctx,
+                         const protocol::KV_HandleStateOther_Request& request,
+                         protocol::KV_HandleStateOther_Reply& reply, mox::String_T& errorText);
 // texts: where the shipment text goes; none: it is not sent.
-void SetStateThirdSent(CommandContext& ctx, ShipmentTextSender* texts,
-                       const KV_SetStateThirdSent_Request& request,
-                       KV_SetStateThirdSent_Reply& reply, mox::String_T& errorText);
-void HandSentExpressNumber(CommandContext& ctx, const KV_HandSentExpressNumber_Request& request,
-                           KV_HandSentExpressNumber_Reply& reply, mox::String_T& errorText);
-void CheckSentOrder(CommandContext& ctx, const KV_CheckSentOrder_Request& request,
-                    KV_CheckSentOrder_Reply& reply, mox::String_T& errorText);
-void UpdateWaitforSendOrder(CommandContext& ctx,
-                            const KV_GoodsTable_UpdateWaitforSendOrder_Request& request,
-                            KV_GoodsTable_Reply& reply, mox::String_T& errorText);
-void ImportErpSend(CommandContext& ctx, const KV_ImportErpSend_Request& request,
-                   KV_ImportErpSend_Reply& reply, mox::String_T& errorText);
+void SetStateThirdSent(core::CommandContext& ctx, ShipmentTextSender* texts,
+                       const protocol::KV_SetStateThirdSent_Request& request,
+                       protocol::KV_SetStateThirdSent_Reply& reply, mox::String_T& errorText);
+void HandSentExpressNumber(core::CommandContext& ctx,
+                           const protocol::KV_HandSentExpressNumber_Request& request,
+                           protocol::KV_HandSentExpressNumber_Reply& reply,
+                           mox::String_T& errorText);
+void CheckSentOrder(core::CommandContext& ctx, const protocol::KV_CheckSentOrder_Request& request,
+                    protocol::KV_CheckSentOrder_Reply& reply, mox::String_T& errorText);
+void UpdateWaitforSendOrder(core::CommandContext& ctx,
+                            const protocol::KV_GoodsTable_UpdateWaitforSendOrder_Request& request,
+                            protocol::KV_GoodsTable_Reply& reply, mox::String_T& errorText);
+void ImportErpSend(core::CommandContext& ctx, const protocol::KV_ImportErpSend_Request& request,
+                   protocol::KV_ImportErpSend_Reply& reply, mox::String_T& errorText);
 
 inline constexpr const char* kExpressNumberFailed = "查询格式错误！";
 inline constexpr const char* kNoSendNumberToUpdate = "待修改的发货号为空！";

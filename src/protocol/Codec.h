@@ -44,6 +44,8 @@
 #include "protocol/Utf8.h"
 #include "protocol/Wire.h"
 
+namespace protocol {
+
 namespace wire {
 
 template <class T, class M>
@@ -82,7 +84,7 @@ concept Record = requires {
     macro(first) __VA_OPT__(KORVANE_FOR_EACH_AGAIN KORVANE_PARENS(macro, __VA_ARGS__))
 #define KORVANE_FOR_EACH_AGAIN() KORVANE_FOR_EACH_STEP
 
-#define KORVANE_FIELD_OF(member) ::wire::field(#member, &T::member),
+#define KORVANE_FIELD_OF(member) ::protocol::wire::field(#member, &T::member),
 // Inside a message or record struct, after its members: kName and Fields(),
 // and a compile-time check that the list names every member once.
 #define KORVANE_FIELDS(Type, ...) KORVANE_NAMED_FIELDS(Type, #Type, __VA_ARGS__)
@@ -551,3 +553,5 @@ using wire::Decode;
 using wire::Encode;
 using wire::FromJson;
 using wire::ToJson;
+
+}  // namespace protocol

@@ -10,6 +10,8 @@
 
 #include "mox/SharedPtr.h"
 
+namespace protocol {
+
 namespace wire {
 
 // Head types on the wire.
@@ -42,3 +44,5 @@ struct CCmdKorvaneRequest : CCmdKorvaneEnvelope {
 struct CCmdKorvaneReply : CCmdKorvaneEnvelope {
     CCmdKorvaneReply() { headType = wire::kHeadKorvaneReply; }
 };
+
+}  // namespace protocol

@@ -1,5 +1,7 @@
 #include "protocol/CommandMessages.h"
 
+namespace protocol {
+
 namespace wire {
 
 const std::vector<CommandInfo>& AllCommands() {
@@ -41,3 +43,5 @@ const std::vector<const MessageType*>& AllMessageTypes() {
 }
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -27,6 +27,8 @@
 #include "protocol/Messages.h"
 #include "protocol/Outcomes.h"
 
+namespace protocol {
+
 // The missing half of a command that has no request or no reply.
 struct NoMessage {};
 
@@ -185,3 +187,5 @@ const std::vector<const MessageType*>& AllMessageTypes();
 using wire::AllCommands;
 using wire::CommandTypes;
 using wire::FindCommand;
+
+}  // namespace protocol

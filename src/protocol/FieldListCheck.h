@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace protocol {
+
 namespace wire::detail {
 
 // Converts to any member type; only ever named in unevaluated contexts.
@@ -60,15 +62,17 @@ constexpr bool FieldsDistinct() {
 
 }  // namespace wire::detail
 
+}  // namespace protocol
+
 // Placed by KORVANE_FIELDS inside the struct: a member function body sees the
 // struct complete.
 #define KORVANE_CHECK_FIELD_LIST(Type)                                                          \
     static void CheckFieldList() {                                                              \
         static_assert(std::is_aggregate_v<Type>,                                                \
                       "a message or record is a plain struct (see protocol/FieldListCheck.h)"); \
-        static_assert(                                                                          \
-            std::tuple_size_v<decltype(Type::Fields())> == ::wire::detail::MemberCount<Type>(), \
-            "the field list of KORVANE_FIELDS must name every member of the struct");           \
-        static_assert(::wire::detail::FieldsDistinct<Type>(),                                   \
+        static_assert(std::tuple_size_v<decltype(Type::Fields())> ==                            \
+                          ::protocol::wire::detail::MemberCount<Type>(),                        \
+                      "the field list of KORVANE_FIELDS must name every member of the struct"); \
+        static_assert(::protocol::wire::detail::FieldsDistinct<Type>(),                         \
                       "the field list of KORVANE_FIELDS names a member twice");                 \
     }

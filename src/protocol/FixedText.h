@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace protocol {
+
 namespace wire {
 
 template <std::size_t N>
@@ -16,3 +18,5 @@ struct FixedText {
 };
 
 }  // namespace wire
+
+}  // namespace protocol

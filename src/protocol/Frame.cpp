@@ -2,6 +2,8 @@
 
 #include "protocol/Wire.h"
 
+namespace protocol {
+
 namespace wire {
 
 const char* FrameStatusText(FrameStatus status) {
@@ -86,3 +88,5 @@ bool DecodeEnvelopeBody(std::string_view body, CCmdKorvaneEnvelope& envelope) {
 }
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -13,6 +13,8 @@
 
 #include "protocol/Command.h"
 
+namespace protocol {
+
 namespace wire {
 
 // Bytes of the length field and of the head type.
@@ -62,3 +64,5 @@ bool DecodeEnvelopeBody(std::string_view body, int32_t& commandId, std::string_v
 bool DecodeEnvelopeBody(std::string_view body, CCmdKorvaneEnvelope& envelope);
 
 }  // namespace wire
+
+}  // namespace protocol

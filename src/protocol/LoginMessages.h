@@ -11,6 +11,8 @@
 #include "protocol/Codec.h"
 #include "protocol/Records.h"
 
+namespace protocol {
+
 // Command 2.
 struct KV_Login_Requst {
     mox::String_T account;
@@ -73,3 +75,5 @@ struct KV_AspNetPrint_Reply {
 
     KORVANE_FIELDS(KV_AspNetPrint_Reply, error_text)
 };
+
+}  // namespace protocol

@@ -4,6 +4,8 @@
 
 #include "protocol/CommandMessages.h"
 
+namespace protocol {
+
 namespace wire {
 
 template <class M>
@@ -27,3 +29,5 @@ const MessageType* MessageTypeOf() {
 }
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -2,6 +2,8 @@
 
 #include "protocol/MessageTypeImpl.h"
 
+namespace protocol {
+
 namespace wire {
 
 template const MessageType* MessageTypeOf<KV_Login_Requst>();
@@ -23,3 +25,5 @@ template const MessageType* MessageTypeOf<CCmdServerFadeNotify>();
 template const MessageType* MessageTypeOf<CCmdServerRegister>();
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -2,6 +2,8 @@
 
 #include "protocol/MessageTypeImpl.h"
 
+namespace protocol {
+
 namespace wire {
 
 template const MessageType* MessageTypeOf<KV_GoodsTable_Request>();
@@ -25,3 +27,5 @@ template const MessageType* MessageTypeOf<KV_ImportErpSend_Request>();
 template const MessageType* MessageTypeOf<KV_ImportErpSend_Reply>();
 
 }  // namespace wire
+
+}  // namespace protocol

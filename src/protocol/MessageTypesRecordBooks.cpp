@@ -4,6 +4,8 @@
 
 #include "protocol/MessageTypeImpl.h"
 
+namespace protocol {
+
 namespace wire {
 
 template const MessageType* MessageTypeOf<KV_ReadStockAdd_Request>();
@@ -38,3 +40,5 @@ template const MessageType* MessageTypeOf<KV_HandleReprintOrder_Request>();
 template const MessageType* MessageTypeOf<KV_HandleReprintOrder_Reply>();
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -2,6 +2,8 @@
 
 #include "protocol/MessageTypeImpl.h"
 
+namespace protocol {
+
 namespace wire {
 
 template const MessageType* MessageTypeOf<KV_ReadGoodsTable_Request>();
@@ -24,3 +26,5 @@ template const MessageType* MessageTypeOf<KV_HaiXinMappingTab_Request>();
 template const MessageType* MessageTypeOf<KV_HaiXinMappingTab_Reply>();
 
 }  // namespace wire
+
+}  // namespace protocol

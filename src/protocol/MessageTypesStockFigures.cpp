@@ -3,6 +3,8 @@
 
 #include "protocol/MessageTypeImpl.h"
 
+namespace protocol {
+
 namespace wire {
 
 template const MessageType* MessageTypeOf<KV_StockQuery_Request>();
@@ -18,3 +20,5 @@ template const MessageType* MessageTypeOf<KV_BulkPrintLockCheck_Request>();
 template const MessageType* MessageTypeOf<KV_BulkPrintLockCheck_Reply>();
 
 }  // namespace wire
+
+}  // namespace protocol

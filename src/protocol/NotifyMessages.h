@@ -11,6 +11,8 @@
 #include "protocol/Codec.h"
 #include "protocol/Records.h"
 
+namespace protocol {
+
 // Command 52: unopened mail of a type (and recipient, when to_id is not empty).
 struct KV_MailReceive_Request {
     mox::String_T type;
@@ -62,3 +64,5 @@ struct KV_SendGoodsMsg_Reply {
 
     KORVANE_FIELDS(KV_SendGoodsMsg_Reply, messages, error_text)
 };
+
+}  // namespace protocol

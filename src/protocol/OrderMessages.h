@@ -12,6 +12,8 @@
 #include "protocol/Codec.h"
 #include "protocol/Records.h"
 
+namespace protocol {
+
 // Commands 16 (waiting), 17 (shipped) and 18 (third party). send_number and
 // shipper filter command 17; account_or_phone is the account filter of 16 and
 // the phone filter of 17.
@@ -217,3 +219,5 @@ struct KV_ImportErpSend_Reply {
 
     KORVANE_FIELDS(KV_ImportErpSend_Reply, error_text)
 };
+
+}  // namespace protocol

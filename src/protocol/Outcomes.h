@@ -3,6 +3,8 @@
 // failure; the client reads them as such. Every command of the command list
 // starts with one of them (its preset), and handlers answer with them.
 
+namespace protocol {
+
 namespace wire::outcome {
 
 inline constexpr char kDone[] = "0";          // read or done, with nothing more to tell
@@ -11,3 +13,5 @@ inline constexpr char kNotPermitted[] = "1";  // no record of the user over the 
 inline constexpr char kWritten[] = "request";  // master data: the change is written
 
 }  // namespace wire::outcome
+
+}  // namespace protocol

@@ -10,6 +10,8 @@
 #include "mox/String.h"
 #include "protocol/Codec.h"
 
+namespace protocol {
+
 // Head type 531: sent to every other connection when a registered peer server
 // is lost.
 struct CCmdServerFadeNotify {
@@ -40,3 +42,5 @@ struct CCmdServerRegister {
     KORVANE_FIELDS(CCmdServerRegister, kind, server_id, server_name, ip, port, version, time_ms,
                    proof)
 };
+
+}  // namespace protocol

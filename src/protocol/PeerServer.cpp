@@ -4,6 +4,8 @@
 
 #include "mox/Utility.h"
 
+namespace protocol {
+
 bool IsRegisteredPeer(const PeerServerInfo& info) {
     return std::any_of(info.server_id.begin(), info.server_id.end(),
                        [](uint8_t b) { return b != 0; });
@@ -89,3 +91,5 @@ std::string EncodeServerFadeNotify(const PeerServerInfo& info) {
     notice.port = info.port;
     return wire::Encode(notice);
 }
+
+}  // namespace protocol

@@ -13,6 +13,8 @@
 
 #include "protocol/PeerMessages.h"
 
+namespace protocol {
+
 using PeerServerInfo = CCmdServerRegister;
 
 // A server id of all zero bytes means the connection is no peer server.
@@ -54,3 +56,5 @@ const char* PeerCheckText(PeerCheck check);
 
 // The notice about a lost peer server.
 std::string EncodeServerFadeNotify(const PeerServerInfo& info);
+
+}  // namespace protocol

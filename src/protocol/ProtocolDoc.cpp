@@ -6,6 +6,8 @@
 
 #include "protocol/CommandMessages.h"
 
+namespace protocol {
+
 namespace wire {
 
 namespace {
@@ -83,3 +85,5 @@ std::optional<std::string> ReplaceCommandSection(std::string_view document,
 }
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace protocol {
+
 namespace wire {
 
 inline constexpr std::string_view kDocBeginMarker = "<!-- BEGIN GENERATED: commands -->";
@@ -26,3 +28,5 @@ std::optional<std::string> ReplaceCommandSection(std::string_view document,
                                                  std::string_view section);
 
 }  // namespace wire
+
+}  // namespace protocol

@@ -1,5 +1,7 @@
 #include "protocol/RecentPeerProofs.h"
 
+namespace protocol {
+
 PeerCheck RecentPeerProofs::Admit(const PeerServerInfo& info, const std::string& secret,
                                   int64_t nowMs) {
     const PeerCheck check = CheckPeerRegistration(info, secret, nowMs);
@@ -22,3 +24,5 @@ std::size_t RecentPeerProofs::size() const {
     mox::MutexLock hold(lock_);
     return proofs_.size();
 }
+
+}  // namespace protocol

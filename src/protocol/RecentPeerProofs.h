@@ -17,6 +17,8 @@
 #include "mox/ThreadAnnotations.h"
 #include "protocol/PeerServer.h"
 
+namespace protocol {
+
 class RecentPeerProofs {
 public:
     static constexpr std::size_t kDefaultCapacity = 1024;
@@ -37,3 +39,5 @@ private:
     // Proof → the time signed with it.
     std::map<std::string, int64_t> proofs_ GUARDED_BY(lock_);
 };
+
+}  // namespace protocol

@@ -9,6 +9,8 @@
 #include "mox/String.h"
 #include "protocol/Codec.h"
 
+namespace protocol {
+
 // One item row.
 struct ItemInfo {
     mox::String_T item_name;  // the key
@@ -127,3 +129,5 @@ struct CSendGoodsMsg {
 
     KORVANE_FIELDS(CSendGoodsMsg, unused, id, is_open, type, title, context, create_time)
 };
+
+}  // namespace protocol

@@ -12,6 +12,8 @@
 #include "protocol/Codec.h"
 #include "protocol/Records.h"
 
+namespace protocol {
+
 // Command 5, items. operation: 1 list, 2 update, 3 insert.
 struct KV_ReadGoodsTable_Request {
     int32_t user_id = 0;
@@ -233,3 +235,5 @@ struct KV_HaiXinMappingTab_Reply {
 
     KORVANE_FIELDS(KV_HaiXinMappingTab_Reply, error_text, haixin_trade_bodies, trade_bodies)
 };
+
+}  // namespace protocol

@@ -13,6 +13,8 @@
 #include "protocol/Codec.h"
 #include "protocol/FixedText.h"
 
+namespace protocol {
+
 // Command 9, stock additions.
 struct KV_ReadStockAdd_Request {
     int32_t user_id = 0;
@@ -441,3 +443,5 @@ struct KV_ReadRepertoryQuerySave_Reply {
     KORVANE_FIELDS(KV_ReadRepertoryQuerySave_Reply, error_text, item_bodies, shanghai_stocks,
                    suzhou_stocks, huzhou_stocks, total_stocks, save_times)
 };
+
+}  // namespace protocol

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace protocol {
+
 namespace wire {
 
 bool IsValidUtf8(std::string_view text) {
@@ -52,3 +54,5 @@ bool IsValidRequestText(std::string_view text) {
 }
 
 }  // namespace wire
+
+}  // namespace protocol

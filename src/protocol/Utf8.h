@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace protocol {
+
 namespace wire {
 
 bool IsValidUtf8(std::string_view text);
@@ -15,3 +17,5 @@ bool IsValidUtf8(std::string_view text);
 bool IsValidRequestText(std::string_view text);
 
 }  // namespace wire
+
+}  // namespace protocol

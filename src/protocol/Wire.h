@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace protocol {
+
 namespace wire {
 
 // A text whose bytes are carried as they are (not necessarily UTF-8; may hold
@@ -284,3 +286,5 @@ private:
 };
 
 }  // namespace wire
+
+}  // namespace protocol

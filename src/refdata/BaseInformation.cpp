@@ -4,8 +4,8 @@
 
 namespace refdata {
 
-void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request&,
-                           KV_BaseInformation_Reply& reply, mox::String_T&) {
+void HandleBaseInformation(core::CommandContext& ctx, const protocol::KV_BaseInformation_Request&,
+                           protocol::KV_BaseInformation_Reply& reply, mox::String_T&) {
     core::ReferenceCaches& refs = ctx.refs;
     // Each loader tests the connection and catches its own failures. The
     // Taobao map is refreshed for the commands after this one but not sent;
@@ -21,7 +21,7 @@ void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request
     for (const auto& [name, item] : refs.items()) reply.items.push_back(item);
     reply.shippers.clear();
     for (const auto& [shipper, body] : refs.shippers())
-        reply.shippers.push_back(ShipperInfo{shipper, body, 0});
+        reply.shippers.push_back(protocol::ShipperInfo{shipper, body, 0});
     reply.warehouses.clear();
     for (const auto& [id, info] : refs.repertories()) reply.warehouses.push_back(info);
     reply.set_meals = refs.trades();

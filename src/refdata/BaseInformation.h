@@ -6,12 +6,13 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/LoginMessages.h"
 #include "mox/String.h"
+#include "protocol/LoginMessages.h"
 
 namespace refdata {
 
-void HandleBaseInformation(CommandContext& ctx, const KV_BaseInformation_Request& request,
-                           KV_BaseInformation_Reply& reply, mox::String_T& errorText);
+void HandleBaseInformation(core::CommandContext& ctx,
+                           const protocol::KV_BaseInformation_Request& request,
+                           protocol::KV_BaseInformation_Reply& reply, mox::String_T& errorText);
 
 }  // namespace refdata

@@ -12,8 +12,9 @@ using core::Text;
 // A change that went through, and the listing after it, reload the command's
 // map; a failed statement leaves the map as it was.
 
-void HandleTaobaoMappingTab(CommandContext& ctx, const KV_TaobaoMappingTab_Request& request,
-                            KV_TaobaoMappingTab_Reply& reply, mox::String_T& errorText) {
+void HandleTaobaoMappingTab(core::CommandContext& ctx,
+                            const protocol::KV_TaobaoMappingTab_Request& request,
+                            protocol::KV_TaobaoMappingTab_Reply& reply, mox::String_T& errorText) {
     if (!MaintenanceAdmitted(ctx, request.user_id, errorText))
         return;
     const auto& r = request;
@@ -22,7 +23,7 @@ void HandleTaobaoMappingTab(CommandContext& ctx, const KV_TaobaoMappingTab_Reque
                          .codes = kMappingCodes,
                          .list = statements::kTaobaoMappingList,
                          .onRow =
-                             [&](const DbRow& row) {
+                             [&](const db::DbRow& row) {
                                  row.append("Taobao_Body", reply.taobao_bodies);
                                  row.append("Item_Body", reply.item_bodies);
                              },
@@ -37,8 +38,9 @@ void HandleTaobaoMappingTab(CommandContext& ctx, const KV_TaobaoMappingTab_Reque
         ctx.refs.LoadTaobaoTradeMap(ctx.db);
 }
 
-void HandleHaiXinMappingTab(CommandContext& ctx, const KV_HaiXinMappingTab_Request& request,
-                            KV_HaiXinMappingTab_Reply& reply, mox::String_T& errorText) {
+void HandleHaiXinMappingTab(core::CommandContext& ctx,
+                            const protocol::KV_HaiXinMappingTab_Request& request,
+                            protocol::KV_HaiXinMappingTab_Reply& reply, mox::String_T& errorText) {
     if (!MaintenanceAdmitted(ctx, request.user_id, errorText))
         return;
     const auto& r = request;
@@ -48,7 +50,7 @@ void HandleHaiXinMappingTab(CommandContext& ctx, const KV_HaiXinMappingTab_Reque
                 .codes = kMappingCodes,
                 .list = statements::kHaiXinMappingList,
                 .onRow =
-                    [&](const DbRow& row) {
+                    [&](const db::DbRow& row) {
                         row.append("HaiXinTrade_Body", reply.haixin_trade_bodies);
                         row.append("Trade_Body", reply.trade_bodies);
                     },

@@ -7,14 +7,16 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/RefDataMessages.h"
 #include "mox/String.h"
+#include "protocol/RefDataMessages.h"
 
 namespace refdata {
 
-void HandleTaobaoMappingTab(CommandContext& ctx, const KV_TaobaoMappingTab_Request& request,
-                            KV_TaobaoMappingTab_Reply& reply, mox::String_T& errorText);
-void HandleHaiXinMappingTab(CommandContext& ctx, const KV_HaiXinMappingTab_Request& request,
-                            KV_HaiXinMappingTab_Reply& reply, mox::String_T& errorText);
+void HandleTaobaoMappingTab(core::CommandContext& ctx,
+                            const protocol::KV_TaobaoMappingTab_Request& request,
+                            protocol::KV_TaobaoMappingTab_Reply& reply, mox::String_T& errorText);
+void HandleHaiXinMappingTab(core::CommandContext& ctx,
+                            const protocol::KV_HaiXinMappingTab_Request& request,
+                            protocol::KV_HaiXinMappingTab_Reply& reply, mox::String_T& errorText);
 
 }  // namespace refdata

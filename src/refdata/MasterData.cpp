@@ -10,8 +10,8 @@ namespace refdata {
 using core::Int;
 using core::Text;
 
-void HandleGoodsTable(CommandContext& ctx, const KV_ReadGoodsTable_Request& request,
-                      KV_ReadGoodsTable_Reply& reply, mox::String_T& errorText) {
+void HandleGoodsTable(core::CommandContext& ctx, const protocol::KV_ReadGoodsTable_Request& request,
+                      protocol::KV_ReadGoodsTable_Reply& reply, mox::String_T& errorText) {
     if (!MaintenanceAdmitted(ctx, request.user_id, errorText))
         return;
     // The shipper's body is taken from the cache, not from the client.
@@ -22,7 +22,7 @@ void HandleGoodsTable(CommandContext& ctx, const KV_ReadGoodsTable_Request& requ
                      .codes = kMasterDataCodes,
                      .list = statements::kGoodsList,
                      .onRow =
-                         [&](const DbRow& row) {
+                         [&](const db::DbRow& row) {
                              row.append("item_name", reply.item_names);
                              row.append("item_body", reply.item_bodies);
                              row.append("item_type", reply.item_types);
@@ -43,8 +43,9 @@ void HandleGoodsTable(CommandContext& ctx, const KV_ReadGoodsTable_Request& requ
                  errorText);
 }
 
-void HandleChannelTable(CommandContext& ctx, const KV_ReadChannelTable_Request& request,
-                        KV_ReadChannelTable_Reply& reply, mox::String_T& errorText) {
+void HandleChannelTable(core::CommandContext& ctx,
+                        const protocol::KV_ReadChannelTable_Request& request,
+                        protocol::KV_ReadChannelTable_Reply& reply, mox::String_T& errorText) {
     if (!MaintenanceAdmitted(ctx, request.user_id, errorText))
         return;
     const auto& r = request;
@@ -53,7 +54,7 @@ void HandleChannelTable(CommandContext& ctx, const KV_ReadChannelTable_Request& 
                      .codes = kMasterDataCodes,
                      .list = statements::kChannelList,
                      .onRow =
-                         [&](const DbRow& row) {
+                         [&](const db::DbRow& row) {
                              row.append("shipper", reply.shippers);
                              row.append("shipper_body", reply.shipper_bodies);
                              row.appendInt("Able", reply.able_values);
@@ -68,8 +69,9 @@ void HandleChannelTable(CommandContext& ctx, const KV_ReadChannelTable_Request& 
                  errorText);
 }
 
-void HandleSetMealTable(CommandContext& ctx, const KV_ReadSetMealTable_Request& request,
-                        KV_ReadSetMealTable_Reply& reply, mox::String_T& errorText) {
+void HandleSetMealTable(core::CommandContext& ctx,
+                        const protocol::KV_ReadSetMealTable_Request& request,
+                        protocol::KV_ReadSetMealTable_Reply& reply, mox::String_T& errorText) {
     if (!MaintenanceAdmitted(ctx, request.user_id, errorText))
         return;
     // The set-meal caches themselves are not reloaded: the duplicate test
@@ -84,7 +86,7 @@ void HandleSetMealTable(CommandContext& ctx, const KV_ReadSetMealTable_Request& 
             .codes = kMasterDataCodes,
             .list = statements::kSetMealList,
             .onRow =
-                [&](const DbRow& row) {
+                [&](const db::DbRow& row) {
                     row.append("trade_name", reply.trade_names);
                     row.append("trade_body", reply.trade_bodies);
                     row.append("trade_type", reply.trade_types);
@@ -112,9 +114,10 @@ void HandleSetMealTable(CommandContext& ctx, const KV_ReadSetMealTable_Request& 
         errorText);
 }
 
-void HandleRepertoryTable(CommandContext& ctx, const KV_ReadRepertory_Request& request,
-                          KV_ReadRepertory_Reply& reply, mox::String_T& errorText) {
-    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void HandleRepertoryTable(core::CommandContext& ctx,
+                          const protocol::KV_ReadRepertory_Request& request,
+                          protocol::KV_ReadRepertory_Reply& reply, mox::String_T& errorText) {
+    if (!core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     if (request.operation == kMasterDataCodes.update) {
         // A failed update is reported (a silent "0" would tell the user the

@@ -10,18 +10,21 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/RefDataMessages.h"
 #include "mox/String.h"
+#include "protocol/RefDataMessages.h"
 
 namespace refdata {
 
-void HandleGoodsTable(CommandContext& ctx, const KV_ReadGoodsTable_Request& request,
-                      KV_ReadGoodsTable_Reply& reply, mox::String_T& errorText);
-void HandleChannelTable(CommandContext& ctx, const KV_ReadChannelTable_Request& request,
-                        KV_ReadChannelTable_Reply& reply, mox::String_T& errorText);
-void HandleSetMealTable(CommandContext& ctx, const KV_ReadSetMealTable_Request& request,
-                        KV_ReadSetMealTable_Reply& reply, mox::String_T& errorText);
-void HandleRepertoryTable(CommandContext& ctx, const KV_ReadRepertory_Request& request,
-                          KV_ReadRepertory_Reply& reply, mox::String_T& errorText);
+void HandleGoodsTable(core::CommandContext& ctx, const protocol::KV_ReadGoodsTable_Request& request,
+                      protocol::KV_ReadGoodsTable_Reply& reply, mox::String_T& errorText);
+void HandleChannelTable(core::CommandContext& ctx,
+                        const protocol::KV_ReadChannelTable_Request& request,
+                        protocol::KV_ReadChannelTable_Reply& reply, mox::String_T& errorText);
+void HandleSetMealTable(core::CommandContext& ctx,
+                        const protocol::KV_ReadSetMealTable_Request& request,
+                        protocol::KV_ReadSetMealTable_Reply& reply, mox::String_T& errorText);
+void HandleRepertoryTable(core::CommandContext& ctx,
+                          const protocol::KV_ReadRepertory_Request& request,
+                          protocol::KV_ReadRepertory_Reply& reply, mox::String_T& errorText);
 
 }  // namespace refdata

@@ -6,16 +6,16 @@ namespace refdata {
 
 namespace {
 
-constexpr const char* kWritten = wire::outcome::kWritten;
+constexpr const char* kWritten = protocol::wire::outcome::kWritten;
 
 }  // namespace
 
-bool MaintenanceAdmitted(CommandContext& ctx, int32_t uid, mox::String_T& errorText) {
+bool MaintenanceAdmitted(core::CommandContext& ctx, int32_t uid, mox::String_T& errorText) {
     return core::ConnectionReady(ctx, errorText) &&
-           core::Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText);
+           core::Permitted(ctx, uid, core::AuthorityRule::AtLeast3, errorText);
 }
 
-bool RunOperation(CommandContext& ctx, int32_t operation, const RecordTable& table,
+bool RunOperation(core::CommandContext& ctx, int32_t operation, const RecordTable& table,
                   mox::String_T& errorText) {
     const OperationCodes& codes = table.codes;
     if (operation == codes.list)

@@ -28,11 +28,11 @@ inline constexpr OperationCodes kMappingCodes{0, 1, 2};
 struct RecordTable {
     OperationCodes codes;
     core::Statement list;
-    std::function<void(const DbRow&)> onRow;  // appends the row to the reply's lists
+    std::function<void(const db::DbRow&)> onRow;  // appends the row to the reply's lists
     core::Statement update;
-    mox::DbParams updateParams;
+    db::DbParams updateParams;
     core::Statement insert;
-    mox::DbParams insertParams;
+    db::DbParams insertParams;
     // Set when the insert's key is already in the cache as last loaded: the
     // refusal text, and nothing reaches the database.
     mox::String_T existsText{};
@@ -43,11 +43,11 @@ struct RecordTable {
 
 // The test before any operation: connection (stop) and an authority of at
 // least 3.
-bool MaintenanceAdmitted(CommandContext& ctx, int32_t uid, mox::String_T& errorText);
+bool MaintenanceAdmitted(core::CommandContext& ctx, int32_t uid, mox::String_T& errorText);
 
 // Runs the operation. False when a statement failed, the insert was refused
 // or the code is none of the table's; errorText then says why.
-bool RunOperation(CommandContext& ctx, int32_t operation, const RecordTable& table,
+bool RunOperation(core::CommandContext& ctx, int32_t operation, const RecordTable& table,
                   mox::String_T& errorText);
 
 // existsText for a key found in the cache: format holds one %s for the key.

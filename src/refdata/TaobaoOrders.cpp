@@ -36,7 +36,7 @@ bool SameLength(std::size_t n, const Lists&... lists) {
 
 // The lists that a mode reads must be parallel; a request whose lists are
 // not is refused as a whole rather than read past an end.
-bool ListsMatch(const KV_ImportTaobaoOrder_Request& r) {
+bool ListsMatch(const protocol::KV_ImportTaobaoOrder_Request& r) {
     if (r.mode == 0)
         return SameLength(r.trade_bodies.size(), r.amounts, r.customer_names, r.phones, r.addresses,
                           r.color_types, r.order_ids);
@@ -46,18 +46,18 @@ bool ListsMatch(const KV_ImportTaobaoOrder_Request& r) {
     return true;
 }
 
-bool ImportPending(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
+bool ImportPending(core::CommandContext& ctx, const protocol::KV_ImportTaobaoOrder_Request& r,
                    mox::String_T& errorText) {
     for (std::size_t i = 0; i < r.trade_bodies.size(); ++i) {
         bool imported = false;
         if (!Query(ctx, errorText, statements::kTaobaoLineImported,
                    {Text(r.order_ids[i]), Text(r.color_types[i]), Text(r.trade_bodies[i])},
-                   [&](const DbRow&) { imported = true; }))
+                   [&](const db::DbRow&) { imported = true; }))
             return false;
         if (imported)
             continue;
         auto parts = SplitColorType(r.color_types[i]);
-        mox::DbParams itemNames;
+        db::DbParams itemNames;
         for (const auto& part : parts)
             itemNames.push_back(Text(ctx.refs.GetItemNameByBody(ctx.refs.GetTaobaoItemBody(part))));
         if (!Execute(ctx, errorText, statements::kTaobaoLineInsert,
@@ -70,15 +70,15 @@ bool ImportPending(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
     return true;
 }
 
-bool ConfirmShipped(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& r,
-                    KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText) {
+bool ConfirmShipped(core::CommandContext& ctx, const protocol::KV_ImportTaobaoOrder_Request& r,
+                    protocol::KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText) {
     for (std::size_t i = 0; i < r.order_ids.size(); ++i) {
         if (r.shipped_markers[i].empty())
             continue;
         const auto& orderId = r.order_ids[i];
         int waiting = 0;
         if (!Query(ctx, errorText, statements::kTaobaoWaitingCount, {Text(orderId)},
-                   [&](const DbRow& row) { row.getInt("a", waiting); }))
+                   [&](const db::DbRow& row) { row.getInt("a", waiting); }))
             return false;
         if (waiting > 0) {
             mox::Log::message("导入已发货订单成功");
@@ -101,14 +101,14 @@ struct Listing {
     bool byOrderId;          // command 38 narrows to the request's OrderId
 };
 
-void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
-                      const KV_ReadTaobaoSendOrder_Request& request,
-                      KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
+void ReadTaobaoOrders(core::CommandContext& ctx, const Listing& listing,
+                      const protocol::KV_ReadTaobaoSendOrder_Request& request,
+                      protocol::KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
     if (!ConnectionReady(ctx, errorText) ||
-        !Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        !Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     std::string sql = listing.select.sql;
-    mox::DbParams params;
+    db::DbParams params;
     if (listing.byOrderId && !request.order_id.empty()) {
         sql += " AND OrderId = ?";
         params.push_back(Text(request.order_id));
@@ -118,7 +118,7 @@ void ReadTaobaoOrders(CommandContext& ctx, const Listing& listing,
         return;
     sql += " ORDER BY id DESC";
     const ReferenceCaches& refs = ctx.refs;  // as last loaded; not reloaded here
-    Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const DbRow& row) {
+    Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const db::DbRow& row) {
         row.append("AddDate", reply.add_dates);
         row.append("Trade_Body", reply.trade_bodies);
         row.appendInt("Amount", reply.amounts);
@@ -148,10 +148,11 @@ void Refuse(const char* text, mox::String_T& errorText) {
 
 }  // namespace
 
-void ImportTaobaoOrder(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& request,
-                       KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText) {
+void ImportTaobaoOrder(core::CommandContext& ctx,
+                       const protocol::KV_ImportTaobaoOrder_Request& request,
+                       protocol::KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText) {
     if (!ConnectionReady(ctx, errorText) ||
-        !Permitted(ctx, request.user_id, AuthorityRule::OneOrAtLeast3, errorText))
+        !Permitted(ctx, request.user_id, core::AuthorityRule::OneOrAtLeast3, errorText))
         return;
     if (!ListsMatch(request))
         return Refuse(kTaobaoListsDiffer, errorText);
@@ -163,31 +164,35 @@ void ImportTaobaoOrder(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& 
         ConfirmShipped(ctx, request, reply, errorText);
 }
 
-void ReadTaobaoSendOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
-                         KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
+void ReadTaobaoSendOrder(core::CommandContext& ctx,
+                         const protocol::KV_ReadTaobaoSendOrder_Request& request,
+                         protocol::KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
     ReadTaobaoOrders(ctx, {statements::kShippedTaobaoLines, true}, request, reply, errorText);
 }
 
-void ReadTaobaoReturnOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
-                           KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText) {
+void ReadTaobaoReturnOrder(core::CommandContext& ctx,
+                           const protocol::KV_ReadTaobaoSendOrder_Request& request,
+                           protocol::KV_ReadTaobaoSendOrder_Reply& reply,
+                           mox::String_T& errorText) {
     ReadTaobaoOrders(ctx, {statements::kReturnedTaobaoLines, false}, request, reply, errorText);
 }
 
-void HandleTaobaoSendToReturn(CommandContext& ctx,
-                              const KV_HandleTaobaoSendToReturn_Request& request,
-                              KV_HandleTaobaoSendToReturn_Reply&, mox::String_T& errorText) {
+void HandleTaobaoSendToReturn(core::CommandContext& ctx,
+                              const protocol::KV_HandleTaobaoSendToReturn_Request& request,
+                              protocol::KV_HandleTaobaoSendToReturn_Reply&,
+                              mox::String_T& errorText) {
     int32_t repertory = 0;
     if (!ConnectionReady(ctx, errorText) ||
-        !Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText,
-                   [&](LoggedInUser& user) { repertory = user.repertory; }))
+        !Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText,
+                   [&](core::LoggedInUser& user) { repertory = user.repertory; }))
         return;
     if (request.order_id.empty() || request.trade_body.empty() || request.color_type.empty())
         return Refuse(kReturnFieldsEmpty, errorText);
-    const mox::DbParams key = {Text(request.order_id), Text(request.trade_body),
-                               Text(request.color_type)};
+    const db::DbParams key = {Text(request.order_id), Text(request.trade_body),
+                              Text(request.color_type)};
     bool returned = false;
     if (!Query(ctx, errorText, statements::kTaobaoLineReturned, key,
-               [&](const DbRow&) { returned = true; }))
+               [&](const db::DbRow&) { returned = true; }))
         return;
     if (returned)
         return Refuse(kAlreadyReturned, errorText);
@@ -198,9 +203,9 @@ void HandleTaobaoSendToReturn(CommandContext& ctx,
         "OrderId",     "Trade_Body",  "CusName",     "Phone",       "Address",  "item_name_1",
         "item_name_2", "item_name_3", "item_name_4", "item_name_5", "ColorType"};
     bool found = false;
-    mox::DbValue amount;  // NULL stays NULL
-    mox::DbParams copied;
-    if (!Query(ctx, errorText, statements::kShippedTaobaoLine, key, [&](const DbRow& row) {
+    db::DbValue amount;  // NULL stays NULL
+    db::DbParams copied;
+    if (!Query(ctx, errorText, statements::kShippedTaobaoLine, key, [&](const db::DbRow& row) {
             if (found)
                 return;
             found = true;
@@ -214,7 +219,7 @@ void HandleTaobaoSendToReturn(CommandContext& ctx,
     if (!found)
         return Refuse(kNoShippedOrder, errorText);
 
-    mox::DbParams params = {Text(Now())};
+    db::DbParams params = {Text(Now())};
     params.insert(params.end(), copied.begin(), copied.begin() + 2);  // OrderId, Trade_Body
     params.push_back(amount);
     params.insert(params.end(), copied.begin() + 2, copied.end());

@@ -10,20 +10,24 @@
 // Thread contract: service thread only.
 
 #include "core/CommandContext.h"
-#include "protocol/RefDataMessages.h"
 #include "mox/String.h"
+#include "protocol/RefDataMessages.h"
 
 namespace refdata {
 
-void ImportTaobaoOrder(CommandContext& ctx, const KV_ImportTaobaoOrder_Request& request,
-                       KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText);
-void ReadTaobaoSendOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
-                         KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText);
-void ReadTaobaoReturnOrder(CommandContext& ctx, const KV_ReadTaobaoSendOrder_Request& request,
-                           KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText);
-void HandleTaobaoSendToReturn(CommandContext& ctx,
-                              const KV_HandleTaobaoSendToReturn_Request& request,
-                              KV_HandleTaobaoSendToReturn_Reply& reply, mox::String_T& errorText);
+void ImportTaobaoOrder(core::CommandContext& ctx,
+                       const protocol::KV_ImportTaobaoOrder_Request& request,
+                       protocol::KV_ImportTaobaoOrder_Reply& reply, mox::String_T& errorText);
+void ReadTaobaoSendOrder(core::CommandContext& ctx,
+                         const protocol::KV_ReadTaobaoSendOrder_Request& request,
+                         protocol::KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText);
+void ReadTaobaoReturnOrder(core::CommandContext& ctx,
+                           const protocol::KV_ReadTaobaoSendOrder_Request& request,
+                           protocol::KV_ReadTaobaoSendOrder_Reply& reply, mox::String_T& errorText);
+void HandleTaobaoSendToReturn(core::CommandContext& ctx,
+                              const protocol::KV_HandleTaobaoSendToReturn_Request& request,
+                              protocol::KV_HandleTaobaoSendToReturn_Reply& reply,
+                              mox::String_T& errorText);
 
 // Texts of the refusals that are not the database's.
 inline constexpr const char* kTaobaoListsDiffer = "导入数据各列行数不一致";

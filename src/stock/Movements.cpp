@@ -24,9 +24,9 @@ constexpr const char* kRepair = "送修";
 
 // Every movement command stops on an unusable connection and wants an
 // authority of at least 3.
-bool Admitted(CommandContext& ctx, int32_t uid, mox::String_T& errorText) {
+bool Admitted(core::CommandContext& ctx, int32_t uid, mox::String_T& errorText) {
     return ConnectionReady(ctx, errorText) &&
-           Permitted(ctx, uid, AuthorityRule::AtLeast3, errorText);
+           Permitted(ctx, uid, core::AuthorityRule::AtLeast3, errorText);
 }
 
 // One movement book as a listing reads it: newest first, over the
@@ -40,8 +40,9 @@ constexpr Book kAdditions{statements::kAdditions, "AddDate"};
 constexpr Book kConsumption{statements::kConsumption, "ExpendDate"};
 
 template <class Request>
-void List(CommandContext& ctx, const Request& request, const Book& book, core::ListingFilter filter,
-          mox::String_T& errorText, const std::function<void(const DbRow&)>& onRow) {
+void List(core::CommandContext& ctx, const Request& request, const Book& book,
+          core::ListingFilter filter, mox::String_T& errorText,
+          const std::function<void(const db::DbRow&)>& onRow) {
     if (!Admitted(ctx, request.user_id, errorText))
         return;
     ctx.refs.LoadItem(ctx.db);
@@ -55,9 +56,9 @@ void List(CommandContext& ctx, const Request& request, const Book& book, core::L
 
 // Commands 11 and 43 list the same columns into replies of the same shape.
 template <class Request, class Reply>
-void ListConsumption(CommandContext& ctx, const Request& request, core::ListingFilter filter,
+void ListConsumption(core::CommandContext& ctx, const Request& request, core::ListingFilter filter,
                      Reply& reply, mox::String_T& errorText) {
-    List(ctx, request, kConsumption, std::move(filter), errorText, [&](const DbRow& row) {
+    List(ctx, request, kConsumption, std::move(filter), errorText, [&](const db::DbRow& row) {
         row.append("ExpendDate", reply.expend_dates);
         reply.item_bodies.push_back(ItemBodyOf(ctx, row, "item_name"));
         row.appendInt("ExpendNum", reply.expend_nums);
@@ -73,13 +74,13 @@ struct Names {
 };
 
 template <class Request>
-Names NamesOf(CommandContext& ctx, const Request& request) {
+Names NamesOf(core::CommandContext& ctx, const Request& request) {
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Repertory});
     return {ctx.refs.GetItemNameByBody(request.item_body),
             ctx.refs.GetRepertoryIdByName(request.warehouse_name)};
 }
 
-void RecordConsumption(CommandContext& ctx, const Names& names, int32_t number,
+void RecordConsumption(core::CommandContext& ctx, const Names& names, int32_t number,
                        const mox::String_T& description, mox::String_T& errorText) {
     Execute(
         ctx, errorText, statements::kConsumptionInsert,
@@ -88,9 +89,9 @@ void RecordConsumption(CommandContext& ctx, const Names& names, int32_t number,
 
 }  // namespace
 
-void ReadStockAdd(CommandContext& ctx, const KV_ReadStockAdd_Request& request,
-                  KV_ReadStockAdd_Reply& reply, mox::String_T& errorText) {
-    List(ctx, request, kAdditions, {}, errorText, [&](const DbRow& row) {
+void ReadStockAdd(core::CommandContext& ctx, const protocol::KV_ReadStockAdd_Request& request,
+                  protocol::KV_ReadStockAdd_Reply& reply, mox::String_T& errorText) {
+    List(ctx, request, kAdditions, {}, errorText, [&](const db::DbRow& row) {
         row.append("AddDate", reply.add_dates);
         reply.item_bodies.push_back(ItemBodyOf(ctx, row, "item_name"));
         // A cost of 12.50 is listed as 12: the parse stops at the point.
@@ -101,23 +102,23 @@ void ReadStockAdd(CommandContext& ctx, const KV_ReadStockAdd_Request& request,
     });
 }
 
-void ReadStockExpend(CommandContext& ctx, const KV_StockExpend_Request& request,
-                     KV_StockExpend_Reply& reply, mox::String_T& errorText) {
+void ReadStockExpend(core::CommandContext& ctx, const protocol::KV_StockExpend_Request& request,
+                     protocol::KV_StockExpend_Reply& reply, mox::String_T& errorText) {
     // A row without a description is consumption too.
     core::ListingFilter filter;
     filter.add("(Describle IS NULL OR Describle <> ?)", {Text(kRepair)});
     ListConsumption(ctx, request, std::move(filter), reply, errorText);
 }
 
-void ReadSendRepair(CommandContext& ctx, const KV_SendRepair_Request& request,
-                    KV_SendRepair_Reply& reply, mox::String_T& errorText) {
+void ReadSendRepair(core::CommandContext& ctx, const protocol::KV_SendRepair_Request& request,
+                    protocol::KV_SendRepair_Reply& reply, mox::String_T& errorText) {
     core::ListingFilter filter;
     filter.add("Describle = ?", {Text(kRepair)});
     ListConsumption(ctx, request, std::move(filter), reply, errorText);
 }
 
-void HandleStock(CommandContext& ctx, const KV_HandleStock_Request& request, KV_HandleStock_Reply&,
-                 mox::String_T& errorText) {
+void HandleStock(core::CommandContext& ctx, const protocol::KV_HandleStock_Request& request,
+                 protocol::KV_HandleStock_Reply&, mox::String_T& errorText) {
     if (!Admitted(ctx, request.user_id, errorText))
         return;
     const Names names = NamesOf(ctx, request);
@@ -127,15 +128,17 @@ void HandleStock(CommandContext& ctx, const KV_HandleStock_Request& request, KV_
              Int(request.number), Text(request.source), Int(names.repertory)});
 }
 
-void HandleStockExpend(CommandContext& ctx, const KV_HandleStockExpend_Request& request,
-                       KV_HandleStockExpend_Reply&, mox::String_T& errorText) {
+void HandleStockExpend(core::CommandContext& ctx,
+                       const protocol::KV_HandleStockExpend_Request& request,
+                       protocol::KV_HandleStockExpend_Reply&, mox::String_T& errorText) {
     if (Admitted(ctx, request.user_id, errorText))
         RecordConsumption(ctx, NamesOf(ctx, request), request.number, request.description,
                           errorText);
 }
 
-void HandleSendRepair(CommandContext& ctx, const KV_HandleSendRepair_Request& request,
-                      KV_HandleSendRepair_Reply&, mox::String_T& errorText) {
+void HandleSendRepair(core::CommandContext& ctx,
+                      const protocol::KV_HandleSendRepair_Request& request,
+                      protocol::KV_HandleSendRepair_Reply&, mox::String_T& errorText) {
     // Whatever the client sent in the description's place, a repair is "送修".
     if (Admitted(ctx, request.user_id, errorText))
         RecordConsumption(ctx, NamesOf(ctx, request), request.number, kRepair, errorText);

@@ -16,8 +16,8 @@ constexpr const char* kHeldText = "该条数据正在被他人打印！！！";
 constexpr const char* kOutOfStockText = "库存不足,请联系管理员补足库存";
 
 // A number is held while a user holds it or a request is claiming it for one.
-bool HeldByAnyone(const std::list<LoggedInUser>& users, const mox::String_T& sendNumber) {
-    for (const LoggedInUser& user : users)
+bool HeldByAnyone(const std::list<core::LoggedInUser>& users, const mox::String_T& sendNumber) {
+    for (const core::LoggedInUser& user : users)
         if ((!user.printLock.empty() && user.printLock == sendNumber) ||
             (!user.printClaim.empty() && user.printClaim == sendNumber))
             return true;
@@ -26,8 +26,9 @@ bool HeldByAnyone(const std::list<LoggedInUser>& users, const mox::String_T& sen
 
 // The requesting user's record: a user id counts only for the user who
 // logged in over the connection the request came from.
-LoggedInUser* Requester(CommandContext& ctx, std::list<LoggedInUser>& users, int32_t uid) {
-    for (LoggedInUser& user : users)
+core::LoggedInUser* Requester(core::CommandContext& ctx, std::list<core::LoggedInUser>& users,
+                              int32_t uid) {
+    for (core::LoggedInUser& user : users)
         if (user.uid == uid && user.connectionNumber == ctx.connectionNumber)
             return &user;
     return nullptr;
@@ -35,10 +36,10 @@ LoggedInUser* Requester(CommandContext& ctx, std::list<LoggedInUser>& users, int
 
 // The repertory of the requesting user, read under the list lock; none when
 // the user id is not logged in over this connection.
-std::optional<int32_t> RequesterRepertory(CommandContext& ctx, int32_t uid) {
+std::optional<int32_t> RequesterRepertory(core::CommandContext& ctx, int32_t uid) {
     std::optional<int32_t> repertory;
-    ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
-        if (const LoggedInUser* user = Requester(ctx, users, uid))
+    ctx.users.WithLock([&](std::list<core::LoggedInUser>& users) {
+        if (const core::LoggedInUser* user = Requester(ctx, users, uid))
             repertory = user->repertory;
     });
     return repertory;
@@ -52,7 +53,7 @@ std::optional<int32_t> RequesterRepertory(CommandContext& ctx, int32_t uid) {
 // numbers meanwhile) and the claim becomes the lock, or is dropped. The
 // number the user held before stays held until then, so a refused request
 // leaves it as it was.
-void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T> sendNumbers,
+void LockInOrder(core::CommandContext& ctx, int32_t uid, std::span<const mox::String_T> sendNumbers,
                  mox::String_T& errorText) {
     // A bulk request computes the stock of all its orders' items at once.
     std::optional<StockPrefetch> prefetch;
@@ -62,9 +63,9 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
     for (const mox::String_T& sendNumber : sendNumbers) {
         bool held = false;
         std::optional<int32_t> repertory;
-        ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
+        ctx.users.WithLock([&](std::list<core::LoggedInUser>& users) {
             held = HeldByAnyone(users, sendNumber);
-            if (LoggedInUser* user = held ? nullptr : Requester(ctx, users, uid)) {
+            if (core::LoggedInUser* user = held ? nullptr : Requester(ctx, users, uid)) {
                 user->printClaim = sendNumber;
                 repertory = user->repertory;
             }
@@ -83,13 +84,13 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
             // only when the stock suffices. A logout meanwhile took the
             // record, and with it the claim.
             struct EndClaim {
-                CommandContext& ctx;
+                core::CommandContext& ctx;
                 int32_t uid;
                 const bool& inStock;
                 bool& recorded;
                 ~EndClaim() {
-                    ctx.users.WithLock([&](std::list<LoggedInUser>& users) {
-                        if (LoggedInUser* user = Requester(ctx, users, uid)) {
+                    ctx.users.WithLock([&](std::list<core::LoggedInUser>& users) {
+                        if (core::LoggedInUser* user = Requester(ctx, users, uid)) {
                             if (inStock) {
                                 user->printLock = user->printClaim;
                                 recorded = true;
@@ -115,13 +116,14 @@ void LockInOrder(CommandContext& ctx, int32_t uid, std::span<const mox::String_T
 
 }  // namespace
 
-void PrintLockCheck(CommandContext& ctx, const KV_PrintLockCheck_Request& request,
-                    KV_PrintLockCheck_Reply&, mox::String_T& errorText) {
+void PrintLockCheck(core::CommandContext& ctx, const protocol::KV_PrintLockCheck_Request& request,
+                    protocol::KV_PrintLockCheck_Reply&, mox::String_T& errorText) {
     LockInOrder(ctx, request.user_id, std::span(&request.send_number, 1), errorText);
 }
 
-void BulkPrintLockCheck(CommandContext& ctx, const KV_BulkPrintLockCheck_Request& request,
-                        KV_BulkPrintLockCheck_Reply&, mox::String_T& errorText) {
+void BulkPrintLockCheck(core::CommandContext& ctx,
+                        const protocol::KV_BulkPrintLockCheck_Request& request,
+                        protocol::KV_BulkPrintLockCheck_Reply&, mox::String_T& errorText) {
     LockInOrder(ctx, request.user_id, request.send_numbers, errorText);
 }
 

@@ -21,9 +21,10 @@
 
 namespace stock {
 
-void PrintLockCheck(CommandContext& ctx, const KV_PrintLockCheck_Request& request,
-                    KV_PrintLockCheck_Reply& reply, mox::String_T& errorText);
-void BulkPrintLockCheck(CommandContext& ctx, const KV_BulkPrintLockCheck_Request& request,
-                        KV_BulkPrintLockCheck_Reply& reply, mox::String_T& errorText);
+void PrintLockCheck(core::CommandContext& ctx, const protocol::KV_PrintLockCheck_Request& request,
+                    protocol::KV_PrintLockCheck_Reply& reply, mox::String_T& errorText);
+void BulkPrintLockCheck(core::CommandContext& ctx,
+                        const protocol::KV_BulkPrintLockCheck_Request& request,
+                        protocol::KV_BulkPrintLockCheck_Reply& reply, mox::String_T& errorText);
 
 }  // namespace stock

@@ -25,8 +25,9 @@ namespace {
 constexpr const char* kReissueOrderType = "fnk_wuliaobufa";
 
 // The statements of command 27 that are logged with a tab in front.
-bool ReadLogged(CommandContext& ctx, mox::String_T& errorText, const core::Statement& statement,
-                const mox::DbParams& params, const std::function<void(const DbRow&)>& onRow) {
+bool ReadLogged(core::CommandContext& ctx, mox::String_T& errorText,
+                const core::Statement& statement, const db::DbParams& params,
+                const std::function<void(const db::DbRow&)>& onRow) {
     mox::Log::message("\t%s", statement.sql);
     return ctx.db.ReadRows(errorText, statement.tagFormat, statement.sql, params, onRow);
 }
@@ -34,13 +35,14 @@ bool ReadLogged(CommandContext& ctx, mox::String_T& errorText, const core::State
 // The next send number of today: the number of send numbers already given
 // out today, counted the way the order import counts them, so that imports
 // and reissues of one day never hand out the same number.
-bool NextSendNumber(CommandContext& ctx, mox::String_T& sendNumber, mox::String_T& errorText) {
+bool NextSendNumber(core::CommandContext& ctx, mox::String_T& sendNumber,
+                    mox::String_T& errorText) {
     const mox::LocalTime today = mox::Time::now().getLocalTime();
     const mox::String_T prefix =
         mox::String_T::printf("%d-%02d-%02d", today.year, today.month, today.day);
     mox::String_T sequence = "000";
     const bool read = ReadLogged(ctx, errorText, statements::kSendNumbersAfter, {Text(prefix)},
-                                 [&](const DbRow& row) {
+                                 [&](const db::DbRow& row) {
                                      int count = 0;
                                      if (row.getInt("count", count))
                                          sequence = mox::String_T::printf("%03d", count);
@@ -54,11 +56,11 @@ struct Region {
 };
 
 // Only the region of the source order is carried over; no source, no region.
-bool SourceRegion(CommandContext& ctx, const mox::String_T& sendNumber, Region& region,
+bool SourceRegion(core::CommandContext& ctx, const mox::String_T& sendNumber, Region& region,
                   mox::String_T& errorText) {
     bool first = true;
     return ReadLogged(ctx, errorText, statements::kSourceRegion, {Text(sendNumber)},
-                      [&](const DbRow& row) {
+                      [&](const db::DbRow& row) {
                           if (!first)
                               return;
                           first = false;
@@ -70,16 +72,16 @@ bool SourceRegion(CommandContext& ctx, const mox::String_T& sendNumber, Region& 
 
 }  // namespace
 
-void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
-                  KV_CheckReissue_Reply& reply, mox::String_T& errorText) {
+void CheckReissue(core::CommandContext& ctx, const protocol::KV_CheckReissue_Request& request,
+                  protocol::KV_CheckReissue_Reply& reply, mox::String_T& errorText) {
     LookUpOrder(ctx, request.user_id, request.send_number, statements::kReissuedOrder, reply,
                 errorText);
 }
 
-void HandleReissue(CommandContext& ctx, core::SerialLocks& locks,
-                   const KV_HandleReissue_Request& request, KV_HandleReissue_Reply&,
-                   mox::String_T& errorText) {
-    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void HandleReissue(core::CommandContext& ctx, core::SerialLocks& locks,
+                   const protocol::KV_HandleReissue_Request& request,
+                   protocol::KV_HandleReissue_Reply&, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
     // From the count of the day's numbers to the row that takes the next
@@ -107,33 +109,33 @@ void HandleReissue(CommandContext& ctx, core::SerialLocks& locks,
          Text(shipper), Text(item1), Text(item2), Text(item3), Text(sendNumber)});
 }
 
-void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
-                 KV_ReadReissue_Reply& reply, mox::String_T& errorText) {
-    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void ReadReissue(core::CommandContext& ctx, const protocol::KV_ReadReissue_Request& request,
+                 protocol::KV_ReadReissue_Reply& reply, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper});
     core::ListingFilter filter;
     if (!filter.addDayRange("AddDate", request.start_date, request.end_date, errorText))
         return;
     Query(ctx, errorText, statements::kReissues.tagFormat,
-          statements::kReissues.sql + filter.where(), filter.params(), [&](const DbRow& row) {
+          statements::kReissues.sql + filter.where(), filter.params(), [&](const db::DbRow& row) {
               AppendRecordColumns(ctx, row, reply);
               row.append("NewSendNumber", reply.new_send_numbers);
           });
 }
 
-void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& request,
-                     KV_ReadReissueData_Reply& reply, mox::String_T& errorText) {
-    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void ReadReissueData(core::CommandContext& ctx, const protocol::KV_ReadReissueData_Request& request,
+                     protocol::KV_ReadReissueData_Reply& reply, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item});
-    auto body = [&](const DbRow& row, const char* column, mox::String_T& field) {
+    auto body = [&](const db::DbRow& row, const char* column, mox::String_T& field) {
         mox::String_T name;
         if (row.get(column, name))
             field = ctx.refs.GetItemBodyByName(name);
     };
     LookUpBySendNumber(ctx, statements::kReissueItems, request.send_number, errorText,
-                       [&](const DbRow& row) {
+                       [&](const db::DbRow& row) {
                            reply.send_number = request.send_number;
                            body(row, "item_name_1", reply.item_body_1);
                            body(row, "item_name_2", reply.item_body_2);

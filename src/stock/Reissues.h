@@ -13,16 +13,16 @@
 
 namespace stock {
 
-void CheckReissue(CommandContext& ctx, const KV_CheckReissue_Request& request,
-                  KV_CheckReissue_Reply& reply, mox::String_T& errorText);
+void CheckReissue(core::CommandContext& ctx, const protocol::KV_CheckReissue_Request& request,
+                  protocol::KV_CheckReissue_Reply& reply, mox::String_T& errorText);
 // locks.sendNumbers is held from the count of the day's numbers to the row
 // that takes the next one.
-void HandleReissue(CommandContext& ctx, core::SerialLocks& locks,
-                   const KV_HandleReissue_Request& request, KV_HandleReissue_Reply& reply,
-                   mox::String_T& errorText);
-void ReadReissue(CommandContext& ctx, const KV_ReadReissue_Request& request,
-                 KV_ReadReissue_Reply& reply, mox::String_T& errorText);
-void ReadReissueData(CommandContext& ctx, const KV_ReadReissueData_Request& request,
-                     KV_ReadReissueData_Reply& reply, mox::String_T& errorText);
+void HandleReissue(core::CommandContext& ctx, core::SerialLocks& locks,
+                   const protocol::KV_HandleReissue_Request& request,
+                   protocol::KV_HandleReissue_Reply& reply, mox::String_T& errorText);
+void ReadReissue(core::CommandContext& ctx, const protocol::KV_ReadReissue_Request& request,
+                 protocol::KV_ReadReissue_Reply& reply, mox::String_T& errorText);
+void ReadReissueData(core::CommandContext& ctx, const protocol::KV_ReadReissueData_Request& request,
+                     protocol::KV_ReadReissueData_Reply& reply, mox::String_T& errorText);
 
 }  // namespace stock

@@ -15,8 +15,9 @@ using core::Query;
 using core::Text;
 using Cache = core::ReferenceCaches::Cache;
 
-void HandleReprintOrder(CommandContext& ctx, const KV_HandleReprintOrder_Request& request,
-                        KV_HandleReprintOrder_Reply&, mox::String_T& errorText) {
+void HandleReprintOrder(core::CommandContext& ctx,
+                        const protocol::KV_HandleReprintOrder_Request& request,
+                        protocol::KV_HandleReprintOrder_Reply&, mox::String_T& errorText) {
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Shipper});
     // The items are stored as the client sent them.
     Execute(ctx, errorText, statements::kReprintInsert,
@@ -26,14 +27,14 @@ void HandleReprintOrder(CommandContext& ctx, const KV_HandleReprintOrder_Request
              Text(request.reprint_send_number)});
 }
 
-void ReadReprintOrder(CommandContext& ctx, const KV_ReprintOrder_Request& request,
-                      KV_ReprintOrder_Reply& reply, mox::String_T& errorText) {
+void ReadReprintOrder(core::CommandContext& ctx, const protocol::KV_ReprintOrder_Request& request,
+                      protocol::KV_ReprintOrder_Reply& reply, mox::String_T& errorText) {
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item});
     core::ListingFilter filter;
     if (!filter.addDayRange("AddDate", request.start_date, request.end_date, errorText))
         return;
     Query(ctx, errorText, statements::kReprints.tagFormat,
-          statements::kReprints.sql + filter.where(), filter.params(), [&](const DbRow& row) {
+          statements::kReprints.sql + filter.where(), filter.params(), [&](const db::DbRow& row) {
               row.append("AddDate", reply.add_dates);
               row.append("ReprintSendNumber", reply.reprint_send_numbers);
               row.append("RealName", reply.real_names);

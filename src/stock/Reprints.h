@@ -5,14 +5,15 @@
 // Thread contract: service thread only, like every handler.
 
 #include "core/CommandContext.h"
-#include "protocol/StockMessages.h"
 #include "mox/String.h"
+#include "protocol/StockMessages.h"
 
 namespace stock {
 
-void HandleReprintOrder(CommandContext& ctx, const KV_HandleReprintOrder_Request& request,
-                        KV_HandleReprintOrder_Reply& reply, mox::String_T& errorText);
-void ReadReprintOrder(CommandContext& ctx, const KV_ReprintOrder_Request& request,
-                      KV_ReprintOrder_Reply& reply, mox::String_T& errorText);
+void HandleReprintOrder(core::CommandContext& ctx,
+                        const protocol::KV_HandleReprintOrder_Request& request,
+                        protocol::KV_HandleReprintOrder_Reply& reply, mox::String_T& errorText);
+void ReadReprintOrder(core::CommandContext& ctx, const protocol::KV_ReprintOrder_Request& request,
+                      protocol::KV_ReprintOrder_Reply& reply, mox::String_T& errorText);
 
 }  // namespace stock

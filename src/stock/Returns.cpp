@@ -17,15 +17,17 @@ using core::Query;
 using core::Text;
 using Cache = core::ReferenceCaches::Cache;
 
-void CheckReturnGoods(CommandContext& ctx, const KV_CheckReturnGoods_Request& request,
-                      KV_CheckReturnGoods_Reply& reply, mox::String_T& errorText) {
+void CheckReturnGoods(core::CommandContext& ctx,
+                      const protocol::KV_CheckReturnGoods_Request& request,
+                      protocol::KV_CheckReturnGoods_Reply& reply, mox::String_T& errorText) {
     LookUpOrder(ctx, request.user_id, request.send_number, statements::kReturnedOrder, reply,
                 errorText);
 }
 
-void HandleReturnGoods(CommandContext& ctx, const KV_HandleReturnGoods_Request& request,
-                       KV_HandleReturnGoods_Reply&, mox::String_T& errorText) {
-    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void HandleReturnGoods(core::CommandContext& ctx,
+                       const protocol::KV_HandleReturnGoods_Request& request,
+                       protocol::KV_HandleReturnGoods_Reply&, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper, Cache::Repertory});
     const auto& refs = ctx.refs;
@@ -40,9 +42,9 @@ void HandleReturnGoods(CommandContext& ctx, const KV_HandleReturnGoods_Request& 
              Text(request.extra_text_2)});
 }
 
-void ReadReturnGoods(CommandContext& ctx, const KV_ReadReturnGoods_Request& request,
-                     KV_ReadReturnGoods_Reply& reply, mox::String_T& errorText) {
-    if (!Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+void ReadReturnGoods(core::CommandContext& ctx, const protocol::KV_ReadReturnGoods_Request& request,
+                     protocol::KV_ReadReturnGoods_Reply& reply, mox::String_T& errorText) {
+    if (!Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ctx.refs.LoadIfNeverLoaded(ctx.db, {Cache::Item, Cache::Shipper, Cache::Repertory});
     core::ListingFilter filter;
@@ -54,7 +56,7 @@ void ReadReturnGoods(CommandContext& ctx, const KV_ReadReturnGoods_Request& requ
     if (!request.shipper.empty())
         filter.add("shipper = ?", {Text(request.shipper)});
     Query(ctx, errorText, statements::kReturns.tagFormat, statements::kReturns.sql + filter.where(),
-          filter.params(), [&](const DbRow& row) {
+          filter.params(), [&](const db::DbRow& row) {
               AppendRecordColumns(ctx, row, reply);
               reply.warehouse_names.push_back(RepertoryNameOf(ctx, row, "RepertoryID"));
           });

@@ -6,16 +6,18 @@
 // Thread contract: service thread only, like every handler.
 
 #include "core/CommandContext.h"
-#include "protocol/StockMessages.h"
 #include "mox/String.h"
+#include "protocol/StockMessages.h"
 
 namespace stock {
 
-void CheckReturnGoods(CommandContext& ctx, const KV_CheckReturnGoods_Request& request,
-                      KV_CheckReturnGoods_Reply& reply, mox::String_T& errorText);
-void HandleReturnGoods(CommandContext& ctx, const KV_HandleReturnGoods_Request& request,
-                       KV_HandleReturnGoods_Reply& reply, mox::String_T& errorText);
-void ReadReturnGoods(CommandContext& ctx, const KV_ReadReturnGoods_Request& request,
-                     KV_ReadReturnGoods_Reply& reply, mox::String_T& errorText);
+void CheckReturnGoods(core::CommandContext& ctx,
+                      const protocol::KV_CheckReturnGoods_Request& request,
+                      protocol::KV_CheckReturnGoods_Reply& reply, mox::String_T& errorText);
+void HandleReturnGoods(core::CommandContext& ctx,
+                       const protocol::KV_HandleReturnGoods_Request& request,
+                       protocol::KV_HandleReturnGoods_Reply& reply, mox::String_T& errorText);
+void ReadReturnGoods(core::CommandContext& ctx, const protocol::KV_ReadReturnGoods_Request& request,
+                     protocol::KV_ReadReturnGoods_Reply& reply, mox::String_T& errorText);
 
 }  // namespace stock

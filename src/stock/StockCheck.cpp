@@ -48,12 +48,12 @@ struct FirstRow {
     ItemSlots items;
 };
 
-Read ReadFirstRow(CommandContext& ctx, const core::Statement& statement,
+Read ReadFirstRow(core::CommandContext& ctx, const core::Statement& statement,
                   const mox::String_T& sendNumber, bool logOrder, FirstRow& first) {
     mox::String_T errorText;
     bool found = false;
-    bool ok =
-        core::Query(ctx, errorText, statement, {std::string(sendNumber)}, [&](const DbRow& row) {
+    bool ok = core::Query(
+        ctx, errorText, statement, {std::string(sendNumber)}, [&](const db::DbRow& row) {
             if (found)
                 return;
             found = true;
@@ -73,7 +73,7 @@ Read ReadFirstRow(CommandContext& ctx, const core::Statement& statement,
 // The names of the items the order ships: its own slots, or for a reissue
 // order those of its reissue record. An answer instead when a row is missing
 // or could not be read.
-std::optional<bool> ShippedItems(CommandContext& ctx, const mox::String_T& sendNumber,
+std::optional<bool> ShippedItems(core::CommandContext& ctx, const mox::String_T& sendNumber,
                                  bool logOrder, std::vector<mox::String_T>& names) {
     FirstRow order;
     if (auto answer = AnswerWithoutRow(
@@ -95,8 +95,8 @@ std::optional<bool> ShippedItems(CommandContext& ctx, const mox::String_T& sendN
 
 }  // namespace
 
-bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
-                  StockMap& stock) {
+bool LoadStockMap(core::CommandContext& ctx, int32_t warehouse,
+                  const std::vector<mox::String_T>& items, StockMap& stock) {
     mox::String_T errorText;
     std::optional<mox::String_T> cutOff;
     if (!ReadSnapshotCutOff(ctx, errorText, kStockTag, cutOff))
@@ -131,7 +131,7 @@ bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox:
     return true;
 }
 
-StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> sendNumbers,
+StockPrefetch PrefetchStock(core::CommandContext& ctx, std::span<const mox::String_T> sendNumbers,
                             int32_t warehouse) {
     StockPrefetch prefetch;
     prefetch.warehouse = warehouse;
@@ -155,8 +155,8 @@ StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> 
     return prefetch;
 }
 
-bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse,
-                        const StockPrefetch* prefetch) {
+bool CheckRepertoryAble(core::CommandContext& ctx, const mox::String_T& sendNumber,
+                        int32_t warehouse, const StockPrefetch* prefetch) {
     mox::String_T ignored;
     if (!core::ConnectionReady(ctx, ignored))
         return false;

@@ -26,8 +26,8 @@ using StockMap = std::map<mox::String_T, int32_t, std::less<>>;
 // ones among them, then, for warehouses 1 to 3, the item's first snapshot row
 // of the newest snapshot day added (the baseline of the warehouse query too). A failing statement
 // is logged and leaves what was filled before it; the result says whether every statement worked.
-bool LoadStockMap(CommandContext& ctx, int32_t warehouse, const std::vector<mox::String_T>& items,
-                  StockMap& stock);
+bool LoadStockMap(core::CommandContext& ctx, int32_t warehouse,
+                  const std::vector<mox::String_T>& items, StockMap& stock);
 
 // True when every item to ship has stock above 0 in the warehouse. A failure
 // while reading the order counts as available, so that a database hiccup
@@ -42,9 +42,9 @@ struct StockPrefetch {
     std::vector<mox::String_T> items;  // the items whose stock is in stock
     StockMap stock;
 };
-StockPrefetch PrefetchStock(CommandContext& ctx, std::span<const mox::String_T> sendNumbers,
+StockPrefetch PrefetchStock(core::CommandContext& ctx, std::span<const mox::String_T> sendNumbers,
                             int32_t warehouse);
-bool CheckRepertoryAble(CommandContext& ctx, const mox::String_T& sendNumber, int32_t warehouse,
-                        const StockPrefetch* prefetch = nullptr);
+bool CheckRepertoryAble(core::CommandContext& ctx, const mox::String_T& sendNumber,
+                        int32_t warehouse, const StockPrefetch* prefetch = nullptr);
 
 }  // namespace stock

@@ -30,7 +30,7 @@ std::string Placeholders(std::size_t n) {
 
 // One SELECT of the union: the sums of one item column.
 std::string PartSelect(const db::Dialect& dialect, const GroupedPart& part, int slot,
-                       const MovementScope& scope, mox::DbParams& params) {
+                       const MovementScope& scope, db::DbParams& params) {
     // Names that differ only in trailing blanks are one item: grouped and
     // compared as one.
     const std::string item = ItemColumn(dialect, SlotColumn(part, slot));
@@ -127,11 +127,11 @@ mox::String_T BoundDateTime(const mox::String_T& text) {
     return mox::canonicalDateTime(text).value_or(text);
 }
 
-bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadGrouped(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                  const std::vector<GroupedPart>& parts, const MovementScope& scope,
                  const std::function<void(const GroupedRow&)>& onRow) {
     std::string sql;
-    mox::DbParams params;
+    db::DbParams params;
     for (const GroupedPart& part : parts) {
         for (int slot = part.slots == 0 ? 0 : 1; slot <= part.slots; ++slot) {
             if (!sql.empty())
@@ -139,7 +139,7 @@ bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagF
             sql += PartSelect(ctx.db.dialect(), part, slot, scope, params);
         }
     }
-    return core::Query(ctx, errorText, tagFormat, sql, params, [&](const DbRow& row) {
+    return core::Query(ctx, errorText, tagFormat, sql, params, [&](const db::DbRow& row) {
         GroupedRow r;
         mox::String_T stored;
         if (!row.getUntrimmed("item", stored))
@@ -159,7 +159,7 @@ bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagF
     });
 }
 
-bool ReadMovements(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadMovements(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                    const MovementScope& scope, Movements& out) {
     return ReadGrouped(ctx, errorText, tagFormat, MovementParts(), scope, [&](const GroupedRow& r) {
         Movement& m = out[{r.item, r.warehouse}];
@@ -194,15 +194,15 @@ int32_t StockNow(const Movement& m, bool inSetMeal) {
     return static_cast<int32_t>(m.b - m.c - d + m.e + m.i - m.h);
 }
 
-bool InSetMeal(CommandContext& ctx, const mox::String_T& itemName) {
+bool InSetMeal(core::CommandContext& ctx, const mox::String_T& itemName) {
     return !ctx.refs.GetTradesContainingItem(itemName).empty();
 }
 
-bool ReadSnapshotCutOff(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadSnapshotCutOff(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                         std::optional<mox::String_T>& cutOff) {
     cutOff.reset();
     return core::Query(ctx, errorText, tagFormat, statements::kSnapshotCutOff, {},
-                       [&](const DbRow& row) {
+                       [&](const db::DbRow& row) {
                            mox::String_T saveTime;
                            if (cutOff || !row.get("SaveTime", saveTime))
                                return;
@@ -224,13 +224,13 @@ int32_t SnapshotRow::of(int32_t warehouse) const {
     }
 }
 
-bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadSnapshotRows(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                       const std::optional<mox::String_T>& cutOff, std::vector<SnapshotRow>& rows) {
     rows.clear();
     if (!cutOff)
         return true;
     return core::Query(ctx, errorText, tagFormat, statements::kSnapshotRows, {std::string(*cutOff)},
-                       [&](const DbRow& row) {
+                       [&](const db::DbRow& row) {
                            mox::String_T stored;
                            row.getUntrimmed("ItemName", stored);
                            rows.push_back(SnapshotRow{
@@ -247,8 +247,8 @@ const SnapshotRow* FirstRowOf(const std::vector<SnapshotRow>& rows, const mox::S
     return nullptr;
 }
 
-bool ReadWarehouseFigures(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-                          const mox::String_T& from, const mox::String_T& to,
+bool ReadWarehouseFigures(core::CommandContext& ctx, mox::String_T& errorText,
+                          const char* tagFormat, const mox::String_T& from, const mox::String_T& to,
                           const std::vector<SnapshotRow>& baseline,
                           std::vector<WarehouseFigures>& figures) {
     const MovementScope scope{
@@ -273,7 +273,7 @@ bool ReadWarehouseFigures(CommandContext& ctx, mox::String_T& errorText, const c
     return true;
 }
 
-std::vector<mox::String_T> RealItems(CommandContext& ctx) {
+std::vector<mox::String_T> RealItems(core::CommandContext& ctx) {
     std::vector<mox::String_T> names;
     for (const auto& [name, info] : ctx.refs.items())
         if (info.item_type == "real")
@@ -281,12 +281,12 @@ std::vector<mox::String_T> RealItems(CommandContext& ctx) {
     return names;
 }
 
-bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName) {
+bool IsRealItem(core::CommandContext& ctx, const mox::String_T& itemName) {
     auto it = ctx.refs.items().find(itemName);
     return it != ctx.refs.items().end() && it->second.item_type == "real";
 }
 
-void ReloadStockCaches(CommandContext& ctx) {
+void ReloadStockCaches(core::CommandContext& ctx) {
     ctx.refs.LoadShipper(ctx.db);
     ctx.refs.LoadItem(ctx.db);
     ctx.refs.LoadTradeInformation(ctx.db);

@@ -74,17 +74,17 @@ using MovementKey = std::pair<mox::String_T, int32_t>;  // item name, warehouse
 using Movements = std::map<MovementKey, Movement>;
 
 // Sums the movements of the scope into out (absent pairs moved nothing).
-bool ReadMovements(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadMovements(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                    const MovementScope& scope, Movements& out);
 
 // Now of one item and warehouse, in 32-bit two's complement like the column
 // it is read from; d counts only for an item that belongs to a set meal.
 int32_t StockNow(const Movement& m, bool inSetMeal);
-bool InSetMeal(CommandContext& ctx, const mox::String_T& itemName);
+bool InSetMeal(core::CommandContext& ctx, const mox::String_T& itemName);
 
 // Day start of the newest snapshot, or nothing when no snapshot was ever
 // taken: then the figures run from the beginning of time without a baseline.
-bool ReadSnapshotCutOff(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadSnapshotCutOff(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                         std::optional<mox::String_T>& cutOff);
 
 struct SnapshotRow {
@@ -97,7 +97,7 @@ struct SnapshotRow {
 };
 // The snapshot rows saved on or after the cut-off, oldest first; none
 // without a cut-off.
-bool ReadSnapshotRows(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadSnapshotRows(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                       const std::optional<mox::String_T>& cutOff, std::vector<SnapshotRow>& rows);
 // The first row of the item in read order, or null: the baseline of every
 // figure when the snapshot ran twice on its day.
@@ -115,17 +115,17 @@ struct WarehouseFigures {
 // the scope's date range (the scope's warehouses and items are ignored), the
 // total of the three, and then the first row of the item in baseline added
 // column by column.
-bool ReadWarehouseFigures(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
-                          const mox::String_T& from, const mox::String_T& to,
+bool ReadWarehouseFigures(core::CommandContext& ctx, mox::String_T& errorText,
+                          const char* tagFormat, const mox::String_T& from, const mox::String_T& to,
                           const std::vector<SnapshotRow>& baseline,
                           std::vector<WarehouseFigures>& figures);
 
 // Names of the "real" items of the item cache, ascending.
-std::vector<mox::String_T> RealItems(CommandContext& ctx);
-bool IsRealItem(CommandContext& ctx, const mox::String_T& itemName);
+std::vector<mox::String_T> RealItems(core::CommandContext& ctx);
+bool IsRealItem(core::CommandContext& ctx, const mox::String_T& itemName);
 
 // The caches every stock figure needs, reloaded in the order of the check.
-void ReloadStockCaches(CommandContext& ctx);
+void ReloadStockCaches(core::CommandContext& ctx);
 
 // Grouped sums of one or more parts in one statement; each part yields rows
 // (q, item, rep, n, n2). Shared by the figures above and by the overview.
@@ -159,7 +159,7 @@ struct GroupedRow {
     int32_t warehouse = 0;
     mox::String_T value;  // the sum as the database gave it; empty for NULL
 };
-bool ReadGrouped(CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
+bool ReadGrouped(core::CommandContext& ctx, mox::String_T& errorText, const char* tagFormat,
                  const std::vector<GroupedPart>& parts, const MovementScope& scope,
                  const std::function<void(const GroupedRow&)>& onRow);
 

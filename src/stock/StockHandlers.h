@@ -21,10 +21,10 @@ public:
     Handlers(Options options, core::SerialLocks& locks)
         : options_(std::move(options)), locks_(locks) {}
 
-    void StockQuery(CommandContext& ctx, const KV_StockQuery_Request& request,
-                    KV_StockQuery_Reply& reply, mox::String_T& errorText) const;
-    void HandleReissue(CommandContext& ctx, const KV_HandleReissue_Request& request,
-                       KV_HandleReissue_Reply& reply, mox::String_T& errorText) const;
+    void StockQuery(core::CommandContext& ctx, const protocol::KV_StockQuery_Request& request,
+                    protocol::KV_StockQuery_Reply& reply, mox::String_T& errorText) const;
+    void HandleReissue(core::CommandContext& ctx, const protocol::KV_HandleReissue_Request& request,
+                       protocol::KV_HandleReissue_Reply& reply, mox::String_T& errorText) const;
 
 private:
     const Options options_;

@@ -81,7 +81,7 @@ private:
 
 // The item keys of three slots, each once (a row naming an item in two slots
 // counts once, as in the grouped parts).
-std::vector<mox::String_T> DistinctSlots(const DbRow& row, const char* const (&columns)[3]) {
+std::vector<mox::String_T> DistinctSlots(const db::DbRow& row, const char* const (&columns)[3]) {
     std::vector<mox::String_T> keys;
     for (const char* column : columns) {
         mox::String_T stored;
@@ -100,11 +100,11 @@ std::vector<mox::String_T> DistinctSlots(const DbRow& row, const char* const (&c
 // item slots like any order (a record that no longer pairs, its name or
 // phone changed since). So p, the paired reissue orders sent through jiajia
 // or haixin by their own slots (each order once), is taken off d.
-bool ReadReissues(CommandContext& ctx, mox::String_T& errorText, Sums& sums) {
+bool ReadReissues(core::CommandContext& ctx, mox::String_T& errorText, Sums& sums) {
     static const char* const kOrderSlots[3] = {"l1", "l2", "l3"};
     static const char* const kRecordSlots[3] = {"r1", "r2", "r3"};
     std::set<long long> pairedOrders;
-    return core::Query(ctx, errorText, statements::kReissuePairs, {}, [&](const DbRow& row) {
+    return core::Query(ctx, errorText, statements::kReissuePairs, {}, [&](const db::DbRow& row) {
         const bool shipped = row.integer("state") == core::kShipped;
         for (const auto& key : DistinctSlots(row, kRecordSlots))
             sums.add(GroupedRow{shipped ? "s" : "w", key, 0, "1"});
@@ -115,7 +115,7 @@ bool ReadReissues(CommandContext& ctx, mox::String_T& errorText, Sums& sums) {
     });
 }
 
-std::vector<mox::String_T> DistinctSetMeals(CommandContext& ctx, const mox::String_T& item) {
+std::vector<mox::String_T> DistinctSetMeals(core::CommandContext& ctx, const mox::String_T& item) {
     std::vector<mox::String_T> names = ctx.refs.GetTradesContainingItem(item);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -144,8 +144,9 @@ void LogColumn(const char* label, long long value) {
 }
 
 // One line of the overview, as the batch of the item computes it.
-void AppendItem(CommandContext& ctx, const StockCorrections& corrections, const ItemInfo& item,
-                const Sums& sums, KV_StockQuery_Reply& reply) {
+void AppendItem(core::CommandContext& ctx, const StockCorrections& corrections,
+                const protocol::ItemInfo& item, const Sums& sums,
+                protocol::KV_StockQuery_Reply& reply) {
     const mox::String_T& x = item.item_name;
     const std::vector<mox::String_T> setMeals = DistinctSetMeals(ctx, x);
     const bool inSetMeal = !setMeals.empty();
@@ -202,11 +203,11 @@ void AppendItem(CommandContext& ctx, const StockCorrections& corrections, const 
 
 }  // namespace
 
-void StockQuery(CommandContext& ctx, const StockCorrections& corrections,
-                const KV_StockQuery_Request& request, KV_StockQuery_Reply& reply,
-                mox::String_T& errorText) {
+void StockQuery(core::CommandContext& ctx, const StockCorrections& corrections,
+                const protocol::KV_StockQuery_Request& request,
+                protocol::KV_StockQuery_Reply& reply, mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText) ||
-        !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        !core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ctx.refs.LoadShipper(ctx.db);
     ctx.refs.LoadItem(ctx.db);

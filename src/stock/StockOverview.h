@@ -18,8 +18,8 @@
 
 namespace stock {
 
-void StockQuery(CommandContext& ctx, const StockCorrections& corrections,
-                const KV_StockQuery_Request& request, KV_StockQuery_Reply& reply,
-                mox::String_T& errorText);
+void StockQuery(core::CommandContext& ctx, const StockCorrections& corrections,
+                const protocol::KV_StockQuery_Request& request,
+                protocol::KV_StockQuery_Reply& reply, mox::String_T& errorText);
 
 }  // namespace stock

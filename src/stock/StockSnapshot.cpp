@@ -16,7 +16,7 @@ constexpr const char* kTag = statements::kWarehouseQueryTag;
 
 }  // namespace
 
-bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
+bool SaveRepertoryQuery(core::CommandContext& ctx, const std::function<mox::LocalTime()>& clock) {
     mox::String_T errorText;
     if (!core::ConnectionReady(ctx, errorText))
         return false;

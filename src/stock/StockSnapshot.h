@@ -16,6 +16,6 @@ namespace stock {
 
 // clock: the local time now, read for the day and for each row's SaveTime.
 // False when it stopped at a failure (rows already written stay).
-bool SaveRepertoryQuery(CommandContext& ctx, const std::function<mox::LocalTime()>& clock);
+bool SaveRepertoryQuery(core::CommandContext& ctx, const std::function<mox::LocalTime()>& clock);
 
 }  // namespace stock

@@ -21,10 +21,11 @@ mox::String_T Decimal(int32_t v) {
 
 }  // namespace
 
-void ReadRepertoryQuery(CommandContext& ctx, const KV_ReadRepertoryQuery_Request& request,
-                        KV_ReadRepertoryQuery_Reply& reply, mox::String_T& errorText) {
+void ReadRepertoryQuery(core::CommandContext& ctx,
+                        const protocol::KV_ReadRepertoryQuery_Request& request,
+                        protocol::KV_ReadRepertoryQuery_Reply& reply, mox::String_T& errorText) {
     if (!core::ConnectionReady(ctx, errorText) ||
-        !core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+        !core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     ReloadStockCaches(ctx);
     std::optional<mox::String_T> cutOff;
@@ -45,23 +46,25 @@ void ReadRepertoryQuery(CommandContext& ctx, const KV_ReadRepertoryQuery_Request
     errorText.clear();
 }
 
-void ReadRepertoryQuerySave(CommandContext& ctx, const KV_ReadRepertoryQuerySave_Request& request,
-                            KV_ReadRepertoryQuerySave_Reply& reply, mox::String_T& errorText) {
+void ReadRepertoryQuerySave(core::CommandContext& ctx,
+                            const protocol::KV_ReadRepertoryQuerySave_Request& request,
+                            protocol::KV_ReadRepertoryQuerySave_Reply& reply,
+                            mox::String_T& errorText) {
     if (ctx.db.isInvalid()) {
         mox::Log::error("%s", core::kConnectionFailed);
         mox::Log::whistle(false);
     }
-    if (!core::Permitted(ctx, request.user_id, AuthorityRule::AtLeast3, errorText))
+    if (!core::Permitted(ctx, request.user_id, core::AuthorityRule::AtLeast3, errorText))
         return;
     std::string sql = statements::kSavedStock.sql;
-    mox::DbParams params;
+    db::DbParams params;
     if (!core::AppendDateRange(sql, params, "SaveTime", request.start_date, request.end_date,
                                errorText))
         return;
     sql += statements::kSavedStockOrdering;
     std::vector<mox::String_T> names;
     core::Query(ctx, errorText, statements::kSavedStock.tagFormat, sql, params,
-                [&](const DbRow& row) {
+                [&](const db::DbRow& row) {
                     const mox::String_T shangHai = row.text("RepertoryShangHai");
                     const mox::String_T suZhou = row.text("RepertorySuZhou");
                     const mox::String_T huZhou = row.text("RepertoryHuZhou");

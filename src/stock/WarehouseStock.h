@@ -11,9 +11,12 @@
 
 namespace stock {
 
-void ReadRepertoryQuery(CommandContext& ctx, const KV_ReadRepertoryQuery_Request& request,
-                        KV_ReadRepertoryQuery_Reply& reply, mox::String_T& errorText);
-void ReadRepertoryQuerySave(CommandContext& ctx, const KV_ReadRepertoryQuerySave_Request& request,
-                            KV_ReadRepertoryQuerySave_Reply& reply, mox::String_T& errorText);
+void ReadRepertoryQuery(core::CommandContext& ctx,
+                        const protocol::KV_ReadRepertoryQuery_Request& request,
+                        protocol::KV_ReadRepertoryQuery_Reply& reply, mox::String_T& errorText);
+void ReadRepertoryQuerySave(core::CommandContext& ctx,
+                            const protocol::KV_ReadRepertoryQuerySave_Request& request,
+                            protocol::KV_ReadRepertoryQuerySave_Reply& reply,
+                            mox::String_T& errorText);
 
 }  // namespace stock

@@ -276,7 +276,7 @@ TEST_F(CliE2e, LoginSaysWhoIsLoggedIn) {
 
 TEST_F(CliE2e, RefusedLoginsAreExplained) {
     // The clerk stays logged in over a connection of its own.
-    korvane::ClientSession clerk = korvane::test::LoggedIn(*server_, kClerk);
+    cli::ClientSession clerk = korvane::test::LoggedIn(*server_, kClerk);
     struct Case {
         std::string env;
         std::string account;

@@ -47,9 +47,9 @@ protected:
     void SetModified(fs::file_time_type when) { fs::last_write_time(path_, when); }
 
     std::string Current() {
-        KV_CheckVersion_Request request;
+        protocol::KV_CheckVersion_Request request;
         request.client_version = "x";
-        KV_CheckVersion_Reply reply;
+        protocol::KV_CheckVersion_Reply reply;
         core::CheckVersionAgainst(path_.string(), request, reply);
         return reply.current_version;
     }

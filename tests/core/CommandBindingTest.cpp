@@ -23,20 +23,21 @@ using core::CommandRow;
 
 std::vector<std::string> g_events;
 
-void ExpressNumber(CommandContext&, const KV_HandSentExpressNumber_Request& request,
-                   KV_HandSentExpressNumber_Reply&, mox::String_T&) {
+void ExpressNumber(core::CommandContext&, const protocol::KV_HandSentExpressNumber_Request& request,
+                   protocol::KV_HandSentExpressNumber_Reply&, mox::String_T&) {
     g_events.push_back("handler " + request.send_number);
 }
 
-void LeavesErrorTextAlone(CommandContext&, const KV_SetStateThirdSent_Request&,
-                          KV_SetStateThirdSent_Reply&, mox::String_T&) {}
+void LeavesErrorTextAlone(core::CommandContext&, const protocol::KV_SetStateThirdSent_Request&,
+                          protocol::KV_SetStateThirdSent_Reply&, mox::String_T&) {}
 
-void NoRequest(CommandContext&, KV_SendGoodsMsg_Reply& reply, mox::String_T& errorText) {
+void NoRequest(core::CommandContext&, protocol::KV_SendGoodsMsg_Reply& reply,
+               mox::String_T& errorText) {
     reply.messages.resize(1);
     errorText = "done";
 }
 
-void Notice(CommandContext&, const KV_PrintFreeLock_Notice& notice) {
+void Notice(core::CommandContext&, const protocol::KV_PrintFreeLock_Notice& notice) {
     g_events.push_back("notice " + std::to_string(notice.user_id));
 }
 
@@ -45,8 +46,9 @@ void Notice(CommandContext&, const KV_PrintFreeLock_Notice& notice) {
 class Family {
 public:
     explicit Family(std::string name) : name_(std::move(name)) {}
-    void ExpressNumber(CommandContext&, const KV_HandSentExpressNumber_Request& request,
-                       KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) const {
+    void ExpressNumber(core::CommandContext&,
+                       const protocol::KV_HandSentExpressNumber_Request& request,
+                       protocol::KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) const {
         g_events.push_back(name_ + " " + request.send_number);
         errorText = name_;
     }
@@ -73,26 +75,26 @@ protected:
         return call;
     }
 
-    Ostrel_QueryFromDB db{mox::currentThreadId(), {"/nonexistent/Ostrel.udl", 60000}};
-    LoggedInUsers users;
+    db::Ostrel_QueryFromDB db{mox::currentThreadId(), {"/nonexistent/Ostrel.udl", 60000}};
+    core::LoggedInUsers users;
     core::ReferenceCaches refs;
-    ServerPaths paths = ServerPaths::InDirectory("/nonexistent");
-    CommandContext ctx{db, users, refs, paths, 1};
+    core::ServerPaths paths = core::ServerPaths::InDirectory("/nonexistent");
+    core::CommandContext ctx{db, users, refs, paths, 1};
     core::HandlerObjects objects_;
 };
 
 TEST_F(CommandBinding, LogLineWithUserIdIsWrittenAfterDecoding) {
     const CommandRow row{28, "修改已发货快递单号！！ Uid = %d", Bind<&ExpressNumber>(), "0",
                          core::kLogAfterDecode};
-    KV_HandSentExpressNumber_Request request;
+    protocol::KV_HandSentExpressNumber_Request request;
     request.user_id = 42;
     request.send_number = "2026-12-18-001";
-    CommandCall call = Run(row, wire::Encode(request));
+    CommandCall call = Run(row, protocol::wire::Encode(request));
     EXPECT_EQ(g_events, (std::vector<std::string>{"log 修改已发货快递单号！！ Uid = 42",
                                                   "handler 2026-12-18-001"}));
-    KV_HandSentExpressNumber_Reply reply;
+    protocol::KV_HandSentExpressNumber_Reply reply;
     ASSERT_TRUE(call.hasReply);
-    ASSERT_TRUE(wire::Decode(call.reply, reply));
+    ASSERT_TRUE(protocol::wire::Decode(call.reply, reply));
     EXPECT_EQ(reply.error_text, "0");
 }
 
@@ -100,19 +102,19 @@ TEST_F(CommandBinding, PresetErrorTextReachesTheReplyWhenTheHandlerLeavesItAlone
     for (const char* preset : {"", "0"}) {
         const CommandRow row{22, "待发货转为第三方发货！！", Bind<&LeavesErrorTextAlone>(), preset};
         CommandCall call = Run(row, "");
-        KV_SetStateThirdSent_Reply reply;
+        protocol::KV_SetStateThirdSent_Reply reply;
         reply.error_text = "unset";
-        ASSERT_TRUE(wire::Decode(call.reply, reply));
+        ASSERT_TRUE(protocol::wire::Decode(call.reply, reply));
         EXPECT_EQ(reply.error_text, preset);
     }
 }
 
 TEST_F(CommandBinding, TruncatedRequestRunsTheHandlerWithDefaults) {
     const CommandRow row{28, "%d", Bind<&ExpressNumber>(), "0", core::kLogAfterDecode};
-    KV_HandSentExpressNumber_Request request;
+    protocol::KV_HandSentExpressNumber_Request request;
     request.user_id = 5;
     request.send_number = "cut short";
-    const std::string bytes = wire::Encode(request);
+    const std::string bytes = protocol::wire::Encode(request);
     Run(row, bytes.substr(0, 6));  // the user id and half of the text's length
     EXPECT_EQ(g_events, (std::vector<std::string>{"log 5", "handler "}));
 }
@@ -120,16 +122,16 @@ TEST_F(CommandBinding, TruncatedRequestRunsTheHandlerWithDefaults) {
 TEST_F(CommandBinding, CommandWithoutRequestAndNoticeWithoutReply) {
     const CommandRow withoutRequest{56, "查询发货通知", Bind<&NoRequest>(), "0", core::kCommon};
     CommandCall call = Run(withoutRequest, "ignored bytes");
-    KV_SendGoodsMsg_Reply reply;
-    ASSERT_TRUE(wire::Decode(call.reply, reply));
+    protocol::KV_SendGoodsMsg_Reply reply;
+    ASSERT_TRUE(protocol::wire::Decode(call.reply, reply));
     EXPECT_EQ(reply.messages.size(), 1u);
     EXPECT_EQ(reply.error_text, "done");
 
     g_events.clear();
     const CommandRow notice{35, "释放数据锁定", Bind<&Notice>(), "0", core::kCommon};
-    KV_PrintFreeLock_Notice message;
+    protocol::KV_PrintFreeLock_Notice message;
     message.user_id = 7;
-    CommandCall noticeCall = Run(notice, wire::Encode(message));
+    CommandCall noticeCall = Run(notice, protocol::wire::Encode(message));
     EXPECT_FALSE(noticeCall.hasReply);
     EXPECT_EQ(g_events, (std::vector<std::string>{"log 释放数据锁定", "notice 7"}));
 }
@@ -143,13 +145,13 @@ TEST_F(CommandBinding, MemberHandlerRunsOnTheObjectOfItsFamily) {
     EXPECT_EQ(row.binding.family(), core::HandlerObjects::KeyOf<Family>());
     EXPECT_EQ(Bind<&ExpressNumber>().family, nullptr);
 
-    KV_HandSentExpressNumber_Request request;
+    protocol::KV_HandSentExpressNumber_Request request;
     request.user_id = 3;
     request.send_number = "2026-12-18-002";
-    CommandCall call = Run(row, wire::Encode(request));
+    CommandCall call = Run(row, protocol::wire::Encode(request));
     EXPECT_EQ(g_events, (std::vector<std::string>{"log 3", "family 2026-12-18-002"}));
-    KV_HandSentExpressNumber_Reply reply;
-    ASSERT_TRUE(wire::Decode(call.reply, reply));
+    protocol::KV_HandSentExpressNumber_Reply reply;
+    ASSERT_TRUE(protocol::wire::Decode(call.reply, reply));
     EXPECT_EQ(reply.error_text, "family");
 }
 

@@ -19,7 +19,7 @@
 #include "protocol/RefDataMessages.h"
 
 namespace fs = std::filesystem;
-using korvane::ClientSession;
+using cli::ClientSession;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;
@@ -57,10 +57,10 @@ std::string ReadFile(const fs::path& path) {
 // always answered: the first reply to arrive must then be the one to 3.
 void ExpectNoReplyBeforeVersionCheck(ClientSession& session, int id, const json& request) {
     auto& client = session.client();
-    ASSERT_TRUE(client.sendRequest(id, korvane::RequestBytesFromJson(id, request)));
-    ASSERT_TRUE(client.sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
-    CCmdKorvaneReply reply;
-    ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+    ASSERT_TRUE(client.sendRequest(id, cli::RequestBytesFromJson(id, request)));
+    ASSERT_TRUE(client.sendRequest(3, cli::RequestBytesFromJson(3, json::object())));
+    protocol::CCmdKorvaneReply reply;
+    ASSERT_EQ(client.receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame);
     EXPECT_EQ(reply.commandId, 3) << "command " << id << " was answered";
 }
 
@@ -153,11 +153,10 @@ TEST(CoreE2e, ReceiveBoundZeroStillAnswersEveryRequest) {
     ClientSession session = Open(server);
 
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(
-            session.client().sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
-    CCmdKorvaneReply reply;
+        ASSERT_TRUE(session.client().sendRequest(3, cli::RequestBytesFromJson(3, json::object())));
+    protocol::CCmdKorvaneReply reply;
     for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(session.client().receiveReply(reply, 10000), korvane::KorvaneClient::Wait::Frame)
+        ASSERT_EQ(session.client().receiveReply(reply, 10000), cli::KorvaneClient::Wait::Frame)
             << i;
     EXPECT_EQ(server.countInOutput("[AS]CMD:"), 0u);
 }
@@ -174,11 +173,11 @@ TEST(CoreE2e, RepliesLeaveInRequestOrder) {
         const int id = i % 2 == 0 ? 3 : 36;
         const json request = id == 3 ? json{{"client_version", std::to_string(i)}}
                                      : json{{"page_text", std::to_string(i)}};
-        ASSERT_TRUE(client.sendRequest(id, korvane::RequestBytesFromJson(id, request)));
+        ASSERT_TRUE(client.sendRequest(id, cli::RequestBytesFromJson(id, request)));
     }
     for (int i = 0; i < kRequests; ++i) {
-        CCmdKorvaneReply reply;
-        ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame) << i;
+        protocol::CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame) << i;
         EXPECT_EQ(reply.commandId, i % 2 == 0 ? 3 : 36) << "reply " << i;
     }
     // The last page written is the last one sent.
@@ -383,12 +382,12 @@ TEST(CoreE2e, LoginRacingItsOwnCloseLeavesNoRecordAndAdmitsNobodyElse) {
     ServerFixture server(WithUsers());
     ASSERT_TRUE(server.started()) << server.startError();
     const std::string login =
-        korvane::RequestBytesFromJson(2, {{"account", kAdmin.account},
-                                          {"password", kAdmin.password},
-                                          {"client_time", korvane::LocalClientTime()}});
+        cli::RequestBytesFromJson(2, {{"account", kAdmin.account},
+                                      {"password", kAdmin.password},
+                                      {"client_time", cli::LocalClientTime()}});
     for (int round = 0; round < 100; ++round) {
         {
-            korvane::KorvaneClient gone = server.connect();
+            cli::KorvaneClient gone = server.connect();
             ASSERT_TRUE(gone.isConnected()) << gone.error();
             ASSERT_TRUE(gone.sendRequest(2, login));
             // Closed at once: its login is still queued, or running, or done.
@@ -423,13 +422,13 @@ TEST(CoreE2e, UserIdOfAnotherConnectionsUserIsNotHonoured) {
     const json request = {{"user_id", kAdmin.uid}, {"operation", 0}};
     // Command 3 behind it tells at once whether 8 is answered at all.
     auto& client = admin.client();
-    ASSERT_TRUE(client.sendRequest(8, korvane::RequestBytesFromJson(8, request)));
-    ASSERT_TRUE(client.sendRequest(3, korvane::RequestBytesFromJson(3, json::object())));
-    CCmdKorvaneReply first;
-    ASSERT_EQ(client.receiveReply(first, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+    ASSERT_TRUE(client.sendRequest(8, cli::RequestBytesFromJson(8, request)));
+    ASSERT_TRUE(client.sendRequest(3, cli::RequestBytesFromJson(3, json::object())));
+    protocol::CCmdKorvaneReply first;
+    ASSERT_EQ(client.receiveReply(first, kReplyMs), cli::KorvaneClient::Wait::Frame);
     if (first.commandId != 8)
         GTEST_SKIP() << "command 8 is not bound to its handler yet";
-    const json own = korvane::ReplyJsonFromBytes(8, first.packager);
+    const json own = cli::ReplyJsonFromBytes(8, first.packager);
     EXPECT_EQ(own.value("error_text", "?"), "0");
     EXPECT_EQ(own.at("warehouses").size(), 2u);
 
@@ -457,13 +456,12 @@ TEST(CoreE2e, PageTextIsStoredUpToItsFirstZeroByteWithWindowsLineEnds) {
     };
     for (const Case& c : cases) {
         // The page text travels as raw bytes, so it is encoded directly.
-        KV_AspNetPrint_Request request;
+        protocol::KV_AspNetPrint_Request request;
         request.page_text = c.page;
-        ASSERT_TRUE(session.client().sendRequest(36, wire::Encode(request)));
-        CCmdKorvaneReply reply;
-        ASSERT_EQ(session.client().receiveReply(reply, kReplyMs),
-                  korvane::KorvaneClient::Wait::Frame);
-        EXPECT_EQ(korvane::ReplyJsonFromBytes(36, reply.packager), json({{"error_text", "0"}}));
+        ASSERT_TRUE(session.client().sendRequest(36, protocol::wire::Encode(request)));
+        protocol::CCmdKorvaneReply reply;
+        ASSERT_EQ(session.client().receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame);
+        EXPECT_EQ(cli::ReplyJsonFromBytes(36, reply.packager), json({{"error_text", "0"}}));
         EXPECT_EQ(ReadFile(server.dir() / "PrintHtml.txt"), c.stored);
     }
     EXPECT_NE(server.waitForOutput((server.dir() / "PrintHtml.txt").string()), std::string::npos);
@@ -481,14 +479,14 @@ TEST(CoreE2e, RequestWithInvalidUtf8TextIsRefusedBeforeAnyStatement) {
     ClientSession stranger = Open(server);
     ASSERT_EQ(Login(admin, kAdmin).value("error_text", "?"), "");
 
-    KV_Login_Requst login;
+    protocol::KV_Login_Requst login;
     login.account = kAdmin.account;
     login.password = "\xff\xfe' OR 1=1 --";
-    KV_ReadGoodsTable_Request goods;
+    protocol::KV_ReadGoodsTable_Request goods;
     goods.user_id = kAdmin.uid;
     goods.operation = 1;
     goods.item_name = "\xe4\xb8";  // a code point cut short
-    KV_Login_Requst overlong;
+    protocol::KV_Login_Requst overlong;
     overlong.account =
         "\xc0\xaf"
         "admin";
@@ -499,9 +497,9 @@ TEST(CoreE2e, RequestWithInvalidUtf8TextIsRefusedBeforeAnyStatement) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"login before any login", &stranger, 2, wire::Encode(login)},
-        {"overlong form in a login", &stranger, 2, wire::Encode(overlong)},
-        {"goods table of a logged-in user", &admin, 5, wire::Encode(goods)},
+        {"login before any login", &stranger, 2, protocol::wire::Encode(login)},
+        {"overlong form in a login", &stranger, 2, protocol::wire::Encode(overlong)},
+        {"goods table of a logged-in user", &admin, 5, protocol::wire::Encode(goods)},
     };
     // Each request's lines end with "结束查询"; the output is read
     // asynchronously, so every case starts after the previous one's end.
@@ -510,10 +508,10 @@ TEST(CoreE2e, RequestWithInvalidUtf8TextIsRefusedBeforeAnyStatement) {
         SCOPED_TRACE(c.what);
         auto& client = c.session->client();
         ASSERT_TRUE(client.sendRequest(c.id, c.bytes));
-        CCmdKorvaneReply reply;
-        ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+        protocol::CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame);
         ASSERT_EQ(reply.commandId, c.id);
-        const json answer = korvane::ReplyJsonFromBytes(c.id, reply.packager);
+        const json answer = cli::ReplyJsonFromBytes(c.id, reply.packager);
         EXPECT_EQ(answer.value("error_text", "?"), "请求中有无效的文本");
         EXPECT_EQ(answer.value("success", false), false);
         const std::size_t end = server.waitForOutput("结束查询", from);

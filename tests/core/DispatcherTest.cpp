@@ -26,8 +26,8 @@ std::vector<std::string> g_calls;
 int32_t g_loginUid = 0;
 const char* g_loginError = "";
 
-void Login(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& reply,
-           int32_t& repertory, mox::String_T& errorText) {
+void Login(core::CommandContext& ctx, const protocol::KV_Login_Requst& request,
+           protocol::KV_Login_Reply& reply, int32_t& repertory, mox::String_T& errorText) {
     g_calls.push_back("login " + std::string(request.account) + " on " +
                       std::to_string(ctx.connectionNumber));
     reply.user_id = g_loginUid;
@@ -36,15 +36,15 @@ void Login(CommandContext& ctx, const KV_Login_Requst& request, KV_Login_Reply& 
     errorText = g_loginError;
 }
 
-void Version(CommandContext&, const KV_CheckVersion_Request& request,
-             KV_CheckVersion_Reply& reply) {
+void Version(core::CommandContext&, const protocol::KV_CheckVersion_Request& request,
+             protocol::KV_CheckVersion_Reply& reply) {
     g_calls.push_back("version " + std::string(request.client_version));
     reply.current_version = "1.0";
 }
 
 // Leaves the preset error text alone.
 template <class Request, class Reply>
-void Untouched(CommandContext& ctx, const Request&, Reply&, mox::String_T&) {
+void Untouched(core::CommandContext& ctx, const Request&, Reply&, mox::String_T&) {
     g_calls.push_back("untouched, version file " + ctx.paths.versionFile);
 }
 
@@ -53,12 +53,12 @@ constexpr CommandRow kTestRows[] = {
     {2,  "login", Bind<&Login>(), "0", core::kBeforeLogin},
     {3,  "version", Bind<&Version>(), "0", core::kBeforeLogin},
     core::NotYetBuilt<9>(),
-    {22, "untouched", Bind<&Untouched<KV_SetStateThirdSent_Request, KV_SetStateThirdSent_Reply>>(), ""},
-    {28, "untouched 0", Bind<&Untouched<KV_HandSentExpressNumber_Request, KV_HandSentExpressNumber_Reply>>(), "0"},
+    {22, "untouched", Bind<&Untouched<protocol::KV_SetStateThirdSent_Request, protocol::KV_SetStateThirdSent_Reply>>(), ""},
+    {28, "untouched 0", Bind<&Untouched<protocol::KV_HandSentExpressNumber_Request, protocol::KV_HandSentExpressNumber_Reply>>(), "0"},
 };
 // clang-format on
 
-class FakeConnection : public ClientConnection {
+class FakeConnection : public net::ClientConnection {
 public:
     explicit FakeConnection(uint32_t number) : number_(number) {}
     uint32_t connectionNumber() const override { return number_; }
@@ -86,10 +86,10 @@ protected:
     template <class Request>
     void Send(int32_t id, const Request& message,
               const std::shared_ptr<FakeConnection>& connection) {
-        Send(id, wire::Encode(message), connection);
+        Send(id, protocol::wire::Encode(message), connection);
     }
     void Send(int32_t id, std::string bytes, const std::shared_ptr<FakeConnection>& connection) {
-        auto request = std::make_shared<CCmdKorvaneRequest>();
+        auto request = std::make_shared<protocol::CCmdKorvaneRequest>();
         request->commandId = id;
         request->packager = std::move(bytes);
         dispatcher.DispatchCommand(request, connection);
@@ -100,43 +100,44 @@ protected:
         EXPECT_EQ(replies.size(), 1u);
         if (replies.size() == 1) {
             EXPECT_EQ(replies[0].envelope->commandId, id);
-            EXPECT_TRUE(wire::Decode(replies[0].envelope->packager, reply));
+            EXPECT_TRUE(protocol::wire::Decode(replies[0].envelope->packager, reply));
         }
         replies.clear();
         return reply;
     }
     void LogIn(const std::shared_ptr<FakeConnection>& connection) {
-        KV_Login_Requst login;
+        protocol::KV_Login_Requst login;
         login.account = "admin";
         Send(2, login, connection);
         replies.clear();
     }
 
-    Ostrel_QueryFromDB db{mox::currentThreadId(), {"/nonexistent/Ostrel.udl", 60000}};
-    LoggedInUsers users;
+    db::Ostrel_QueryFromDB db{mox::currentThreadId(), {"/nonexistent/Ostrel.udl", 60000}};
+    core::LoggedInUsers users;
     core::ReferenceCaches refs;
-    std::vector<ReplyEntry> replies;
+    std::vector<net::ReplyEntry> replies;
     std::vector<std::string> messages;
-    Dispatcher dispatcher{kTestRows,
-                          db,
-                          users,
-                          refs,
-                          ServerPaths::InDirectory("/opt/korvane"),
-                          [this](ReplyEntry reply) { replies.push_back(std::move(reply)); }};
+    core::Dispatcher dispatcher{
+        kTestRows,
+        db,
+        users,
+        refs,
+        core::ServerPaths::InDirectory("/opt/korvane"),
+        [this](net::ReplyEntry reply) { replies.push_back(std::move(reply)); }};
     std::shared_ptr<FakeConnection> client = std::make_shared<FakeConnection>(7);
 };
 
 TEST_F(DispatcherTest, OnlyLoginAndVersionAreAdmittedBeforeLogin) {
-    Send(22, KV_SetStateThirdSent_Request{}, client);
-    Send(28, KV_HandSentExpressNumber_Request{}, client);
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, client);
+    Send(28, protocol::KV_HandSentExpressNumber_Request{}, client);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_TRUE(replies.empty());
     EXPECT_TRUE(messages.empty());  // not even the command's log line
 
-    KV_CheckVersion_Request version;
+    protocol::KV_CheckVersion_Request version;
     version.client_version = "0.9";
     Send(3, version, client);
-    EXPECT_EQ(OnlyReply<KV_CheckVersion_Reply>(3).current_version, "1.0");
+    EXPECT_EQ(OnlyReply<protocol::KV_CheckVersion_Reply>(3).current_version, "1.0");
     EXPECT_EQ(replies.size(), 0u);
     EXPECT_EQ(g_calls, std::vector<std::string>{"version 0.9"});
     EXPECT_EQ(messages, std::vector<std::string>{"version"});
@@ -149,10 +150,10 @@ TEST_F(DispatcherTest, SuccessfulLoginIsRecordedForItsConnectionOnly) {
     EXPECT_TRUE(users.IsConnectionLoggedIn(7));
     EXPECT_EQ(users.GetRepertoryOfLoggedInUser(11), 2);
 
-    Send(22, KV_SetStateThirdSent_Request{}, client);
-    EXPECT_EQ(OnlyReply<KV_SetStateThirdSent_Reply>(22).error_text, "");
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, client);
+    EXPECT_EQ(OnlyReply<protocol::KV_SetStateThirdSent_Reply>(22).error_text, "");
     auto other = std::make_shared<FakeConnection>(8);
-    Send(22, KV_SetStateThirdSent_Request{}, other);
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, other);
     EXPECT_TRUE(replies.empty());
 }
 
@@ -165,11 +166,11 @@ TEST_F(DispatcherTest, LoginIsNotRecordedWhenRefusedOrWhenItsConnectionClosed) {
         SCOPED_TRACE(c.errorText);
         g_loginError = c.errorText;
         client->open = c.connectionOpen;
-        KV_Login_Requst login;
+        protocol::KV_Login_Requst login;
         login.account = "admin";
         Send(2, login, client);
         // The reply goes out anyway; a closed connection drops it at sending.
-        EXPECT_EQ(OnlyReply<KV_Login_Reply>(2).error_text, c.errorText);
+        EXPECT_EQ(OnlyReply<protocol::KV_Login_Reply>(2).error_text, c.errorText);
         EXPECT_FALSE(users.IsConnectionLoggedIn(7));
         EXPECT_FALSE(users.IsUserLoggedIn(11));
     }
@@ -185,19 +186,19 @@ TEST_F(DispatcherTest, IdsWithoutABuiltHandlerGetNoReply) {
 
 TEST_F(DispatcherTest, RepliesCarryThePresetTheHandlerLeftAlone) {
     LogIn(client);
-    Send(22, KV_SetStateThirdSent_Request{}, client);
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, client);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].connection, client);
-    EXPECT_EQ(OnlyReply<KV_SetStateThirdSent_Reply>(22).error_text, "");
-    Send(28, KV_HandSentExpressNumber_Request{}, client);
-    EXPECT_EQ(OnlyReply<KV_HandSentExpressNumber_Reply>(28).error_text, "0");
+    EXPECT_EQ(OnlyReply<protocol::KV_SetStateThirdSent_Reply>(22).error_text, "");
+    Send(28, protocol::KV_HandSentExpressNumber_Request{}, client);
+    EXPECT_EQ(OnlyReply<protocol::KV_HandSentExpressNumber_Reply>(28).error_text, "0");
     // The handlers see the paths the dispatcher was given.
     EXPECT_EQ(g_calls.back(), "untouched, version file /opt/korvane/QueryCurrentVersion.xml");
 }
 
 TEST_F(DispatcherTest, LoginRecordsTheAccountAndTheClientsAddress) {
     LogIn(client);
-    const std::vector<LoggedInUser> copy = users.Copy();
+    const std::vector<core::LoggedInUser> copy = users.Copy();
     ASSERT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy[0].uid, 11);
     EXPECT_EQ(copy[0].account, "admin");
@@ -206,13 +207,13 @@ TEST_F(DispatcherTest, LoginRecordsTheAccountAndTheClientsAddress) {
 }
 
 TEST_F(DispatcherTest, CountsEveryRequestByWhatBecameOfIt) {
-    Send(22, KV_SetStateThirdSent_Request{}, client);  // before the login: refused
-    Send(13, std::string(), client);                   // not a command
-    Send(9, std::string(), client);                    // not built
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, client);  // before the login: refused
+    Send(13, std::string(), client);                             // not a command
+    Send(9, std::string(), client);                              // not built
     LogIn(client);
-    Send(22, KV_SetStateThirdSent_Request{}, client);
-    Send(22, KV_SetStateThirdSent_Request{}, client);
-    Send(3, KV_CheckVersion_Request{}, client);
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, client);
+    Send(22, protocol::KV_SetStateThirdSent_Request{}, client);
+    Send(3, protocol::KV_CheckVersion_Request{}, client);
 
     const core::CommandStats& stats = dispatcher.stats();
     EXPECT_EQ(stats.refused(), 1u);
@@ -261,8 +262,8 @@ TEST(FindCommandRow, HalvesASortedTable) {
 
 // A family whose object the host builds; its rows need that object.
 struct Stamps {
-    void Stamp(CommandContext&, const KV_HandSentExpressNumber_Request&,
-               KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) const {
+    void Stamp(core::CommandContext&, const protocol::KV_HandSentExpressNumber_Request&,
+               protocol::KV_HandSentExpressNumber_Reply&, mox::String_T& errorText) const {
         errorText = stamp;
     }
     const char* stamp;
@@ -271,9 +272,9 @@ struct Stamps {
 TEST_F(DispatcherTest, MemberRowsRunOnTheHostsObjectAndATableWithoutItIsRefused) {
     constexpr CommandRow kRows[] = {{28, "stamp", Bind<&Stamps::Stamp>(), "0"}};
     auto make = [&](const core::HandlerObjects* objects) {
-        return std::make_unique<Dispatcher>(
-            kRows, db, users, refs, ServerPaths::InDirectory("/opt/korvane"),
-            [this](ReplyEntry reply) { replies.push_back(std::move(reply)); }, objects);
+        return std::make_unique<core::Dispatcher>(
+            kRows, db, users, refs, core::ServerPaths::InDirectory("/opt/korvane"),
+            [this](net::ReplyEntry reply) { replies.push_back(std::move(reply)); }, objects);
     };
     const core::HandlerObjects none;
     EXPECT_THROW(make(nullptr), std::invalid_argument);
@@ -282,13 +283,13 @@ TEST_F(DispatcherTest, MemberRowsRunOnTheHostsObjectAndATableWithoutItIsRefused)
     const Stamps stamps{"stamped"};
     core::HandlerObjects objects;
     objects.Add(stamps);
-    const std::unique_ptr<Dispatcher> withObjects = make(&objects);
+    const std::unique_ptr<core::Dispatcher> withObjects = make(&objects);
     users.AddLoggedInUser(1, 3, 0, client->connectionNumber());
-    auto request = std::make_shared<CCmdKorvaneRequest>();
+    auto request = std::make_shared<protocol::CCmdKorvaneRequest>();
     request->commandId = 28;
-    request->packager = wire::Encode(KV_HandSentExpressNumber_Request{});
+    request->packager = protocol::wire::Encode(protocol::KV_HandSentExpressNumber_Request{});
     withObjects->DispatchCommand(request, client);
-    EXPECT_EQ(OnlyReply<KV_HandSentExpressNumber_Reply>(28).error_text, "stamped");
+    EXPECT_EQ(OnlyReply<protocol::KV_HandSentExpressNumber_Reply>(28).error_text, "stamped");
 }
 
 }  // namespace

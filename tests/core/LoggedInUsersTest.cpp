@@ -24,16 +24,17 @@ public:
     std::vector<std::pair<mox::Log::Level, std::string>> lines;
 };
 
-LoggedInUsers MakeUsers() {
-    return LoggedInUsers([] { return mox::String_T("2026-12-18 10:00:00"); });
+core::LoggedInUsers MakeUsers() {
+    return core::LoggedInUsers([] { return mox::String_T("2026-12-18 10:00:00"); });
 }
 
 TEST(LoggedInUsers, ConnectionWithTwoLoginsLogsBothOutInListOrder) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     users.AddLoggedInUser(7, 3, 1, 100);
     users.AddLoggedInUser(8, 1, 2, 200);
     users.AddLoggedInUser(9, 3, 0, 100);
-    ASSERT_TRUE(users.WithUser(9, 100, [](LoggedInUser& u) { u.printLock = "2026-12-18-001"; }));
+    ASSERT_TRUE(
+        users.WithUser(9, 100, [](core::LoggedInUser& u) { u.printLock = "2026-12-18-001"; }));
 
     LogLines log;
     users.LogoutConnection(100);
@@ -53,7 +54,7 @@ TEST(LoggedInUsers, ConnectionWithTwoLoginsLogsBothOutInListOrder) {
 }
 
 TEST(LoggedInUsers, ConnectionWithoutUsersLogsNothingOut) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     users.AddLoggedInUser(7, 3, 1, 100);
     LogLines log;
     users.LogoutConnection(101);
@@ -62,7 +63,7 @@ TEST(LoggedInUsers, ConnectionWithoutUsersLogsNothingOut) {
 }
 
 TEST(LoggedInUsers, RemoveWarnsOnEmptyListAndOnUnknownUid) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     {
         LogLines log;
         users.RemoveLoggedInUser(7);
@@ -81,7 +82,7 @@ TEST(LoggedInUsers, RemoveWarnsOnEmptyListAndOnUnknownUid) {
 }
 
 TEST(LoggedInUsers, ReleasePrintLockReportsWhetherALockWasHeld) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     users.AddLoggedInUser(7, 3, 1, 100);
     {
         LogLines log;
@@ -89,7 +90,7 @@ TEST(LoggedInUsers, ReleasePrintLockReportsWhetherALockWasHeld) {
         EXPECT_FALSE(users.ReleasePrintLock(99));
         EXPECT_TRUE(log.lines.empty());
     }
-    users.WithUser(7, 100, [](LoggedInUser& u) { u.printLock = "2026-12-18-004"; });
+    users.WithUser(7, 100, [](core::LoggedInUser& u) { u.printLock = "2026-12-18-004"; });
     LogLines log;
     EXPECT_TRUE(users.ReleasePrintLock(7));
     EXPECT_FALSE(users.ReleasePrintLock(7));
@@ -98,19 +99,20 @@ TEST(LoggedInUsers, ReleasePrintLockReportsWhetherALockWasHeld) {
 }
 
 TEST(LoggedInUsers, RequestOverAnotherConnectionCannotReleaseTheLock) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     users.AddLoggedInUser(7, 3, 1, 100);
-    users.WithUser(7, 100, [](LoggedInUser& u) { u.printLock = "2026-12-18-004"; });
+    users.WithUser(7, 100, [](core::LoggedInUser& u) { u.printLock = "2026-12-18-004"; });
     EXPECT_FALSE(users.ReleasePrintLock(7, 200));
-    users.WithLock(
-        [](std::list<LoggedInUser>& list) { EXPECT_EQ(list.front().printLock, "2026-12-18-004"); });
+    users.WithLock([](std::list<core::LoggedInUser>& list) {
+        EXPECT_EQ(list.front().printLock, "2026-12-18-004");
+    });
     EXPECT_TRUE(users.ReleasePrintLock(7, 100));
 }
 
 TEST(LoggedInUsers, RemoveReleasesTheLockFirst) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     users.AddLoggedInUser(7, 3, 1, 100);
-    users.WithUser(7, 100, [](LoggedInUser& u) { u.printLock = "N-1"; });
+    users.WithUser(7, 100, [](core::LoggedInUser& u) { u.printLock = "N-1"; });
     LogLines log;
     users.RemoveLoggedInUser(7);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -119,7 +121,7 @@ TEST(LoggedInUsers, RemoveReleasesTheLockFirst) {
 }
 
 TEST(LoggedInUsers, RepertoryOfUnknownUserIsZero) {
-    LoggedInUsers users = MakeUsers();
+    core::LoggedInUsers users = MakeUsers();
     EXPECT_EQ(users.GetRepertoryOfLoggedInUser(5), 0);
     users.AddLoggedInUser(5, 3, 2, 100);
     EXPECT_EQ(users.GetRepertoryOfLoggedInUser(5), 2);
@@ -129,29 +131,30 @@ TEST(LoggedInUsers, RepertoryOfUnknownUserIsZero) {
 TEST(LoggedInUsers, PermissionWalk) {
     struct Case {
         int32_t authority;
-        AuthorityRule rule;
+        core::AuthorityRule rule;
         uint32_t requestConnection;
         bool admitted;
     };
     const Case cases[] = {
-        {3, AuthorityRule::AtLeast3, 100, true},
-        {5, AuthorityRule::AtLeast3, 100, true},
-        {2, AuthorityRule::AtLeast3, 100, false},
-        {1, AuthorityRule::AtLeast3, 100, false},
-        {1, AuthorityRule::OneOrAtLeast3, 100, true},
-        {2, AuthorityRule::OneOrAtLeast3, 100, false},
-        {0, AuthorityRule::OneOrAtLeast3, 100, false},
-        {4, AuthorityRule::OneOrAtLeast3, 100, true},
+        {3, core::AuthorityRule::AtLeast3, 100, true},
+        {5, core::AuthorityRule::AtLeast3, 100, true},
+        {2, core::AuthorityRule::AtLeast3, 100, false},
+        {1, core::AuthorityRule::AtLeast3, 100, false},
+        {1, core::AuthorityRule::OneOrAtLeast3, 100, true},
+        {2, core::AuthorityRule::OneOrAtLeast3, 100, false},
+        {0, core::AuthorityRule::OneOrAtLeast3, 100, false},
+        {4, core::AuthorityRule::OneOrAtLeast3, 100, true},
         // The uid of a user who logged in elsewhere does not count.
-        {5, AuthorityRule::AtLeast3, 200, false},
-        {1, AuthorityRule::OneOrAtLeast3, 200, false},
+        {5, core::AuthorityRule::AtLeast3, 200, false},
+        {1, core::AuthorityRule::OneOrAtLeast3, 200, false},
     };
     for (const Case& c : cases) {
-        LoggedInUsers users = MakeUsers();
+        core::LoggedInUsers users = MakeUsers();
         users.AddLoggedInUser(7, c.authority, 2, 100);
         int32_t seenRepertory = -1;
-        bool admitted = users.WithPermittedUser(
-            7, c.requestConnection, c.rule, [&](LoggedInUser& u) { seenRepertory = u.repertory; });
+        bool admitted =
+            users.WithPermittedUser(7, c.requestConnection, c.rule,
+                                    [&](core::LoggedInUser& u) { seenRepertory = u.repertory; });
         EXPECT_EQ(admitted, c.admitted)
             << "authority " << c.authority << " connection " << c.requestConnection;
         EXPECT_EQ(seenRepertory, c.admitted ? 2 : -1);
@@ -159,7 +162,7 @@ TEST(LoggedInUsers, PermissionWalk) {
 }
 
 TEST(LoggedInUsers, LogoutOnAnotherThreadNeverShowsAHalfRemovedList) {
-    LoggedInUsers users([] { return mox::String_T("t"); });
+    core::LoggedInUsers users([] { return mox::String_T("t"); });
     mox::Log::setObserver([](mox::Log::Level, const std::string&) {});
     std::atomic<bool> done{false};
     std::thread network([&] {
@@ -172,7 +175,7 @@ TEST(LoggedInUsers, LogoutOnAnotherThreadNeverShowsAHalfRemovedList) {
     });
     int walks = 0;
     while (!done || walks == 0) {
-        users.WithLock([&](std::list<LoggedInUser>& list) {
+        users.WithLock([&](std::list<core::LoggedInUser>& list) {
             // Both records of a round go under one hold of the lock.
             EXPECT_LE(list.size(), 2u);
             for (const auto& user : list) EXPECT_EQ(user.connectionNumber, 1u);

@@ -38,10 +38,10 @@ protected:
 
     struct Outcome {
         mox::String_T errorText;
-        KV_Login_Reply reply;
+        protocol::KV_Login_Reply reply;
     };
     Outcome Run(const std::string& account, const std::string& password) {
-        KV_Login_Requst request;
+        protocol::KV_Login_Requst request;
         request.account = account;
         request.password = password;
         request.client_time = mox::Time::now().convertToString(false);
@@ -131,7 +131,7 @@ TEST_F(Login, OutcomesAreLoggedWithAccountAndPeerButNeverThePassword) {
 
 TEST_F(Login, InItsDelayALoginIsRefusedBeforeAnyStatementAndLaterLogsIn) {
     auto now = std::chrono::steady_clock::time_point{};
-    core::LoginThrottle throttle(LoginThrottleOptionsFrom(DefaultSettings()),
+    core::LoginThrottle throttle(LoginThrottleOptionsFrom(host::DefaultSettings()),
                                  [&now] { return now; });
     throttle_ = &throttle;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("staff", "wrong").errorText, "1");

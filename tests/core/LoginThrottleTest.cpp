@@ -44,7 +44,7 @@ protected:
 
     // What the host makes of a settings file that sets nothing.
     static core::LoginThrottleOptions Shipped() {
-        return LoginThrottleOptionsFrom(DefaultSettings());
+        return LoginThrottleOptionsFrom(host::DefaultSettings());
     }
     LoginThrottle Make(core::LoginThrottleOptions options = Shipped()) {
         return LoginThrottle(options, [this] { return now; });

@@ -13,7 +13,7 @@ protected:
     void SetUp() override { REFTEST_REQUIRE_DB(t); }
     RefTestDb t;
     core::ReferenceCaches& refs = t.refs;
-    Ostrel_QueryFromDB& db() { return *t.db; }
+    db::Ostrel_QueryFromDB& db() { return *t.db; }
 };
 
 TEST_F(Caches, ItemRowsLastRowWinsAndNullBodiesAreLeftOut) {
@@ -35,7 +35,7 @@ TEST_F(Caches, ItemRowsLastRowWinsAndNullBodiesAreLeftOut) {
     // item_type descending: y (A2), x (A1), v (C); the row read later wins.
     EXPECT_EQ(std::vector<mox::String_T>({"y", "x", "v"}), refs.itemTypes());
     ASSERT_EQ(2u, refs.items().size());
-    const ItemInfo& a = refs.items().at("A");
+    const protocol::ItemInfo& a = refs.items().at("A");
     EXPECT_EQ("Body A1", a.item_body);
     EXPECT_EQ(12, a.price);
     EXPECT_EQ("S1", a.sku);
@@ -83,7 +83,7 @@ TEST_F(Caches, SetMealsKeepEveryRowInTheListAndDefaults) {
     ASSERT_EQ(3u, refs.trades().size());
     EXPECT_EQ(2u, refs.tradeMap().size());
 
-    TradeInfo t2 = refs.GetTradeByName("T2");
+    protocol::TradeInfo t2 = refs.GetTradeByName("T2");
     EXPECT_EQ("Meal 2", t2.trade_body);
     EXPECT_EQ("0", t2.price);
     EXPECT_EQ("1", t2.item_1_num);
@@ -94,7 +94,7 @@ TEST_F(Caches, SetMealsKeepEveryRowInTheListAndDefaults) {
     // The nameless row is found by the empty name, and only in the list.
     EXPECT_EQ("Meal 3", refs.GetTradeByName("").trade_body);
     EXPECT_EQ("", refs.GetTradeNameByBody("Meal 3"));
-    EXPECT_EQ(TradeInfo{}, refs.GetTradeByName("nope"));
+    EXPECT_EQ(protocol::TradeInfo{}, refs.GetTradeByName("nope"));
 
     EXPECT_EQ(std::vector<mox::String_T>({"T1", "T2"}), refs.GetTradesContainingItem("A"));
     EXPECT_EQ(std::vector<mox::String_T>({"T1", ""}), refs.GetTradesContainingItem("B"));
@@ -111,12 +111,12 @@ TEST_F(Caches, WarehouseZeroIsAlwaysNoWarehouse) {
     )");
     refs.LoadRepertoryTable(db());
     EXPECT_EQ(4u, refs.repertories().size());
-    RepertoryInfo none = refs.GetRepertoryById(0);
+    protocol::RepertoryInfo none = refs.GetRepertoryById(0);
     EXPECT_EQ("无仓库类型", none.repertory_name);
     EXPECT_EQ("", none.express_phone);
     EXPECT_EQ("苏州", refs.GetRepertoryById(1).repertory_name);
     EXPECT_EQ("1", refs.GetRepertoryById(1).repertory_id);
-    EXPECT_EQ(RepertoryInfo{}, refs.GetRepertoryById(9));
+    EXPECT_EQ(protocol::RepertoryInfo{}, refs.GetRepertoryById(9));
     EXPECT_EQ(2, refs.GetRepertoryIdByName("上海"));  // smallest id wins
     EXPECT_EQ(0, refs.GetRepertoryIdByName("杭州"));
 }

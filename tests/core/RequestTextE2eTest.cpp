@@ -14,7 +14,7 @@
 
 namespace {
 
-using korvane::ClientSession;
+using cli::ClientSession;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;
@@ -25,11 +25,11 @@ const std::string kZeroText("O1\0b", 4);
 
 // The fields of one depth from fields[i] on, with a zero byte in every text
 // (in lists and records too); texts tells whether there was any.
-json WithZeroTexts(const std::vector<wire::FieldDescription>& fields, std::size_t& i, int depth,
-                   bool& texts) {
+json WithZeroTexts(const std::vector<protocol::wire::FieldDescription>& fields, std::size_t& i,
+                   int depth, bool& texts) {
     json object = json::object();
     while (i < fields.size() && fields[i].depth == depth) {
-        const wire::FieldDescription& field = fields[i++];
+        const protocol::wire::FieldDescription& field = fields[i++];
         if (field.type == "text" || field.type == "list of text") {
             object[field.name] = field.type == "text" ? json(kZeroText) : json::array({kZeroText});
             texts = true;
@@ -45,7 +45,7 @@ json WithZeroTexts(const std::vector<wire::FieldDescription>& fields, std::size_
 }
 
 // Null when the request carries no text.
-json WithZeroTexts(const wire::MessageType& type) {
+json WithZeroTexts(const protocol::wire::MessageType& type) {
     const auto fields = type.fields();
     std::size_t i = 0;
     bool texts = false;
@@ -66,7 +66,7 @@ TEST(RequestTextE2e, AZeroByteInAnyTextOfAnyCommandIsRefusedBeforeAnyStatement) 
     ASSERT_NE(from, std::string::npos);
     const std::size_t endedBefore = server.countInOutput("结束查询");
     std::vector<int> tried;
-    for (const wire::CommandInfo& command : wire::AllCommands()) {
+    for (const protocol::wire::CommandInfo& command : protocol::wire::AllCommands()) {
         if (!command.request)
             continue;
         const json request = WithZeroTexts(*command.request);
@@ -75,14 +75,13 @@ TEST(RequestTextE2e, AZeroByteInAnyTextOfAnyCommandIsRefusedBeforeAnyStatement) 
         SCOPED_TRACE("command " + std::to_string(command.id) + " " + request.dump());
         tried.push_back(command.id);
         auto& client = admin.client();
-        ASSERT_TRUE(
-            client.sendRequest(command.id, korvane::RequestBytesFromJson(command.id, request)));
+        ASSERT_TRUE(client.sendRequest(command.id, cli::RequestBytesFromJson(command.id, request)));
         if (!command.reply)
             continue;
-        CCmdKorvaneReply reply;
-        ASSERT_EQ(client.receiveReply(reply, kReplyMs), korvane::KorvaneClient::Wait::Frame);
+        protocol::CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame);
         ASSERT_EQ(reply.commandId, command.id);
-        const json answer = korvane::ReplyJsonFromBytes(command.id, reply.packager);
+        const json answer = cli::ReplyJsonFromBytes(command.id, reply.packager);
         if (answer.contains("error_text")) {
             EXPECT_EQ(answer["error_text"], "请求中有无效的文本");
         }

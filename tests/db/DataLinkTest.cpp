@@ -104,7 +104,7 @@ TEST(DataLink, UnusableFilesFailOpenWithTheFileAndTheReason) {
         {"[oledb]\nData Source=x.db\n", "no Provider"},
         {"[oledb]\nProvider=SQLite;Data Source='x.db\n", "unclosed quote"},
     };
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     for (const auto& b : bad) {
         std::string path = dir.file("bad.udl");
         std::filesystem::remove(path);
@@ -132,7 +132,7 @@ TEST(DataLink, PasswordsNeverReachTheLog) {
         "Provider=MSDASQL;Extended Properties=\"Driver=NoSuchDriver;UID=a;PWD=" + secret + "\"",
     };
     dbtest::LogRecorder log;
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     for (const auto& init : inits) {
         dbtest::writeFile(dir.file("p.udl"), dbtest::utf16leDataLink(init));
         EXPECT_FALSE(db.open("File Name=" + dir.file("p.udl")));
@@ -170,7 +170,7 @@ TEST(DataLink, NoPartOfAPasswordReachesTheLogAtAnyDepth) {
          "Provider=MSDASQL;Extended Properties=\"Driver=NoSuchDriver;Trusted;PWD=Tr0ub4dor\""},
     };
     TempDir dir;
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dbtest::LogRecorder log;
@@ -224,7 +224,7 @@ TEST(DataLink, APasswordCutShortByAnUnquotedBlankOrSemicolonLeaksNoPiece) {
          "missing \"=\" after \"***\""},
     };
     TempDir dir;
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dbtest::LogRecorder log;

@@ -69,16 +69,16 @@ protected:
         }
     }
 
-    int run(const std::string& sql, const mox::DbParams& params = {}) {
-        mox::AdoRecordset rs;
+    int run(const std::string& sql, const db::DbParams& params = {}) {
+        db::AdoRecordset rs;
         int n = db_.execute(sql, rs, params);
         rs.close();
         return n;
     }
     // Every row's value of column as text, "<null>" for NULL.
     std::vector<std::string> column(const std::string& sql, const char* name,
-                                    const mox::DbParams& params = {}) {
-        mox::AdoRecordset rs;
+                                    const db::DbParams& params = {}) {
+        db::AdoRecordset rs;
         db_.execute(sql, rs, params);
         std::vector<std::string> out;
         if (!rs.isEof())
@@ -95,7 +95,7 @@ protected:
     }
 
     TempDir dir_;
-    mox::AdoDatabase db_{mox::currentThreadId()};
+    db::AdoDatabase db_{mox::currentThreadId()};
     std::string table_;
 };
 
@@ -116,11 +116,11 @@ TEST_P(DriverCases, BoundTextsAreMatchedLiterally) {
 }
 
 TEST_P(DriverCases, NullsEmptyResultsAndCounts) {
-    run("INSERT INTO " + table_ + " (id, Name, note) VALUES (?, ?, ?)", {1LL, "a", mox::DbValue{}});
+    run("INSERT INTO " + table_ + " (id, Name, note) VALUES (?, ?, ?)", {1LL, "a", db::DbValue{}});
     run("INSERT INTO " + table_ + " (id, Name, note) VALUES (?, ?, ?)", {2LL, "b", ""});
     run("INSERT INTO " + table_ + " (id, Name, note) VALUES (?, ?, ?)", {3LL, "c", "x"});
 
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     db_.execute("SELECT note FROM " + table_ + " WHERE id = ?", rs, {1LL});
     ASSERT_FALSE(rs.isEof());
     EXPECT_TRUE(rs.isNilFieldValue("note"));
@@ -149,7 +149,7 @@ TEST_P(DriverCases, ColumnNamesIgnoreCaseAndValuesComeBackAsText) {
     auto amount = column("SELECT amount FROM " + table_, "amount").at(0);
     EXPECT_EQ(7, mox::parseInt(amount)) << amount;
 
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     db_.execute("SELECT id FROM " + table_, rs);
     try {
         rs.isNilFieldValue("missing");
@@ -160,7 +160,7 @@ TEST_P(DriverCases, ColumnNamesIgnoreCaseAndValuesComeBackAsText) {
 }
 
 TEST_P(DriverCases, FailuresAreFramedAndCarryNoBoundValue) {
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     const std::string sql = "SELECT id FROM no_such_table WHERE Name = ?";
     try {
         db_.execute(sql, rs, {"bound-secret"});

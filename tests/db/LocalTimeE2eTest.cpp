@@ -90,7 +90,7 @@ TEST(LocalTimeE2e, ARowTheDatabaseDatesCarriesTheServersLocalTime) {
     {
         korvane::test::ServerFixture server(options);
         ASSERT_TRUE(server.started()) << server.startError();
-        korvane::ClientSession admin = korvane::test::LoggedIn(server, korvane::test::kAdmin);
+        cli::ClientSession admin = korvane::test::LoggedIn(server, korvane::test::kAdmin);
         const std::time_t before = std::time(nullptr);
         const json stored = korvane::test::Call(
             admin, 47,
@@ -127,7 +127,7 @@ TEST(SessionTimeZone, TheFirstNameTheServerTakesIsTheSessionsZone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dbtest::LogRecorder log;
-        mox::AdoDatabase db(mox::currentThreadId());
+        db::AdoDatabase db(mox::currentThreadId());
         db.setSessionTimeZones(c.names);
         const bool opened = db.open(dbtest::pgInitString());
         ASSERT_EQ(!c.zone.empty(), opened);
@@ -135,7 +135,7 @@ TEST(SessionTimeZone, TheFirstNameTheServerTakesIsTheSessionsZone) {
             EXPECT_TRUE(log.contains("Nowhere/Town"));
             continue;
         }
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         db.execute("SELECT current_setting('TimeZone') AS zone", rs);
         mox::String_T zone;
         rs.getFieldValue("zone", zone);

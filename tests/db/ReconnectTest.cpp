@@ -28,16 +28,16 @@ public:
     }
     ~WorkDir() { unsetenv("KORVANE_WORKDIR"); }
     // Its data-link file and the shipped reconnect interval.
-    Ostrel_QueryFromDB::Options options() const { return {dir_.file("Ostrel.udl"), 60000}; }
+    db::Ostrel_QueryFromDB::Options options() const { return {dir_.file("Ostrel.udl"), 60000}; }
 
 private:
     TempDir dir_;
 };
 
-std::string firstValue(Ostrel_QueryFromDB& db, const std::string& sql, const char* column) {
+std::string firstValue(db::Ostrel_QueryFromDB& db, const std::string& sql, const char* column) {
     mox::String_T errorText, value;
     db.ReadRows(errorText, "\t [Test] %s", sql, {},
-                [&](const DbRow& row) { row.get(column, value); });
+                [&](const db::DbRow& row) { row.get(column, value); });
     return value;
 }
 
@@ -46,8 +46,8 @@ class Observer {
 public:
     Observer() : db_(mox::currentThreadId()) { ok_ = db_.open(dbtest::pgInitString()); }
     bool ok() const { return ok_; }
-    std::string value(const std::string& sql, const mox::DbParams& params = {}) {
-        mox::AdoRecordset rs;
+    std::string value(const std::string& sql, const db::DbParams& params = {}) {
+        db::AdoRecordset rs;
         db_.execute(sql, rs, params);
         mox::String_T v;
         try {
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    mox::AdoDatabase db_;
+    db::AdoDatabase db_;
     bool ok_ = false;
 };
 
@@ -91,8 +91,8 @@ protected:
         observer_.value("DROP TABLE IF EXISTS " + table_);
         observer_.value("CREATE TABLE " + table_ + " (a VARCHAR(40) PRIMARY KEY)");
         // Each reading a second later: every request may reopen.
-        db_ = std::make_unique<Ostrel_QueryFromDB>(mox::currentThreadId(), work_->options(),
-                                                   [this] { return now_ += 1000; });
+        db_ = std::make_unique<db::Ostrel_QueryFromDB>(mox::currentThreadId(), work_->options(),
+                                                       [this] { return now_ += 1000; });
     }
     void TearDown() override {
         if (observer_.ok())
@@ -104,9 +104,9 @@ protected:
         return observer_.value("SELECT count(*) AS v FROM " + table_ + " WHERE a = ?", {a});
     }
     // Runs sql through the session; the failure's message, "" on success.
-    std::string run(const std::string& sql, const mox::DbParams& params = {}) {
+    std::string run(const std::string& sql, const db::DbParams& params = {}) {
         mox::String_T errorText = "0";
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         try {
             db_->execute(errorText, sql, rs, params);
             rs.close();
@@ -114,7 +114,7 @@ protected:
             return "";
         } catch (const mox::Exception& e) {
             // The client sees the database's message only; the log keeps the statement.
-            EXPECT_EQ(errorText, mox::ClientErrorText(e));
+            EXPECT_EQ(errorText, db::ClientErrorText(e));
             return e.message();
         }
     }
@@ -124,7 +124,7 @@ protected:
     std::unique_ptr<WorkDir> work_;
     std::string table_;
     uint32_t now_ = 1000000;
-    std::unique_ptr<Ostrel_QueryFromDB> db_;
+    std::unique_ptr<db::Ostrel_QueryFromDB> db_;
 };
 
 TEST_F(ProxiedSession, OnlyWhatCannotHaveTakenEffectRunsAgain_pg) {
@@ -279,7 +279,7 @@ TEST(Reconnect, StoppedServerEndsWithConnectFailure_pg) {
     ASSERT_TRUE(cluster.ok()) << "private cluster did not start";
     WorkDir work(cluster.initString());
     uint32_t now = 1000000;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), work.options(), [&] { return now; });
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), work.options(), [&] { return now; });
     db.tick();
     ASSERT_FALSE(db.isInvalid());
     EXPECT_EQ("1", firstValue(db, "SELECT 1 AS one", "one"));
@@ -287,7 +287,7 @@ TEST(Reconnect, StoppedServerEndsWithConnectFailure_pg) {
     cluster.stop();
     LogRecorder log;
     mox::String_T errorText = "0";
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     try {
         db.execute(errorText, "SELECT 1 AS one", rs);
         FAIL() << "the server is down";

@@ -23,24 +23,24 @@ protected:
     }
     void TearDown() override { unsetenv("KORVANE_WORKDIR"); }
     // The work directory's data-link file and the shipped reconnect interval.
-    Ostrel_QueryFromDB::Options options() const { return {dir_.file("Ostrel.udl"), 60000}; }
+    db::Ostrel_QueryFromDB::Options options() const { return {dir_.file("Ostrel.udl"), 60000}; }
 
     TempDir dir_;
 };
 
 TEST_F(Session, ConnectionTextNamesTheDataLinkFileOfTheWorkDirectory) {
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     EXPECT_EQ("File Name=" + dir_.file("Ostrel.udl"), db.connectionText());
     EXPECT_TRUE(db.isInvalid());  // the constructor does not connect
 }
 
 TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
     LogRecorder log;
-    mox::AdoDatabase unbound(0);
+    db::AdoDatabase unbound(0);
     EXPECT_FALSE(unbound.open("Provider=SQLite;Data Source=" + dir_.file("k.db")));
     unbound.close();
     EXPECT_TRUE(unbound.isInvalid());
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     try {
         unbound.execute("SELECT 1", rs);
         FAIL();
@@ -53,7 +53,7 @@ TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
         log.errors());
 
     log.clear();
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     std::string thrown;
     mox::String_T errorText;
     std::thread([&] {
@@ -61,7 +61,7 @@ TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
         db.close();
         EXPECT_TRUE(db.isInvalid());
         try {
-            db.mox::AdoDatabase::execute("SELECT 1", rs);
+            db.db::AdoDatabase::execute("SELECT 1", rs);
         } catch (const mox::Exception& e) {
             thrown = e.what();
         }
@@ -81,7 +81,7 @@ TEST_F(Session, UnboundAndWrongThreadsAreRefused) {
 }
 
 TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
     // A temporary table lives as long as its connection: it shows that no
     // reconnect happened.
@@ -89,7 +89,7 @@ TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
     ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a) VALUES (?)", {"x"}));
     struct Case {
         const char* sql;
-        mox::DbParams params;
+        db::DbParams params;
         const char* platform;  // the driver's code in the message
     };
     const Case cases[] = {
@@ -103,34 +103,34 @@ TEST_F(Session, DataErrorIsReportedAtOnceWithoutAReconnect) {
         LogRecorder log;
         unsigned whistles = mox::Log::whistleCount();
         errorText = "0";
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         try {
             db.execute(errorText, c.sql, rs, c.params);
             FAIL();
         } catch (const mox::Exception& e) {
             // The log names the statement; the text a reply may carry does not.
-            EXPECT_EQ(mox::ClientErrorText(e), errorText);
+            EXPECT_EQ(db::ClientErrorText(e), errorText);
             EXPECT_EQ(std::vector<std::string>{e.message()}, log.errors());
         }
         EXPECT_EQ(0u, errorText.rfind(c.platform, 0)) << errorText;
         EXPECT_EQ(whistles + 1, mox::Log::whistleCount());
         int rows = 0;
         EXPECT_TRUE(db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM t", {},
-                                [&](const DbRow&) { ++rows; }));
+                                [&](const db::DbRow&) { ++rows; }));
         EXPECT_EQ(1, rows);
         EXPECT_FALSE(log.contains("_Connection.Open"));
     }
 }
 
 TEST_F(Session, ATransactionTakesEffectWholeOrNotAtAll) {
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
     const char* tag = "\t [Test] %s";
     ASSERT_TRUE(db.Run(errorText, tag, "CREATE TABLE t (a TEXT UNIQUE)", {}));
     auto rows = [&] {
         std::vector<std::string> out;
         db.ReadRows(errorText, tag, "SELECT a FROM t ORDER BY a", {},
-                    [&](const DbRow& row) { out.push_back(row.text("a")); });
+                    [&](const db::DbRow& row) { out.push_back(row.text("a")); });
         return out;
     };
     struct Case {
@@ -163,10 +163,10 @@ TEST_F(Session, ATransactionTakesEffectWholeOrNotAtAll) {
 TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
     auto timed = options();
     timed.statementTimeoutMilliseconds = 200;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), timed);
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), timed);
     mox::String_T errorText = "0";
     ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "CREATE TABLE t (a TEXT)", {}));
-    mox::AdoDatabase holder(mox::currentThreadId());
+    db::AdoDatabase holder(mox::currentThreadId());
     ASSERT_TRUE(holder.open("Provider=SQLite;Data Source=" + dir_.file("k.db")));
     holder.executeScript("BEGIN EXCLUSIVE");
     LogRecorder log;
@@ -180,7 +180,7 @@ TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
 // Commits sync a write-ahead log rather than a rollback journal, and a
 // reader elsewhere does not wait for the server's open transaction.
 TEST_F(Session, SqliteFileIsInWriteAheadLoggingWithFullSync) {
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText;
     const struct {
         const char* pragma;
@@ -189,7 +189,7 @@ TEST_F(Session, SqliteFileIsInWriteAheadLoggingWithFullSync) {
     } pragmas[] = {{"PRAGMA journal_mode", "journal_mode", "wal"},
                    {"PRAGMA synchronous", "synchronous", "2"}};
     for (const auto& [pragma, column, expected] : pragmas) {
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         db.execute(errorText, pragma, rs);
         ASSERT_FALSE(rs.isEof()) << pragma;
         mox::String_T value;
@@ -200,9 +200,9 @@ TEST_F(Session, SqliteFileIsInWriteAheadLoggingWithFullSync) {
 }
 
 TEST_F(Session, SuccessLeavesTheErrorTextAlone) {
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     EXPECT_NO_THROW(db.execute(errorText, "SELECT 1 AS one", rs));
     rs.close();
     EXPECT_EQ("0", errorText);
@@ -210,10 +210,10 @@ TEST_F(Session, SuccessLeavesTheErrorTextAlone) {
 
 TEST_F(Session, MissingDatabaseEndsWithConnectFailure) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "[oledb]\nProvider=SQLite;Data Source=gone.db\n");
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     LogRecorder log;
     mox::String_T errorText = "0";
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     try {
         db.execute(errorText, "SELECT 1", rs);
         FAIL();
@@ -231,7 +231,7 @@ TEST_F(Session, MissingDatabaseEndsWithConnectFailure) {
 TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=Jet");  // never opens
     uint32_t now = 0;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
     auto opens = [&] { return log.errorsStartingWith("_Connection.Open("); };
     // The default interval is 60000 ms; the last attempt counts from the
@@ -266,7 +266,7 @@ TEST_F(Session, TickReopensOncePerIntervalAcrossTheClockWrap) {
 
 TEST_F(Session, HealthyTicksMoveTheReconnectTime) {
     uint32_t now = 100000;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     db.tick();  // opens
     EXPECT_FALSE(db.isInvalid());
     now = 500000;
@@ -280,14 +280,14 @@ TEST_F(Session, HealthyTicksMoveTheReconnectTime) {
 }
 
 TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options());
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
     ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "CREATE TABLE t (a TEXT, b INTEGER)", {}));
     ASSERT_TRUE(db.Run(errorText, "\t [Test] %s", "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)",
-                       {"  padded\t", 7LL, mox::DbValue{}, "12abc"}));
+                       {"  padded\t", 7LL, db::DbValue{}, "12abc"}));
     std::vector<std::pair<std::string, int>> rows;
     ASSERT_TRUE(db.ReadRows(errorText, "\t [Test] %s", "SELECT a, b FROM t ORDER BY rowid", {},
-                            [&](const DbRow& row) {
+                            [&](const db::DbRow& row) {
                                 mox::String_T a = "default";
                                 row.get("a", a);
                                 rows.emplace_back(a, row.integer("B", -1));
@@ -296,8 +296,8 @@ TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
     EXPECT_EQ("0", errorText);
 
     LogRecorder log;
-    EXPECT_FALSE(
-        db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM nowhere", {}, [](const DbRow&) {}));
+    EXPECT_FALSE(db.ReadRows(errorText, "\t [Test] %s", "SELECT a FROM nowhere", {},
+                             [](const db::DbRow&) {}));
     auto errors = log.errors();
     ASSERT_EQ(2u, errors.size());  // the one attempt, then the tagged line
     EXPECT_EQ("\t [Test] " + errors[0], errors[1]);
@@ -308,13 +308,13 @@ TEST_F(Session, ReadPatternSkipsNullsTrimsAndReportsFailures) {
 TEST_F(Session, ReadPatternStopVariant) {
     dbtest::writeFile(dir_.file("Ostrel.udl"), "Provider=SQLite;Data Source=gone.db");
     uint32_t now = 5000;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
     mox::String_T errorText = "0";
     bool called = false;
     EXPECT_FALSE(db.ReadRows(
-        errorText, "\t [Test] %s", "SELECT 1 AS a", {}, [&](const DbRow&) { called = true; },
-        Ostrel_QueryFromDB::OnInvalid::Stop));
+        errorText, "\t [Test] %s", "SELECT 1 AS a", {}, [&](const db::DbRow&) { called = true; },
+        db::Ostrel_QueryFromDB::OnInvalid::Stop));
     EXPECT_FALSE(called);
     EXPECT_EQ("数据库连接失败", errorText);
     // The request tried to reopen first.
@@ -337,7 +337,7 @@ TEST_F(Session, RequestsReopenAtOnceButAtMostOnceASecond) {
     std::string udl = dir_.file("Ostrel.udl");
     dbtest::writeFile(udl, "Provider=SQLite;Data Source=gone.db");
     uint32_t now = 5000;
-    Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
+    db::Ostrel_QueryFromDB db(mox::currentThreadId(), options(), [&] { return now; });
     LogRecorder log;
     auto opens = [&] { return log.errorsStartingWith("_Connection.Open("); };
     struct Step {

@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int Exec(mox::AdoDatabase& db, const std::string& sql) {
-    mox::AdoRecordset rs;
+int Exec(db::AdoDatabase& db, const std::string& sql) {
+    db::AdoRecordset rs;
     const int n = db.execute(sql, rs, {});
     rs.close();
     return n;
@@ -30,7 +30,7 @@ TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
     const std::string path = dir.file("turn.db");
     dbtest::writeFile(path, "");
     const std::string link = "Provider=SQLite;Data Source=" + path;
-    mox::AdoDatabase first(mox::currentThreadId());
+    db::AdoDatabase first(mox::currentThreadId());
     ASSERT_TRUE(first.open(link));
     Exec(first, "CREATE TABLE t (n INTEGER)");
 
@@ -38,7 +38,7 @@ TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
     Exec(first, "INSERT INTO t VALUES (1)");
     std::atomic<bool> secondDone{false};
     std::thread waiter([&] {
-        mox::AdoDatabase second(mox::currentThreadId());
+        db::AdoDatabase second(mox::currentThreadId());
         if (second.open(link))
             Exec(second, "INSERT INTO t VALUES (2)");
         secondDone = true;
@@ -53,7 +53,7 @@ TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
     Exec(first, "COMMIT");
     waiter.join();
 
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     first.execute("SELECT n FROM t ORDER BY rowid", rs, {});
     std::vector<std::string> order;
     for (rs.moveFirst(); !rs.isEof(); rs.moveNext()) {

@@ -20,7 +20,7 @@ mox::LocalTime at(int day, int hour, int minute = 0) {
 struct Fixture {
     mox::LocalTime now;
     int snapshots = 0;
-    DailySnapshot worker;
+    host::DailySnapshot worker;
 
     explicit Fixture(mox::LocalTime start) : now(start), worker([this] { return now; }) {
         worker.SetRun([this] { ++snapshots; });

@@ -96,9 +96,9 @@ protected:
 
     // A version check, and with a password a login and command 4.
     void Serve(uint16_t port, const std::string& password = "") {
-        korvane::KorvaneClient client;
+        cli::KorvaneClient client;
         ASSERT_TRUE(client.connect("127.0.0.1", port, 5000));
-        korvane::ClientSession session(std::move(client));
+        cli::ClientSession session(std::move(client));
         auto reply = session.call(3, {{"client_version", "1.0.0"}}, 10000);
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ((*reply)["up_to_date"], true) << reply->dump();
@@ -326,7 +326,7 @@ TEST_F(InstalledTree, InstalledServerRunsUnderItsUnitsRestrictions) {
         {}, out);
     bool served = false;
     for (int i = 0; i < 100 && !served; ++i) {
-        korvane::KorvaneClient probe;
+        cli::KorvaneClient probe;
         served = probe.connect("127.0.0.1", port, 200);
         if (!served)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

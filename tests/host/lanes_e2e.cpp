@@ -24,8 +24,8 @@
 
 namespace {
 
-using korvane::ClientSession;
-using korvane::KorvaneClient;
+using cli::ClientSession;
+using cli::KorvaneClient;
 using korvane::test::Call;
 using korvane::test::LoggedIn;
 using korvane::test::ServerFixture;
@@ -80,11 +80,11 @@ std::string MailBytes(ClientSession& session) {
 }
 
 std::string VersionBytes() {
-    return korvane::RequestBytesFromJson(3, json::object());
+    return cli::RequestBytesFromJson(3, json::object());
 }
 
 int32_t NextReplyId(KorvaneClient& client, int timeoutMs = kReplyMs) {
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     return client.receiveReply(reply, timeoutMs) == KorvaneClient::Wait::Frame ? reply.commandId
                                                                                : -1;
 }
@@ -92,7 +92,8 @@ int32_t NextReplyId(KorvaneClient& client, int timeoutMs = kReplyMs) {
 // A whole request frame: command id, then the message bytes.
 std::string RequestFrame(int32_t commandId, std::string_view message) {
     std::string out;
-    wire::AppendEnvelopeFrame(out, wire::kHeadKorvaneRequest, commandId, message);
+    protocol::wire::AppendEnvelopeFrame(out, protocol::wire::kHeadKorvaneRequest, commandId,
+                                        message);
     return out;
 }
 
@@ -112,9 +113,9 @@ std::vector<std::string> LockAtOnce(std::vector<std::pair<ClientSession*, std::s
             34, session->requestBytes(34, {{"send_number", number}})));
     std::vector<std::string> outcomes;
     for (auto& [session, number] : locks) {
-        CCmdKorvaneReply reply;
+        protocol::CCmdKorvaneReply reply;
         EXPECT_EQ(session->client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
-        outcomes.push_back(korvane::ReplyJsonFromBytes(34, reply.packager)["error_text"]);
+        outcomes.push_back(cli::ReplyJsonFromBytes(34, reply.packager)["error_text"]);
     }
     return outcomes;
 }
@@ -181,9 +182,9 @@ TEST(LanesE2e, ReissuesFromSeveralConnectionsNeverShareASendNumber) {
                 27, clerk.requestBytes(27, {{"reason", "破损"}, {"customer_name", "王"}})));
     for (ClientSession& clerk : clerks)
         for (int n = 0; n < kEach; ++n) {
-            CCmdKorvaneReply reply;
+            protocol::CCmdKorvaneReply reply;
             ASSERT_EQ(clerk.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
-            EXPECT_EQ(korvane::ReplyJsonFromBytes(27, reply.packager)["error_text"], "");
+            EXPECT_EQ(cli::ReplyJsonFromBytes(27, reply.packager)["error_text"], "");
         }
 
     std::set<std::string> numbers;
@@ -340,10 +341,10 @@ TEST(LanesE2e, RequestLargerThanTheLimitFromALoggedInClientIsAnsweredAndTheConne
     const std::string big(300000, 'x');
     ASSERT_TRUE(admin.client().sendRequest(53, big));
     ASSERT_TRUE(admin.client().sendRequest(3, VersionBytes()));
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     ASSERT_EQ(admin.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
     EXPECT_EQ(reply.commandId, 53);
-    EXPECT_EQ(korvane::ReplyJsonFromBytes(53, reply.packager)["error_text"], "请求过大");
+    EXPECT_EQ(cli::ReplyJsonFromBytes(53, reply.packager)["error_text"], "请求过大");
     EXPECT_EQ(NextReplyId(admin.client()), 3);
     EXPECT_NE(server.waitForOutput("request 53 of 300010 bytes refused, more than MaxFrameBytes "
                                    "(100000); the connection stays"),
@@ -382,11 +383,11 @@ TEST(LanesE2e, AStopUnderLoadDropsWhatIsQueuedAndKeepsEveryAnsweredWrite) {
             int sent = 0;
             while (sent < kInFlight && send(sent)) ++sent;
             for (int got = 0;; ++got) {
-                CCmdKorvaneReply reply;
+                protocol::CCmdKorvaneReply reply;
                 if (clerk.client().receiveReply(reply, kReplyMs) != KorvaneClient::Wait::Frame)
                     return;
                 ++replies;
-                if (korvane::ReplyJsonFromBytes(27, reply.packager)["error_text"] == "")
+                if (cli::ReplyJsonFromBytes(27, reply.packager)["error_text"] == "")
                     answered[static_cast<std::size_t>(c)].push_back(name(got));
                 if (send(sent))
                     ++sent;

@@ -51,7 +51,8 @@ TEST(LocalTimeZone, TheZoneByNameThenTheOffsetAsAPosixRule) {
         {"no link, no TZ", nullptr, "", 0, {"<+0000>-00:00"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TimeZoneNamesFrom(c.tz, c.localtimeTarget, c.offsetSeconds), c.names) << c.what;
+        EXPECT_EQ(host::TimeZoneNamesFrom(c.tz, c.localtimeTarget, c.offsetSeconds), c.names)
+            << c.what;
 }
 
 }  // namespace

@@ -180,13 +180,13 @@ TEST(LogE2e, AConnectionWithoutALoginWritesTenLinesASecondAndTheCountOfTheRest) 
     ASSERT_TRUE(server.started()) << server.startError();
     auto client = server.connect();
     ASSERT_TRUE(client.isConnected());
-    const std::string version = korvane::RequestBytesFromJson(3, nlohmann::ordered_json::object());
+    const std::string version = cli::RequestBytesFromJson(3, nlohmann::ordered_json::object());
 
     // One alone first: how many lines one version check writes here.
     const std::size_t from = server.output().size();
     ASSERT_TRUE(client.sendRequest(3, version));
-    CCmdKorvaneReply reply;
-    ASSERT_EQ(client.receiveReply(reply, 10000), korvane::KorvaneClient::Wait::Frame);
+    protocol::CCmdKorvaneReply reply;
+    ASSERT_EQ(client.receiveReply(reply, 10000), cli::KorvaneClient::Wait::Frame);
     ASSERT_NE(server.waitForOutput("结束查询：", from), std::string::npos);
     uint64_t told = 0;
     const uint64_t perRequest = LogLinesFrom(server.output(), from, told);
@@ -198,7 +198,7 @@ TEST(LogE2e, AConnectionWithoutALoginWritesTenLinesASecondAndTheCountOfTheRest) 
         for (int i = 0; i < kRequests; ++i) client.sendRequest(3, version);
     });
     for (int i = 0; i < kRequests; ++i)
-        ASSERT_EQ(client.receiveReply(reply, 10000), korvane::KorvaneClient::Wait::Frame) << i;
+        ASSERT_EQ(client.receiveReply(reply, 10000), cli::KorvaneClient::Wait::Frame) << i;
     flood.join();
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began)

@@ -20,8 +20,8 @@
 
 namespace {
 
-using korvane::ClientSession;
-using korvane::KorvaneClient;
+using cli::ClientSession;
+using cli::KorvaneClient;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;
@@ -58,9 +58,8 @@ ServerOptions Options(int lanes, int checkThreads, int hashed, int clear) {
 }
 
 std::string LoginBytes(const std::string& account, const std::string& password) {
-    return korvane::RequestBytesFromJson(2, {{"account", account},
-                                             {"password", password},
-                                             {"client_time", korvane::LocalClientTime()}});
+    return cli::RequestBytesFromJson(
+        2, {{"account", account}, {"password", password}, {"client_time", cli::LocalClientTime()}});
 }
 
 // The stored hash and clear password of an account ("" for NULL).
@@ -117,10 +116,10 @@ TEST(PasswordChecksE2e, LoginsWithHashedPasswordsLeaveTheLaneToOtherConnections)
         }
     });
     for (int i = 0; i < kLogins; ++i) {
-        CCmdKorvaneReply reply;
+        protocol::CCmdKorvaneReply reply;
         ASSERT_EQ(logins[static_cast<std::size_t>(i)].receiveReply(reply, kReplyMs),
                   KorvaneClient::Wait::Frame);
-        const json body = korvane::ReplyJsonFromBytes(2, reply.packager);
+        const json body = cli::ReplyJsonFromBytes(2, reply.packager);
         EXPECT_EQ(body["error_text"], i % 2 == 0 ? "" : "1") << i;
         EXPECT_EQ(body["success"], i % 2 == 0) << i;
     }
@@ -152,11 +151,11 @@ TEST(PasswordChecksE2e, APipelinedLoginAndItsCommandsAreAnsweredInRequestOrder) 
             {36, {{"page_text", std::string("again ") + account}}},
         };
         for (const auto& [id, request] : after)
-            ASSERT_TRUE(client.sendRequest(id, korvane::RequestBytesFromJson(id, request)));
-        CCmdKorvaneReply reply;
+            ASSERT_TRUE(client.sendRequest(id, cli::RequestBytesFromJson(id, request)));
+        protocol::CCmdKorvaneReply reply;
         ASSERT_EQ(client.receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
         ASSERT_EQ(reply.commandId, 2);
-        EXPECT_EQ(korvane::ReplyJsonFromBytes(2, reply.packager)["error_text"], "");
+        EXPECT_EQ(cli::ReplyJsonFromBytes(2, reply.packager)["error_text"], "");
         for (const auto& [id, request] : after) {
             ASSERT_EQ(client.receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
             EXPECT_EQ(reply.commandId, id);
@@ -191,11 +190,11 @@ TEST(PasswordChecksE2e, AStopWithChecksInFlightKeepsEveryAnsweredRehash) {
     std::vector<std::future<bool>> answered;
     for (KorvaneClient& client : clients)
         answered.push_back(std::async(std::launch::async, [&client, &replies] {
-            CCmdKorvaneReply reply;
+            protocol::CCmdKorvaneReply reply;
             if (client.receiveReply(reply, kReplyMs) != KorvaneClient::Wait::Frame)
                 return false;
             ++replies;
-            return korvane::ReplyJsonFromBytes(2, reply.packager)["error_text"] == "";
+            return cli::ReplyJsonFromBytes(2, reply.packager)["error_text"] == "";
         }));
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (replies.load() == 0 && std::chrono::steady_clock::now() < giveUp)

@@ -263,7 +263,7 @@ TEST_F(ServerProcess, SecondServerOnTheSameWorkDirectoryIsRefusedAtOnce) {
             << output;
     }
     // The first one serves on, and its log holds nothing of the other.
-    korvane::ClientSession session(first.connect());
+    cli::ClientSession session(first.connect());
     auto reply = session.call(3, {{"client_version", "x"}}, 10000);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ((*reply)["current_version"], "2.4.1");

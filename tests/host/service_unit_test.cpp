@@ -42,12 +42,12 @@ TEST(ServiceUnit, UnitNameRule) {
         {"a/b c\td", "a-b-c-d"}, {"svc_1.main:x", "svc_1.main:x"},
         {"", "korvane-server"},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnitName(c.service), c.unit) << c.service;
+    for (const auto& c : cases) EXPECT_EQ(host::UnitName(c.service), c.unit) << c.service;
 }
 
 TEST(ServiceUnit, UnitFileRunsAsItsUserWithTheFileSystemReadOnlyButTheWorkDirectory) {
     struct Case {
-        ServiceUnit unit;
+        host::ServiceUnit unit;
         std::vector<std::string> lines;  // each a whole line of the file
         std::vector<std::string> absent;
     } cases[] = {
@@ -101,31 +101,33 @@ TEST(ServiceUnit, AccountIsTheServiceUserOrTheWorkDirectorysOwnerButNeverRootUna
     ASSERT_FALSE(work.path.empty());
     std::string user, group, error;
 
-    EXPECT_FALSE(ResolveServiceAccount("", (work.path / "missing").string(), user, group, error));
+    EXPECT_FALSE(
+        host::ResolveServiceAccount("", (work.path / "missing").string(), user, group, error));
     EXPECT_NE(error.find("is missing"), std::string::npos) << error;
 
-    EXPECT_FALSE(ResolveServiceAccount("no-such-korvane-user", work.path, user, group, error));
+    EXPECT_FALSE(
+        host::ResolveServiceAccount("no-such-korvane-user", work.path, user, group, error));
     EXPECT_NE(error.find("there is no user \"no-such-korvane-user\""), std::string::npos) << error;
 
-    ASSERT_TRUE(ResolveServiceAccount("root", work.path, user, group, error)) << error;
+    ASSERT_TRUE(host::ResolveServiceAccount("root", work.path, user, group, error)) << error;
     EXPECT_EQ(user, "root");
 
     const std::string account = SomeServiceAccount();
     ASSERT_FALSE(account.empty());
-    ASSERT_TRUE(ResolveServiceAccount(account, work.path, user, group, error)) << error;
+    ASSERT_TRUE(host::ResolveServiceAccount(account, work.path, user, group, error)) << error;
     EXPECT_EQ(user, account);
 
     if (geteuid() != 0) {
         // The directory is the test user's own.
-        ASSERT_TRUE(ResolveServiceAccount("", work.path, user, group, error)) << error;
+        ASSERT_TRUE(host::ResolveServiceAccount("", work.path, user, group, error)) << error;
         EXPECT_EQ(user, getpwuid(geteuid())->pw_name);
         return;
     }
-    EXPECT_FALSE(ResolveServiceAccount("", work.path, user, group, error));
+    EXPECT_FALSE(host::ResolveServiceAccount("", work.path, user, group, error));
     EXPECT_NE(error.find("would run as root"), std::string::npos) << error;
     const passwd* owner = getpwnam(account.c_str());
     ASSERT_EQ(chown(work.path.c_str(), owner->pw_uid, owner->pw_gid), 0);
-    ASSERT_TRUE(ResolveServiceAccount("", work.path, user, group, error)) << error;
+    ASSERT_TRUE(host::ResolveServiceAccount("", work.path, user, group, error)) << error;
     EXPECT_EQ(user, account);
 }
 
@@ -142,9 +144,9 @@ TEST(ServiceUnit, SystemdAcceptsTheUnitFile) {
                       exeDir / "korvane-server", fs::copy_options::overwrite_existing);
         for (const fs::path& work : {exeDir, dir.path / "work 100%"}) {
             fs::create_directories(work);
-            const ServiceUnit unit{"Korvane Server", (exeDir / "korvane-server").string(),
-                                   exeDir.string(),  work.string(),
-                                   account,          account};
+            const host::ServiceUnit unit{"Korvane Server", (exeDir / "korvane-server").string(),
+                                         exeDir.string(),  work.string(),
+                                         account,          account};
             const fs::path file = dir.path / "Korvane-Server.service";
             std::ofstream(file, std::ios::trunc) << UnitFileText(unit);
             const std::string command = "systemd-analyze verify '" + file.string() + "' 2>&1";
@@ -185,9 +187,9 @@ TEST(ServiceUnit, SystemdRatesTheUnitsExposureAtMostTwo) {
     const fs::path bin = dir.path / "bin", work = dir.path / "work";
     fs::create_directories(bin);
     fs::create_directories(work);
-    const ServiceUnit unit{"Korvane Server", (bin / "korvane-server").string(),
-                           bin.string(),     work.string(),
-                           account,          account};
+    const host::ServiceUnit unit{"Korvane Server", (bin / "korvane-server").string(),
+                                 bin.string(),     work.string(),
+                                 account,          account};
     const fs::path file = dir.path / "Korvane-Server.service";
     std::ofstream(file) << UnitFileText(unit);
     RunShell("systemd-analyze security --offline=yes --no-pager '" + file.string() + "' 2>&1",
@@ -201,10 +203,10 @@ TEST(ServiceUnit, SystemdRatesTheUnitsExposureAtMostTwo) {
 }
 
 TEST(Version, BuildStampInTheCLibraryDateForm) {
-    EXPECT_EQ(BuildStampFrom("Jun 27 2022", "09:55:21"), "Mon Jun 27 09:55:21 2022");
-    EXPECT_EQ(BuildStampFrom("Feb  1 2024", "00:00:00"), "Thu Feb  1 00:00:00 2024");
-    EXPECT_EQ(BuildStampFrom("??? ?? ????", "??:??:??"), "??? ?? ???? ??:??:??");
-    EXPECT_EQ(VersionText().rfind("1.0.0-", 0), 0u);
+    EXPECT_EQ(host::BuildStampFrom("Jun 27 2022", "09:55:21"), "Mon Jun 27 09:55:21 2022");
+    EXPECT_EQ(host::BuildStampFrom("Feb  1 2024", "00:00:00"), "Thu Feb  1 00:00:00 2024");
+    EXPECT_EQ(host::BuildStampFrom("??? ?? ????", "??:??:??"), "??? ?? ???? ??:??:??");
+    EXPECT_EQ(host::VersionText().rfind("1.0.0-", 0), 0u);
 }
 
 }  // namespace

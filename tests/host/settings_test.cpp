@@ -28,7 +28,7 @@ TEST(Settings, IniPathRule) {
         {"/opt/a.b/server.v2.bin", "/opt/a.b/server.v2.ini"},
         {"/srv/.hidden", "/srv/.ini"},
     };
-    for (const auto& c : cases) EXPECT_EQ(IniPathFor(c.executable), c.ini) << c.executable;
+    for (const auto& c : cases) EXPECT_EQ(host::IniPathFor(c.executable), c.ini) << c.executable;
 }
 
 TEST(Settings, DataLinkPathRule) {
@@ -42,7 +42,8 @@ TEST(Settings, DataLinkPathRule) {
         {"/etc/korvane/live.udl", "/etc/korvane/live.udl"},
         {"D:\\db\\live.udl", "D:\\db\\live.udl"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DataLinkPathFor(c.value, "/srv/run"), c.path) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(host::DataLinkPathFor(c.value, "/srv/run"), c.path) << c.value;
 }
 
 class IniLookup : public ::testing::Test {
@@ -66,11 +67,11 @@ TEST_F(IniLookup, StockCorrectionsAreEveryKeyOfTheirSection) {
         "i-cup=5\n"
         "I-BAG=12abc\n");
     const stock::StockCorrections expected{{"I-CUP", -2}, {"杯盖", 3}, {"I-BAG", 12}};
-    EXPECT_EQ(expected, ReadSettings(path).stockCorrections);
+    EXPECT_EQ(expected, host::ReadSettings(path).stockCorrections);
     write("[StockCorrections]\n");
-    EXPECT_TRUE(ReadSettings(path).stockCorrections.empty());
+    EXPECT_TRUE(host::ReadSettings(path).stockCorrections.empty());
     std::filesystem::remove(path);
-    EXPECT_TRUE(ReadSettings(path).stockCorrections.empty());
+    EXPECT_TRUE(host::ReadSettings(path).stockCorrections.empty());
 }
 
 TEST_F(IniLookup, TextAndIntegerLookups) {
@@ -106,9 +107,9 @@ TEST_F(IniLookup, TextAndIntegerLookups) {
         {"NoSuchSection", "IP", "default"},
     };
     for (const auto& c : texts)
-        EXPECT_EQ(ReadIniStringFrom(path, c.section, c.key, "default"), c.expected) << c.key;
+        EXPECT_EQ(host::ReadIniStringFrom(path, c.section, c.key, "default"), c.expected) << c.key;
 
-    mox::String_T cut = ReadIniStringFrom(path, "Database", "Long", "");
+    mox::String_T cut = host::ReadIniStringFrom(path, "Database", "Long", "");
     EXPECT_EQ(cut.codePointLength(), 258u);
     EXPECT_EQ(cut, longValue.substr(0, 258 * 3));
 
@@ -122,14 +123,15 @@ TEST_F(IniLookup, TextAndIntegerLookups) {
         {"Database", "Missing", 77},           {"Nowhere", "Port", 77},
     };
     for (const auto& c : ints)
-        EXPECT_EQ(ReadIniIntFrom(path, c.section, c.key, 77), c.expected) << c.key;
-    const auto net = NetOptionsFrom(ReadSettings(path));
+        EXPECT_EQ(host::ReadIniIntFrom(path, c.section, c.key, 77), c.expected) << c.key;
+    const auto net = NetOptionsFrom(host::ReadSettings(path));
     EXPECT_EQ(net.port, 4464);
-    EXPECT_EQ(net.address, HostName());  // IP present but empty
+    EXPECT_EQ(net.address, host::HostName());  // IP present but empty
     EXPECT_EQ(net.receiveBound, 12);
-    EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").reattemptMilliseconds,
+    EXPECT_EQ(DbOptionsFrom(host::ReadSettings(path), "/srv/run").reattemptMilliseconds,
               static_cast<uint32_t>(-3));
-    EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").dataLinkPath, "/srv/run/many;words");
+    EXPECT_EQ(DbOptionsFrom(host::ReadSettings(path), "/srv/run").dataLinkPath,
+              "/srv/run/many;words");
 }
 
 TEST_F(IniLookup, StatementTimeOut) {
@@ -145,7 +147,7 @@ TEST_F(IniLookup, StatementTimeOut) {
     };
     for (const auto& c : cases) {
         write(c.ini);
-        EXPECT_EQ(DbOptionsFrom(ReadSettings(path), "/srv/run").statementTimeoutMilliseconds,
+        EXPECT_EQ(DbOptionsFrom(host::ReadSettings(path), "/srv/run").statementTimeoutMilliseconds,
                   c.expected)
             << c.ini;
     }
@@ -164,7 +166,8 @@ TEST_F(IniLookup, FailedLoginDelay) {
     };
     for (const auto& c : cases) {
         write(c.ini);
-        const core::LoginThrottleOptions options = LoginThrottleOptionsFrom(ReadSettings(path));
+        const core::LoginThrottleOptions options =
+            LoginThrottleOptionsFrom(host::ReadSettings(path));
         EXPECT_EQ(options.firstDelay.count(), c.firstDelayMs) << c.ini;
         EXPECT_EQ(options.maxDelay, std::chrono::seconds(60)) << c.ini;
     }
@@ -172,13 +175,13 @@ TEST_F(IniLookup, FailedLoginDelay) {
 
 TEST_F(IniLookup, ListeningAddressAndPort) {
     write("[Korvane Server]\nIP=127.0.0.1\nPort=65536\nMaxFrameBytes=0\n");
-    auto net = NetOptionsFrom(ReadSettings(path));
+    auto net = NetOptionsFrom(host::ReadSettings(path));
     EXPECT_EQ(net.address, "127.0.0.1");
     EXPECT_EQ(net.port, 0);
-    EXPECT_EQ(net.limits.maxFrameBytes, wire::kDefaultMaxFrameBytes);
+    EXPECT_EQ(net.limits.maxFrameBytes, protocol::wire::kDefaultMaxFrameBytes);
     write("[Korvane Server]\nMaxFrameBytes=1024\n");
-    net = NetOptionsFrom(ReadSettings(path));
-    EXPECT_EQ(net.address, HostName());
+    net = NetOptionsFrom(host::ReadSettings(path));
+    EXPECT_EQ(net.address, host::HostName());
     EXPECT_EQ(net.port, 8081);
     EXPECT_EQ(net.limits.maxFrameBytes, 1024u);
 }
@@ -197,7 +200,7 @@ TEST_F(IniLookup, LogLimits) {
     };
     for (const Case& c : cases) {
         write(c.ini);
-        const auto log = LogOptionsFrom(ReadSettings(path), "/srv/run");
+        const auto log = LogOptionsFrom(host::ReadSettings(path), "/srv/run");
         EXPECT_EQ(log.directory, "/srv/run/log") << c.ini;
         EXPECT_EQ(log.keepDays, c.keepDays) << c.ini;
         EXPECT_EQ(log.maxFileBytes, c.maxFileBytes) << c.ini;
@@ -210,9 +213,9 @@ TEST(Settings, FrameLimitSettingMustBePositive) {
         if (level == mox::Log::Level::Warning)
             warnings.push_back(text);
     });
-    EXPECT_EQ(FrameLimitFromSetting(1024), 1024u);
-    EXPECT_EQ(FrameLimitFromSetting(0), wire::kDefaultMaxFrameBytes);
-    EXPECT_EQ(FrameLimitFromSetting(-1), wire::kDefaultMaxFrameBytes);
+    EXPECT_EQ(host::FrameLimitFromSetting(1024), 1024u);
+    EXPECT_EQ(host::FrameLimitFromSetting(0), protocol::wire::kDefaultMaxFrameBytes);
+    EXPECT_EQ(host::FrameLimitFromSetting(-1), protocol::wire::kDefaultMaxFrameBytes);
     mox::Log::setObserver({});
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                             [](const std::string& w) {
@@ -223,13 +226,13 @@ TEST(Settings, FrameLimitSettingMustBePositive) {
 }
 
 TEST_F(IniLookup, DefaultsAreWhatAMissingFileGives) {
-    EXPECT_EQ(DefaultSettings(), ReadSettings("/nonexistent/x.ini"));
-    EXPECT_EQ(SettingDefaults::maxFrameBytesBeforeLogin, 65536);
-    EXPECT_EQ(std::string(SettingDefaults::ostrel), "Ostrel.udl");
+    EXPECT_EQ(host::DefaultSettings(), host::ReadSettings("/nonexistent/x.ini"));
+    EXPECT_EQ(host::SettingDefaults::maxFrameBytesBeforeLogin, 65536);
+    EXPECT_EQ(std::string(host::SettingDefaults::ostrel), "Ostrel.udl");
 }
 
 TEST_F(IniLookup, MissingFileGivesDefaults) {
-    const ServerSettings settings = ReadSettings("/nonexistent/x.ini");
+    const host::ServerSettings settings = host::ReadSettings("/nonexistent/x.ini");
     EXPECT_EQ(settings.serverName, "Korvane Server");
     EXPECT_EQ(settings.ostrel, "Ostrel.udl");
     EXPECT_EQ(settings.reattemptTime, 60000);
@@ -237,11 +240,12 @@ TEST_F(IniLookup, MissingFileGivesDefaults) {
     EXPECT_EQ(settings.mnsEndpoint, "");
     const auto net = NetOptionsFrom(settings);
     EXPECT_EQ(net.port, 8081);
-    EXPECT_EQ(net.address, HostName());
+    EXPECT_EQ(net.address, host::HostName());
     EXPECT_EQ(net.limits.maxFrameBytes, 20971520u);
-    EXPECT_EQ(ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
-              "Korvane Server");
-    EXPECT_EQ(ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
+    EXPECT_EQ(
+        host::ReadIniStringFrom("/nonexistent/x.ini", "Setting", "ServerName", "Korvane Server"),
+        "Korvane Server");
+    EXPECT_EQ(host::ReadIniIntFrom("/nonexistent/x.ini", "Korvane Server", "Port", 8081), 8081);
 }
 
 TEST_F(IniLookup, EveryUnreadableLineIsToldWithItsNumber) {
@@ -256,7 +260,7 @@ TEST_F(IniLookup, EveryUnreadableLineIsToldWithItsNumber) {
         "IP=127.0.0.1\r\n"
         "[Log] trailing text\n"
         "   [Database\n");
-    const std::vector<IniLineProblem> problems = UnreadableIniLines(path);
+    const std::vector<host::IniLineProblem> problems = host::UnreadableIniLines(path);
     struct Case {
         int line;
         const char* reasonStart;
@@ -277,8 +281,8 @@ TEST_F(IniLookup, EveryUnreadableLineIsToldWithItsNumber) {
             path.c_str(), [](void*, const char*, const char*, const char*) { return 1; }, nullptr),
         problems.front().line);
     write("[Setting]\nServerName=A\n");
-    EXPECT_TRUE(UnreadableIniLines(path).empty());
-    EXPECT_TRUE(UnreadableIniLines("/nonexistent/x.ini").empty());
+    EXPECT_TRUE(host::UnreadableIniLines(path).empty());
+    EXPECT_TRUE(host::UnreadableIniLines("/nonexistent/x.ini").empty());
 }
 
 TEST_F(IniLookup, APortOutsideItsRangeIsRefusedWithTheValueWritten) {
@@ -308,7 +312,7 @@ TEST_F(IniLookup, APortOutsideItsRangeIsRefusedWithTheValueWritten) {
     };
     for (const Case& c : cases) {
         write(c.ini);
-        const std::vector<std::string> refused = RefusedSettings(ReadSettings(path), path);
+        const std::vector<std::string> refused = RefusedSettings(host::ReadSettings(path), path);
         if (!c.refusal) {
             EXPECT_TRUE(refused.empty()) << c.ini << (refused.empty() ? "" : refused[0]);
             continue;
@@ -322,26 +326,27 @@ TEST_F(IniLookup, AFolderOrAnUnreadableFileIsRefusedAndAMissingOneIsNot) {
     const std::filesystem::path folder = path + ".d";
     std::filesystem::create_directory(folder);
     // Read as settings, a folder gives every default instead of stopping the process.
-    const ServerSettings settings = ReadSettings(folder.string());
+    const host::ServerSettings settings = host::ReadSettings(folder.string());
     EXPECT_EQ(settings.listenPort, 8081);
-    EXPECT_TRUE(UnreadableIniLines(folder.string()).empty());
-    EXPECT_TRUE(UnknownIniSettings(folder.string()).empty());
+    EXPECT_TRUE(host::UnreadableIniLines(folder.string()).empty());
+    EXPECT_TRUE(host::UnknownIniSettings(folder.string()).empty());
     const std::vector<std::string> refused = RefusedSettings(settings, folder.string());
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0], "the settings file " + folder.string() +
                               " cannot be read (Is a directory); the server does not start "
                               "without its settings");
-    EXPECT_EQ(UnreadableIniFile(folder.string()),
+    EXPECT_EQ(host::UnreadableIniFile(folder.string()),
               "the settings file " + folder.string() + " cannot be read (Is a directory)");
     std::filesystem::remove(folder);
 
     write("[Korvane Server]\nPort=8081\n");
-    EXPECT_EQ(UnreadableIniFile(path), "");
-    EXPECT_EQ(UnreadableIniFile("/nonexistent/x.ini"), "");
-    EXPECT_TRUE(RefusedSettings(ReadSettings("/nonexistent/x.ini"), "/nonexistent/x.ini").empty());
+    EXPECT_EQ(host::UnreadableIniFile(path), "");
+    EXPECT_EQ(host::UnreadableIniFile("/nonexistent/x.ini"), "");
+    EXPECT_TRUE(
+        RefusedSettings(host::ReadSettings("/nonexistent/x.ini"), "/nonexistent/x.ini").empty());
     if (geteuid() != 0) {  // root reads any file
         std::filesystem::permissions(path, std::filesystem::perms::none);
-        EXPECT_NE(UnreadableIniFile(path).find("cannot be read (Permission denied)"),
+        EXPECT_NE(host::UnreadableIniFile(path).find("cannot be read (Permission denied)"),
                   std::string::npos);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
@@ -379,24 +384,27 @@ TEST_F(IniLookup, SectionsAndKeysTheServerDoesNotReadAreToldWithTheirLine) {
          "is ignored"},
         {10, "[Smss] is not a section the server reads; its keys are ignored"},
     };
-    for (const auto& problems : {UnknownIniSettings(path), UnknownIniSettingsIn(text)}) {
+    for (const auto& problems :
+         {host::UnknownIniSettings(path), host::UnknownIniSettingsIn(text)}) {
         ASSERT_EQ(problems.size(), std::size(expected));
         for (std::size_t i = 0; i < problems.size(); ++i) {
             EXPECT_EQ(problems[i].line, expected[i].line);
             EXPECT_EQ(problems[i].reason, expected[i].reason);
         }
     }
-    const std::vector<IniLineProblem> before = UnknownIniSettingsIn("ServerName=x\n[Setting]\n");
+    const std::vector<host::IniLineProblem> before =
+        host::UnknownIniSettingsIn("ServerName=x\n[Setting]\n");
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].line, 1);
     EXPECT_EQ(before[0].reason, "ServerName stands before any section header; it is ignored");
     // The example file names only what the server reads.
     EXPECT_TRUE(
-        UnknownIniSettings(std::string(KORVANE_SOURCE_DIR) + "/config/korvane-server.ini").empty());
+        host::UnknownIniSettings(std::string(KORVANE_SOURCE_DIR) + "/config/korvane-server.ini")
+            .empty());
 }
 
 TEST(Settings, TextMessagesNeedEveryKeyOfTheirAccount) {
-    ServerSettings settings = ReadSettings("/nonexistent/x.ini");
+    host::ServerSettings settings = host::ReadSettings("/nonexistent/x.ini");
     EXPECT_EQ(MissingSmsSettings(settings),
               "MnsEndpoint, MnsAccessKeyId, MnsAccessKeySecret, SignName, MnsMessageNamespace are");
     settings.mnsEndpoint = "https://x.mns.example";
@@ -423,22 +431,22 @@ TEST_F(IniLookup, TextReadsLikeAFileOfTheSameBytes) {
     for (const std::string& content : contents) {
         write(content);
         SCOPED_TRACE(content.substr(0, 40));
-        EXPECT_EQ(ReadIniStringIn(content, "Setting", "ServerName", "d"),
-                  ReadIniStringFrom(path, "Setting", "ServerName", "d"));
-        EXPECT_EQ(ReadIniStringIn(content, "Database", "Ostrel", "d"),
-                  ReadIniStringFrom(path, "Database", "Ostrel", "d"));
-        EXPECT_EQ(ReadIniIntIn(content, "Korvane Server", "Port", 5),
-                  ReadIniIntFrom(path, "Korvane Server", "Port", 5));
-        EXPECT_EQ(ReadIniIntIn(content, "Database", "ReattemptTime", 5),
-                  ReadIniIntFrom(path, "Database", "ReattemptTime", 5));
-        EXPECT_EQ(ReadIniIntSectionIn(content, "StockCorrections"),
-                  ReadIniIntSectionFrom(path, "StockCorrections"));
+        EXPECT_EQ(host::ReadIniStringIn(content, "Setting", "ServerName", "d"),
+                  host::ReadIniStringFrom(path, "Setting", "ServerName", "d"));
+        EXPECT_EQ(host::ReadIniStringIn(content, "Database", "Ostrel", "d"),
+                  host::ReadIniStringFrom(path, "Database", "Ostrel", "d"));
+        EXPECT_EQ(host::ReadIniIntIn(content, "Korvane Server", "Port", 5),
+                  host::ReadIniIntFrom(path, "Korvane Server", "Port", 5));
+        EXPECT_EQ(host::ReadIniIntIn(content, "Database", "ReattemptTime", 5),
+                  host::ReadIniIntFrom(path, "Database", "ReattemptTime", 5));
+        EXPECT_EQ(host::ReadIniIntSectionIn(content, "StockCorrections"),
+                  host::ReadIniIntSectionFrom(path, "StockCorrections"));
     }
-    EXPECT_EQ(ReadIniStringIn(contents[1], "Setting", "ServerName", "d"), "Night");
-    EXPECT_EQ(ReadIniStringIn(contents[2], "Setting", "ServerName", "d"), "Ni");
-    EXPECT_EQ(ReadIniIntIn(contents[2], "Database", "ReattemptTime", 5), 7);
-    EXPECT_EQ(ReadIniIntIn(contents[3], "Korvane Server", "Port", 5), 12);
-    EXPECT_EQ(ReadIniIntIn(contents[4], "Korvane Server", "Port", 5), 99);
+    EXPECT_EQ(host::ReadIniStringIn(contents[1], "Setting", "ServerName", "d"), "Night");
+    EXPECT_EQ(host::ReadIniStringIn(contents[2], "Setting", "ServerName", "d"), "Ni");
+    EXPECT_EQ(host::ReadIniIntIn(contents[2], "Database", "ReattemptTime", 5), 7);
+    EXPECT_EQ(host::ReadIniIntIn(contents[3], "Korvane Server", "Port", 5), 12);
+    EXPECT_EQ(host::ReadIniIntIn(contents[4], "Korvane Server", "Port", 5), 99);
 }
 
 // The settings table of README.md, one string per row as written there.
@@ -457,7 +465,7 @@ std::vector<std::string> ReadmeSettingRows() {
 
 TEST(Settings, ReadmeTableIsTheListOfSettings) {
     std::vector<std::string> expected;
-    for (const SettingInfo& s : AllSettings()) {
+    for (const host::SettingInfo& s : host::AllSettings()) {
         const std::string shown = *s.defaultValue ? s.defaultValue : "(none)";
         expected.push_back(std::string("| `") + s.section + "` | `" + s.key + "` | " + s.type +
                            " | " + shown + " | " + s.meaning + " |");
@@ -481,8 +489,8 @@ TEST(Settings, ListTypesAndDefaultsAreThoseTheReaderUses) {
         {"Status", "Port", "integer", "0"},
     };
     for (const Case& c : cases) {
-        const SettingInfo* found = nullptr;
-        for (const SettingInfo& s : AllSettings())
+        const host::SettingInfo* found = nullptr;
+        for (const host::SettingInfo& s : host::AllSettings())
             if (std::string(s.section) == c.section && std::string(s.key) == c.key)
                 found = &s;
         ASSERT_NE(found, nullptr) << c.key;
@@ -493,7 +501,7 @@ TEST(Settings, ListTypesAndDefaultsAreThoseTheReaderUses) {
 
 TEST(Settings, TableNamesEverySettingOnce) {
     std::set<std::pair<std::string, std::string>> seen;
-    for (const auto& s : AllSettings())
+    for (const auto& s : host::AllSettings())
         EXPECT_TRUE(seen.insert({s.section, s.key}).second) << s.section << "/" << s.key;
     for (auto [section, key] : {std::pair{"Setting", "ServerName"},
                                 {"Korvane Server", "IP"},

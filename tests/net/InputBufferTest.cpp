@@ -8,14 +8,14 @@
 
 namespace {
 
-void Append(InputBuffer& buffer, const std::string& bytes) {
+void Append(net::InputBuffer& buffer, const std::string& bytes) {
     std::memcpy(buffer.tail(bytes.size()), bytes.data(), bytes.size());
     buffer.commit(bytes.size());
 }
 
 TEST(InputBuffer, LargeFrameGetsABufferOfItsOwnSizeNotTheNextPowerOfTwo) {
     constexpr std::size_t kFrame = 16u * 1024 * 1024 + 6;
-    InputBuffer buffer;
+    net::InputBuffer buffer;
     Append(buffer, std::string(6, 'h'));
     buffer.reserve(kFrame);
     EXPECT_EQ(buffer.capacity(), kFrame);
@@ -27,7 +27,7 @@ TEST(InputBuffer, LargeFrameGetsABufferOfItsOwnSizeNotTheNextPowerOfTwo) {
 }
 
 TEST(InputBuffer, GrowthPastAMebibyteGoesByStepsNotByDoubling) {
-    InputBuffer buffer;
+    net::InputBuffer buffer;
     for (int i = 0; i < 40; ++i) Append(buffer, std::string(65536, 'x'));
     // 2.5 MiB held: doubling would have made 4 MiB of room.
     EXPECT_EQ(buffer.size(), 40u * 65536);

@@ -16,7 +16,8 @@ namespace korvane::test {
 namespace {
 
 // The first bytes of a frame of bodyBytes bytes after its head type.
-std::string FrameStart(uint32_t bodyBytes, uint16_t headType = wire::kHeadKorvaneRequest) {
+std::string FrameStart(uint32_t bodyBytes,
+                       uint16_t headType = protocol::wire::kHeadKorvaneRequest) {
     const uint32_t length = bodyBytes + 2;
     std::string out;
     for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
@@ -33,12 +34,12 @@ std::string RequestFrame(int32_t commandId, const std::string& message) {
     return out + message;
 }
 
-bool ClosedByServer(KorvaneClient& client) {
-    CCmdKorvaneReply reply;
-    return client.receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Closed;
+bool ClosedByServer(cli::KorvaneClient& client) {
+    protocol::CCmdKorvaneReply reply;
+    return client.receiveReply(reply, kReplyMs) == cli::KorvaneClient::Wait::Closed;
 }
 
-bool VersionCheckAnswered(ClientSession& session) {
+bool VersionCheckAnswered(cli::ClientSession& session) {
     auto reply = session.call(3, {{"client_version", "x"}}, kReplyMs);
     return reply.has_value();
 }
@@ -70,12 +71,12 @@ TEST(NetLimits, ConnectionsThatBreakALimitAreClosedWithAWarning) {
         SCOPED_TRACE(c.name);
         ServerFixture server(WithUsers(c.extraIni));
         ASSERT_TRUE(server.started()) << server.startError();
-        KorvaneClient hostile = server.connect();
+        cli::KorvaneClient hostile = server.connect();
         ASSERT_TRUE(hostile.sendRaw(c.bytes));
         EXPECT_TRUE(ClosedByServer(hostile));
         EXPECT_NE(server.waitForOutput(c.warning), std::string::npos);
         // Only that connection: a logged-in client is served as before.
-        ClientSession session = LoggedIn(server, kAdmin);
+        cli::ClientSession session = LoggedIn(server, kAdmin);
         EXPECT_TRUE(VersionCheckAnswered(session));
     }
 }
@@ -83,7 +84,7 @@ TEST(NetLimits, ConnectionsThatBreakALimitAreClosedWithAWarning) {
 TEST(NetLimits, LoggedInConnectionMaySendLargerFrames) {
     ServerFixture server(WithUsers(""));
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession session = LoggedIn(server, kAdmin);
+    cli::ClientSession session = LoggedIn(server, kAdmin);
     // Not a command: no reply, but the connection must stay open.
     ASSERT_TRUE(session.client().sendRaw(RequestFrame(999, std::string(200000, 'x'))));
     EXPECT_TRUE(VersionCheckAnswered(session));
@@ -97,8 +98,8 @@ TEST(NetLimits, ManyClientsHoldingPartialFramesDoNotShutOutALoggedInClient) {
     // A budget of 1 MiB: a few dozen partial frames of 60 KB fill it.
     ServerFixture server(WithUsers("[Korvane Server]\nMaxBufferedBytes=1048576\n"));
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession session = LoggedIn(server, kAdmin);
-    std::vector<KorvaneClient> holders;
+    cli::ClientSession session = LoggedIn(server, kAdmin);
+    std::vector<cli::KorvaneClient> holders;
     for (int i = 0; i < 60; ++i) {
         holders.push_back(server.connect());
         ASSERT_TRUE(holders.back().sendRaw(FrameStart(60000) + std::string(30000, 'p')));
@@ -107,18 +108,18 @@ TEST(NetLimits, ManyClientsHoldingPartialFramesDoNotShutOutALoggedInClient) {
     // The holders are waited for, not closed, while their time lasts.
     EXPECT_EQ(server.countInOutput("closed"), 0u);
     // A new client can still log in.
-    ClientSession late = LoggedIn(server, kClerk);
+    cli::ClientSession late = LoggedIn(server, kClerk);
     EXPECT_TRUE(VersionCheckAnswered(late));
 }
 
 TEST(NetLimits, FloodingConnectionDoesNotCostALoggedInClientAnyRequest) {
     ServerFixture server(WithUsers(""));
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession session = LoggedIn(server, kAdmin);
+    cli::ClientSession session = LoggedIn(server, kAdmin);
 
     // 10-byte frames (a request with no message) of a client that never
     // logs in, far more than the receive queue holds.
-    KorvaneClient flooder = server.connect();
+    cli::KorvaneClient flooder = server.connect();
     std::string flood;
     for (int i = 0; i < 20000; ++i) flood += RequestFrame(3, "");
     ASSERT_EQ(flood.size(), 20000u * 10u);
@@ -129,9 +130,9 @@ TEST(NetLimits, FloodingConnectionDoesNotCostALoggedInClientAnyRequest) {
     const std::string version = RequestFrame(3, "");
     for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(session.client().sendRaw(version));
     int answered = 0;
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     while (answered < kRequests &&
-           session.client().receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame)
+           session.client().receiveReply(reply, kReplyMs) == cli::KorvaneClient::Wait::Frame)
         ++answered;
     EXPECT_EQ(answered, kRequests);
     EXPECT_EQ(server.countInOutput("被丢弃"), 0u);
@@ -142,11 +143,11 @@ TEST(NetLimits, FortyConnectionsWithoutALoginPipeliningCostALoggedInClientNothin
     constexpr int kEach = 50;  // far past the 4 in flight each may have
     ServerFixture server(WithUsers(""));
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession session = LoggedIn(server, kAdmin);
+    cli::ClientSession session = LoggedIn(server, kAdmin);
 
     // Everything is sent before anything is read: 2,000 version checks,
     // four times the receive queue's bound.
-    std::vector<KorvaneClient> strangers;
+    std::vector<cli::KorvaneClient> strangers;
     std::string batch;
     for (int n = 0; n < kEach; ++n) batch += RequestFrame(3, "");
     for (int i = 0; i < kStrangers; ++i) {
@@ -158,18 +159,18 @@ TEST(NetLimits, FortyConnectionsWithoutALoginPipeliningCostALoggedInClientNothin
     for (int n = 0; n < kRequests; ++n) mine += RequestFrame(3, "");
     ASSERT_TRUE(session.client().sendRaw(mine));
 
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     int answered = 0;
     while (answered < kRequests &&
-           session.client().receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame)
+           session.client().receiveReply(reply, kReplyMs) == cli::KorvaneClient::Wait::Frame)
         answered += reply.commandId == 3 ? 1 : 0;
     EXPECT_EQ(answered, kRequests);
     // Held back, not refused: every stranger is answered in full as well.
     int strangersAnswered = 0;
-    for (KorvaneClient& stranger : strangers)
+    for (cli::KorvaneClient& stranger : strangers)
         for (int n = 0; n < kEach; ++n)
             strangersAnswered +=
-                stranger.receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame ? 1 : 0;
+                stranger.receiveReply(reply, kReplyMs) == cli::KorvaneClient::Wait::Frame ? 1 : 0;
     EXPECT_EQ(strangersAnswered, kStrangers * kEach);
     EXPECT_EQ(server.countInOutput("被丢弃"), 0u);
     EXPECT_EQ(server.countInOutput("closed"), 0u);
@@ -183,8 +184,8 @@ TEST(NetLimits, LoggedInRequestsWaitForOneTurnOfTheStrangersNotForTheirBacklog) 
     ServerFixture server(
         WithUsers("[Setting]\nServiceLanes=1\n[Korvane Server]\nMaxFrameBytes=100000\n"));
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession session = LoggedIn(server, kAdmin);
-    std::vector<KorvaneClient> strangers;
+    cli::ClientSession session = LoggedIn(server, kAdmin);
+    std::vector<cli::KorvaneClient> strangers;
     std::string batch;
     for (int n = 0; n < kEach; ++n) batch += RequestFrame(3, "");
     for (int i = 0; i < kStrangers; ++i) {
@@ -203,10 +204,10 @@ TEST(NetLimits, LoggedInRequestsWaitForOneTurnOfTheStrangersNotForTheirBacklog) 
         mine += RequestFrame(8, session.requestBytes(8, {{"operation", 0}}));
     mine += RequestFrame(8, std::string(150000, 'x'));
     ASSERT_TRUE(session.client().sendRaw(mine));
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     int answered = 0;
     while (answered < kMine + 1 &&
-           session.client().receiveReply(reply, kReplyMs) == KorvaneClient::Wait::Frame)
+           session.client().receiveReply(reply, kReplyMs) == cli::KorvaneClient::Wait::Frame)
         ++answered;
     ASSERT_EQ(answered, kMine + 1);
 
@@ -246,7 +247,7 @@ TEST(NetLimits, ClientThatStopsReadingGetsEveryReplyInOrderOnceItReadsAndOthersA
         "'SKU' || i FROM n");
     ServerFixture server(std::move(options));
     ASSERT_TRUE(server.started()) << server.startError();
-    ClientSession silent = LoggedIn(server, kAdmin);
+    cli::ClientSession silent = LoggedIn(server, kAdmin);
 
     // Catalogues and version checks by turns, far more than socket buffers
     // take in, and nothing read.
@@ -257,7 +258,7 @@ TEST(NetLimits, ClientThatStopsReadingGetsEveryReplyInOrderOnceItReadsAndOthersA
     ASSERT_NE(server.waitForOutput("获取基本信息"), std::string::npos);
 
     // Served meanwhile, again and again.
-    ClientSession other = LoggedIn(server, kClerk);
+    cli::ClientSession other = LoggedIn(server, kClerk);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(VersionCheckAnswered(other)) << i;
     auto catalogue = other.call(4, nlohmann::ordered_json::object(), kReplyMs);
     ASSERT_TRUE(catalogue);
@@ -266,9 +267,10 @@ TEST(NetLimits, ClientThatStopsReadingGetsEveryReplyInOrderOnceItReadsAndOthersA
     // them once its replies were past its share and the socket buffers.
     EXPECT_LT(server.countInOutput("获取基本信息"), static_cast<std::size_t>(kCatalogues));
 
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     for (int n = 0; n < 2 * kCatalogues; ++n) {
-        ASSERT_EQ(silent.client().receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame) << n;
+        ASSERT_EQ(silent.client().receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame)
+            << n;
         ASSERT_EQ(reply.commandId, n % 2 == 0 ? 4 : 3) << n;
     }
     EXPECT_TRUE(VersionCheckAnswered(silent));

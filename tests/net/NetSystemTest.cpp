@@ -51,8 +51,8 @@ protected:
     // Listens on 127.0.0.1 on a free port. The loop's pause is an hour long,
     // so anything that happens proves the network thread was woken for it.
     // The shipped receive bound; tests change what they look at.
-    static Ostrel_NetSystem::Options TestOptions() {
-        Ostrel_NetSystem::Options options = ShippedOptions();
+    static net::Ostrel_NetSystem::Options TestOptions() {
+        net::Ostrel_NetSystem::Options options = ShippedOptions();
         options.receiveBound = 500;
         // These tests pipeline from connections without a login; their own
         // limit is tested on its own.
@@ -62,13 +62,15 @@ protected:
         return options;
     }
     // What the host makes of a settings file that sets nothing.
-    static Ostrel_NetSystem::Options ShippedOptions() { return NetOptionsFrom(DefaultSettings()); }
+    static net::Ostrel_NetSystem::Options ShippedOptions() {
+        return NetOptionsFrom(host::DefaultSettings());
+    }
 
-    void Start(Ostrel_NetSystem::Options options = TestOptions()) {
+    void Start(net::Ostrel_NetSystem::Options options = TestOptions()) {
         options.address = "127.0.0.1";
         options.port = 0;
         options.yieldMilliseconds = 3600 * 1000;
-        net_ = std::make_shared<Ostrel_NetSystem>(options);
+        net_ = std::make_shared<net::Ostrel_NetSystem>(options);
         ASSERT_TRUE(thread_.start(net_));
         port_ = net_->listeningPort();
         ASSERT_NE(port_, 0);
@@ -86,27 +88,29 @@ protected:
     }
     // As one service lane that finishes each entry before the next: the
     // oldest entry, or an empty one.
-    ReceivedEntry PopReceived() {
-        ReceivedEntry entry = net_->receiveQueue().Pop(std::chrono::milliseconds(0));
+    net::ReceivedEntry PopReceived() {
+        net::ReceivedEntry entry = net_->receiveQueue().Pop(std::chrono::milliseconds(0));
         if (entry)
             net_->receiveQueue().Done(entry.connection);
         return entry;
     }
     // A lane is done with the request: its end, without a reply.
-    void RequestFinished(const ConnectionPtr& connection, const CCmdKorvaneRequest& request) {
-        ReplyEntry entry;
+    void RequestFinished(const net::ConnectionPtr& connection,
+                         const protocol::CCmdKorvaneRequest& request) {
+        net::ReplyEntry entry;
         entry.connection = connection;
         entry.requestFinished = true;
-        entry.requestBytes = Ostrel_NetSystem::RequestBytes(request);
+        entry.requestBytes = net::Ostrel_NetSystem::RequestBytes(request);
         net_->PushReply(std::move(entry));
     }
-    void PushReply(const ConnectionPtr& connection, mox::SharedPtr<CCmdKorvaneReply> reply) {
-        net_->PushReply(ReplyEntry{{connection, std::move(reply)}});
+    void PushReply(const net::ConnectionPtr& connection,
+                   mox::SharedPtr<protocol::CCmdKorvaneReply> reply) {
+        net_->PushReply(net::ReplyEntry{{connection, std::move(reply)}});
     }
     // Takes everything off the receive queue, as the service thread would:
     // requests wait in pending_ for Next(), losses are noted in lost_.
     void Collect() {
-        while (ReceivedEntry entry = PopReceived()) {
+        while (net::ReceivedEntry entry = PopReceived()) {
             if (entry.connectionLost)
                 lost_.push_back(entry.connection->connectionNumber());
             else
@@ -117,11 +121,11 @@ protected:
         Collect();
         return pending_.size();
     }
-    ReceivedEntry Next() {
+    net::ReceivedEntry Next() {
         Collect();
         if (pending_.empty())
             return {};
-        ReceivedEntry entry = std::move(pending_.front());
+        net::ReceivedEntry entry = std::move(pending_.front());
         pending_.pop_front();
         return entry;
     }
@@ -135,26 +139,27 @@ protected:
     }
 
     // Sends one request and takes its entry off the receive queue.
-    ReceivedEntry RoundTrip(TestClient& client, int32_t commandId = 3) {
+    net::ReceivedEntry RoundTrip(TestClient& client, int32_t commandId = 3) {
         client.sendRequest(commandId, "");
         EXPECT_TRUE(WaitUntil([&] { return pendingRequests() > 0; }));
         return Next();
     }
 
-    static mox::SharedPtr<CCmdKorvaneReply> Reply(int32_t commandId, std::string message) {
-        auto reply = std::make_shared<CCmdKorvaneReply>();
+    static mox::SharedPtr<protocol::CCmdKorvaneReply> Reply(int32_t commandId,
+                                                            std::string message) {
+        auto reply = std::make_shared<protocol::CCmdKorvaneReply>();
         reply->commandId = commandId;
         reply->packager = std::move(message);
         return reply;
     }
 
-    std::shared_ptr<Ostrel_NetSystem> net_;
+    std::shared_ptr<net::Ostrel_NetSystem> net_;
     mox::Thread thread_;
     uint16_t port_ = 0;
     std::mutex mutex_;  // protects warnings_
     std::vector<std::string> warnings_;
     // Test thread only.
-    std::deque<ReceivedEntry> pending_;
+    std::deque<net::ReceivedEntry> pending_;
     std::vector<uint32_t> lost_;
 };
 
@@ -165,15 +170,15 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
     // All five in one write: the server must split the stream itself.
     std::string burst;
     for (int32_t id = 1; id <= 5; ++id) {
-        CCmdKorvaneRequest request;
+        protocol::CCmdKorvaneRequest request;
         request.commandId = id;
         request.packager = "message " + std::to_string(id);
-        burst += wire::EncodeEnvelopeFrame(request);
+        burst += protocol::wire::EncodeEnvelopeFrame(request);
     }
     client.sendRaw(burst);
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 5; }));
 
-    std::vector<ReceivedEntry> entries;
+    std::vector<net::ReceivedEntry> entries;
     for (int32_t id = 1; id <= 5; ++id) {
         auto entry = PopReceived();
         ASSERT_TRUE(entry);
@@ -191,9 +196,9 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
     for (int32_t id = 1; id <= 5; ++id) {
         auto frame = client.readFrame();
         ASSERT_TRUE(frame) << "reply " << id << " did not arrive";
-        EXPECT_EQ(frame->headType, wire::kHeadKorvaneReply);
-        CCmdKorvaneReply reply;
-        ASSERT_TRUE(wire::DecodeEnvelopeBody(frame->body, reply));
+        EXPECT_EQ(frame->headType, protocol::wire::kHeadKorvaneReply);
+        protocol::CCmdKorvaneReply reply;
+        ASSERT_TRUE(protocol::wire::DecodeEnvelopeBody(frame->body, reply));
         EXPECT_EQ(reply.commandId, id);
         EXPECT_EQ(reply.packager, "reply message " + std::to_string(id));
     }
@@ -202,10 +207,10 @@ TEST_F(NetSystemTest, RequestsAreQueuedInOrderAndRepliesLeaveInThatOrder) {
 TEST_F(NetSystemTest, FrameArrivingByteByByteIsReassembled) {
     Start();
     TestClient client(port_);
-    CCmdKorvaneRequest request;
+    protocol::CCmdKorvaneRequest request;
     request.commandId = 12;
     request.packager = std::string(300, 'p');
-    const std::string bytesOnWire = wire::EncodeEnvelopeFrame(request);
+    const std::string bytesOnWire = protocol::wire::EncodeEnvelopeFrame(request);
     for (char byte : bytesOnWire) client.sendRaw(std::string_view(&byte, 1));
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 1; }));
     auto entry = PopReceived();
@@ -214,7 +219,7 @@ TEST_F(NetSystemTest, FrameArrivingByteByByteIsReassembled) {
 }
 
 TEST_F(NetSystemTest, FullQueueStopsTheReadingUntilALaneTakesOne) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.receiveBound = 2;
     Start(options);
     TestClient client(port_);
@@ -222,7 +227,7 @@ TEST_F(NetSystemTest, FullQueueStopsTheReadingUntilALaneTakesOne) {
     // Logged in: those without a login would stop at their share of the
     // queue before it is full.
     for (TestClient* each : {&client, &other}) {
-        ReceivedEntry first = RoundTrip(*each);
+        net::ReceivedEntry first = RoundTrip(*each);
         ASSERT_TRUE(first);
         first.connection->MarkLoggedIn();
         RequestFinished(first.connection, *first.envelope);
@@ -245,15 +250,15 @@ TEST_F(NetSystemTest, FullQueueStopsTheReadingUntilALaneTakesOne) {
 }
 
 TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.maxInFlight = 3;
     Start(options);
     TestClient client(port_);
     for (int32_t id = 1; id <= 5; ++id) client.sendRequest(id, "");
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 3; }));
     // Taking them off the queue is not enough: they are still running.
-    std::vector<ReceivedEntry> running;
-    while (ReceivedEntry entry = Next()) running.push_back(std::move(entry));
+    std::vector<net::ReceivedEntry> running;
+    while (net::ReceivedEntry entry = Next()) running.push_back(std::move(entry));
     ASSERT_EQ(running.size(), 3u);
 
     RequestFinished(running[0].connection, *running[0].envelope);
@@ -271,11 +276,11 @@ TEST_F(NetSystemTest, ConnectionPastItsRequestsInFlightIsReadOnlyAsTheyFinish) {
 }
 
 TEST_F(NetSystemTest, FrameLimitBeforeALoginIsLiftedOnceAUserLoggedIn) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.maxFrameBytesBeforeLogin = 100;
     Start(options);
     TestClient client(port_);
-    ReceivedEntry first = RoundTrip(client);
+    net::ReceivedEntry first = RoundTrip(client);
     ASSERT_TRUE(first);
     first.connection->MarkLoggedIn();
     client.sendRequest(7, std::string(5000, 'x'));
@@ -289,13 +294,13 @@ TEST_F(NetSystemTest, FrameLimitBeforeALoginIsLiftedOnceAUserLoggedIn) {
 }
 
 TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.maxBufferedBytes = std::size_t{400} * 1024;
     Start(options);
     TestClient first(port_);
     TestClient second(port_);
-    ReceivedEntry a = RoundTrip(first);
-    ReceivedEntry b = RoundTrip(second);
+    net::ReceivedEntry a = RoundTrip(first);
+    net::ReceivedEntry b = RoundTrip(second);
     a.connection->MarkLoggedIn();
     b.connection->MarkLoggedIn();
     RequestFinished(a.connection, *a.envelope);
@@ -305,7 +310,7 @@ TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
     // first is queued.
     first.sendRequest(1, std::string(250 * 1024, 'a'));
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
-    ReceivedEntry big = Next();
+    net::ReceivedEntry big = Next();
     second.sendRequest(2, std::string(250 * 1024, 'b'));
     // The first is still held; the second cannot have been read whole. A
     // small request of the first gets through meanwhile.
@@ -315,14 +320,14 @@ TEST_F(NetSystemTest, FrameThatDoesNotFitTheBudgetWaitsUntilBytesComeFree) {
 
     RequestFinished(big.connection, *big.envelope);
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 1; }));
-    ReceivedEntry late = Next();
+    net::ReceivedEntry late = Next();
     EXPECT_EQ(late.envelope->commandId, 2);
     EXPECT_EQ(late.envelope->packager.size(), 250u * 1024u);
     EXPECT_TRUE(first.connected());
 }
 
 TEST_F(NetSystemTest, IncompleteFrameIsClosedAfterTheTimeOut) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.frameTimeout = std::chrono::milliseconds(200);
     Start(options);
     TestClient slow(port_);
@@ -363,7 +368,7 @@ TEST_F(NetSystemTest, AcceptOutOfDescriptorsBacksOffAndServesTheClientOnceItCan)
 }
 
 TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.maxFrameBytes = 1024;
     Start(options);
 
@@ -376,8 +381,10 @@ TEST_F(NetSystemTest, BrokenFrameClosesOnlyItsOwnConnection) {
         {"longer than the limit", std::string("\x01\x04\x00\x00", 4)},
         {"huge length", std::string("\xff\xff\xff\xff", 4)},
         {"shorter than its head type", std::string("\x01\x00\x00\x00\x0e", 5)},
-        {"request without command id", wire::EncodeFrame(wire::kHeadKorvaneRequest, "\x01\x02")},
-        {"registration cut short", wire::EncodeFrame(wire::kHeadServerRegister, "\x01")},
+        {"request without command id",
+         protocol::wire::EncodeFrame(protocol::wire::kHeadKorvaneRequest, "\x01\x02")},
+        {"registration cut short",
+         protocol::wire::EncodeFrame(protocol::wire::kHeadServerRegister, "\x01")},
     };
     TestClient good(port_);
     auto goodEntry = RoundTrip(good);
@@ -424,8 +431,8 @@ TEST_F(NetSystemTest, FramesOfOtherHeadTypesCloseAConnectionWithoutALogin) {
     };
     const Case cases[] = {
         {"unknown", 999},
-        {"a reply", wire::kHeadKorvaneReply},
-        {"a fade notice", wire::kHeadServerFadeNotify},
+        {"a reply", protocol::wire::kHeadKorvaneReply},
+        {"a fade notice", protocol::wire::kHeadServerFadeNotify},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -485,7 +492,7 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     auto peerEntry = RoundTrip(peer);
     ASSERT_TRUE(peerEntry);
 
-    CCmdServerRegister info;
+    protocol::CCmdServerRegister info;
     info.kind = 4;
     info.server_id[0] = 0xAB;
     info.server_id[15] = 0x01;
@@ -495,16 +502,16 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
     info.version = "2.1";
     info.time_ms = kServerNowMs;
     info.proof = PeerRegistrationProof(info, kPeerSecret);
-    peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
+    peer.sendFrame(protocol::wire::kHeadServerRegister, protocol::wire::Encode(info));
     peer.close();
     ASSERT_TRUE(WaitUntil([&] { return wasLost(peerEntry.connection->connectionNumber()); }));
 
     for (TestClient* client : {&first, &second}) {
         auto frame = client->readFrame();
         ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->headType, wire::kHeadServerFadeNotify);
-        CCmdServerFadeNotify notice;
-        ASSERT_TRUE(wire::Decode(frame->body, notice));
+        EXPECT_EQ(frame->headType, protocol::wire::kHeadServerFadeNotify);
+        protocol::CCmdServerFadeNotify notice;
+        ASSERT_TRUE(protocol::wire::Decode(frame->body, notice));
         EXPECT_EQ(notice.kind, info.kind);
         EXPECT_EQ(notice.server_id, info.server_id);
         EXPECT_EQ(notice.server_name, info.server_name);
@@ -519,7 +526,7 @@ TEST_F(NetSystemTest, LostPeerServerIsAnnouncedToEveryOtherConnection) {
 // A refused registration closes its connection with a warning and is never
 // announced to anyone.
 TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
-    CCmdServerRegister good;
+    protocol::CCmdServerRegister good;
     good.kind = 4;
     good.server_id[0] = 0x11;
     good.server_name = "仓库服务器";
@@ -527,13 +534,13 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
     good.port = 9000;
     good.version = "2.1";
     good.time_ms = kServerNowMs;
-    auto signedWith = [](CCmdServerRegister info, const std::string& secret) {
+    auto signedWith = [](protocol::CCmdServerRegister info, const std::string& secret) {
         info.proof = PeerRegistrationProof(info, secret);
         return info;
     };
-    CCmdServerRegister longName = good;
+    protocol::CCmdServerRegister longName = good;
     longName.server_name = std::string(257, 'n');
-    CCmdServerRegister tampered = signedWith(good, kPeerSecret);
+    protocol::CCmdServerRegister tampered = signedWith(good, kPeerSecret);
     tampered.port = 9001;
     struct Case {
         const char* what;
@@ -541,14 +548,19 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
         const char* refusal;
     };
     const Case cases[] = {
-        {"no proof", {wire::Encode(good)}, "the proof does not verify"},
-        {"wrong secret", {wire::Encode(signedWith(good, "other"))}, "the proof does not verify"},
-        {"field changed after signing", {wire::Encode(tampered)}, "the proof does not verify"},
+        {"no proof", {protocol::wire::Encode(good)}, "the proof does not verify"},
+        {"wrong secret",
+         {protocol::wire::Encode(signedWith(good, "other"))},
+         "the proof does not verify"},
+        {"field changed after signing",
+         {protocol::wire::Encode(tampered)},
+         "the proof does not verify"},
         {"long name, signed",
-         {wire::Encode(signedWith(longName, kPeerSecret))},
+         {protocol::wire::Encode(signedWith(longName, kPeerSecret))},
          "a text is longer than 256 bytes"},
         {"second registration",
-         {wire::Encode(signedWith(good, kPeerSecret)), wire::Encode(signedWith(good, kPeerSecret))},
+         {protocol::wire::Encode(signedWith(good, kPeerSecret)),
+          protocol::wire::Encode(signedWith(good, kPeerSecret))},
          "a second registration"},
     };
     Start();
@@ -559,7 +571,8 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
         const std::string line = std::string("server registration refused (") + c.refusal;
         const std::size_t before = warningsContaining(line);
         TestClient peer(port_);
-        for (const std::string& body : c.bodies) peer.sendFrame(wire::kHeadServerRegister, body);
+        for (const std::string& body : c.bodies)
+            peer.sendFrame(protocol::wire::kHeadServerRegister, body);
         EXPECT_TRUE(peer.waitForClose());
         ASSERT_TRUE(WaitUntil([&] { return warningsContaining(line) == before + 1; }));
     }
@@ -568,24 +581,24 @@ TEST_F(NetSystemTest, PeerRegistrationWithoutAVerifiedProofIsRefused) {
     EXPECT_EQ(warningsContaining("丢失服务器"), 1u);
     auto notice = other.readFrame();
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->headType, wire::kHeadServerFadeNotify);
+    EXPECT_EQ(notice->headType, protocol::wire::kHeadServerFadeNotify);
     auto entry = RoundTrip(other);
     ASSERT_TRUE(entry);
     PushReply(entry.connection, Reply(3, "still here"));
     auto frame = other.readFrame();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->headType, wire::kHeadKorvaneReply);
+    EXPECT_EQ(frame->headType, protocol::wire::kHeadKorvaneReply);
 }
 
 TEST_F(NetSystemTest, WithoutAPeerSecretEveryRegistrationIsRefused) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.peerSecret.clear();
     Start(options);
-    CCmdServerRegister info;
+    protocol::CCmdServerRegister info;
     info.server_id[0] = 1;
     info.proof = PeerRegistrationProof(info, "");
     TestClient peer(port_);
-    peer.sendFrame(wire::kHeadServerRegister, wire::Encode(info));
+    peer.sendFrame(protocol::wire::kHeadServerRegister, protocol::wire::Encode(info));
     EXPECT_TRUE(peer.waitForClose());
     ASSERT_TRUE(WaitUntil([&] {
         return warningsContaining("server registration refused (no peer secret is set)") == 1u;
@@ -603,7 +616,7 @@ TEST_F(NetSystemTest, OrdinaryClientLeavesWithoutWarning) {
 }
 
 TEST_F(NetSystemTest, ClientThatStopsReadingIsHeldUntilItReadsAndGetsEveryReplyInOrder) {
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.limits.replyShareBytes = std::size_t{1024} * 1024;
     Start(options);
     TestClient silent(port_, 4096);
@@ -631,7 +644,7 @@ TEST_F(NetSystemTest, ClientThatStopsReadingIsHeldUntilItReadsAndGetsEveryReplyI
     for (int i = 0; i < kReplies; ++i) {
         auto frame = silent.readFrame();
         ASSERT_TRUE(frame) << i;
-        ASSERT_EQ(frame->body.substr(wire::kEnvelopeCommandIdBytes), body(i)) << i;
+        ASSERT_EQ(frame->body.substr(protocol::wire::kEnvelopeCommandIdBytes), body(i)) << i;
     }
     // Once read, the held requests are taken again, in order.
     ASSERT_TRUE(WaitUntil([&] { return pendingRequests() == 2; }));
@@ -686,11 +699,11 @@ private:
 TEST_F(NetSystemTest, AddressNotOfThisMachineKeepsTryingToListen) {
     LogLines log;
     const unsigned whistlesBefore = mox::Log::whistleCount();
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.address = "203.0.113.7";  // documentation range, never local
     options.port = 0;
     options.limits.listenRetry = std::chrono::milliseconds(20);
-    auto net = std::make_shared<Ostrel_NetSystem>(options);
+    auto net = std::make_shared<net::Ostrel_NetSystem>(options);
     mox::Thread thread;
     // The system runs without a listening socket and keeps trying.
     ASSERT_TRUE(thread.start(net));
@@ -711,11 +724,11 @@ TEST_F(NetSystemTest, BusyPortIsListenedOnOnceItIsFree) {
     const uint16_t port = holder->local_endpoint().port();
 
     LogLines log;
-    Ostrel_NetSystem::Options options = TestOptions();
+    net::Ostrel_NetSystem::Options options = TestOptions();
     options.address = "127.0.0.1";
     options.port = port;
     options.limits.listenRetry = std::chrono::milliseconds(20);
-    net_ = std::make_shared<Ostrel_NetSystem>(options);
+    net_ = std::make_shared<net::Ostrel_NetSystem>(options);
     ASSERT_TRUE(thread_.start(net_));
     const std::string failed = "listen on 127.0.0.1:" + std::to_string(port) + " failed: ";
     ASSERT_TRUE(WaitUntil([&] { return log.count(mox::Log::Level::Error, failed) == 1; }));
@@ -749,9 +762,9 @@ TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {
     // the three requests, even though they reached it first.
     // The count is of requests: a loss is not one.
     ASSERT_TRUE(WaitUntil([&] { return net_->receiveCount() == 3; }));
-    std::vector<ReceivedEntry> entries;
+    std::vector<net::ReceivedEntry> entries;
     ASSERT_TRUE(WaitUntil([&] {
-        while (ReceivedEntry entry = PopReceived()) entries.push_back(std::move(entry));
+        while (net::ReceivedEntry entry = PopReceived()) entries.push_back(std::move(entry));
         return entries.size() == 4;
     }));
     for (int i = 0; i < 3; ++i) {
@@ -765,7 +778,7 @@ TEST_F(NetSystemTest, LossIsQueuedBehindTheRequestsOfItsConnection) {
 }
 
 TEST_F(NetSystemTest, LossOfAConnectionHeldBackComesAfterItsRequests) {
-    Ostrel_NetSystem::Options options = ShippedOptions();
+    net::Ostrel_NetSystem::Options options = ShippedOptions();
     options.receiveBound = 1;
     Start(options);
     TestClient client(port_);

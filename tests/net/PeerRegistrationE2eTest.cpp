@@ -21,8 +21,8 @@ namespace {
 
 const std::string kSecret = "shared by the peers";
 
-CCmdServerRegister Peer(std::string name) {
-    CCmdServerRegister info;
+protocol::CCmdServerRegister Peer(std::string name) {
+    protocol::CCmdServerRegister info;
     info.kind = 4;
     info.server_id[0] = 0xAB;
     info.server_id[15] = 0x01;
@@ -40,41 +40,42 @@ int64_t NowMs() {
 }
 
 // Signed at the test's clock, which is the server's, moved by offsetMs.
-CCmdServerRegister Signed(CCmdServerRegister info, const std::string& secret,
-                          int64_t offsetMs = 0) {
+protocol::CCmdServerRegister Signed(protocol::CCmdServerRegister info, const std::string& secret,
+                                    int64_t offsetMs = 0) {
     info.time_ms = NowMs() + offsetMs;
     info.proof = PeerRegistrationProof(info, secret);
     return info;
 }
 
-std::string RegistrationFrame(const CCmdServerRegister& info) {
-    return wire::EncodeFrame(wire::kHeadServerRegister, wire::Encode(info));
+std::string RegistrationFrame(const protocol::CCmdServerRegister& info) {
+    return protocol::wire::EncodeFrame(protocol::wire::kHeadServerRegister,
+                                       protocol::wire::Encode(info));
 }
 
 // The connection is still served: a version check gets its reply.
-void ExpectServed(KorvaneClient& client) {
+void ExpectServed(cli::KorvaneClient& client) {
     ASSERT_TRUE(client.sendRequest(3, ""));
-    CCmdKorvaneReply reply;
-    EXPECT_EQ(client.receiveReply(reply, kReplyMs), KorvaneClient::Wait::Frame);
+    protocol::CCmdKorvaneReply reply;
+    EXPECT_EQ(client.receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Frame);
 }
 
 // The server refused what the connection sent with this reason, and closed it.
-void ExpectRefused(const ServerFixture& server, KorvaneClient& client, const std::string& reason,
-                   std::size_t& seen) {
+void ExpectRefused(const ServerFixture& server, cli::KorvaneClient& client,
+                   const std::string& reason, std::size_t& seen) {
     seen = server.waitForOutput("server registration refused (" + reason + ")", seen);
     ASSERT_NE(seen, std::string::npos) << reason;
-    CCmdKorvaneReply reply;
-    EXPECT_EQ(client.receiveReply(reply, kReplyMs), KorvaneClient::Wait::Closed);
+    protocol::CCmdKorvaneReply reply;
+    EXPECT_EQ(client.receiveReply(reply, kReplyMs), cli::KorvaneClient::Wait::Closed);
 }
 
 // The next frame the client gets, which must be the notice about a lost peer.
-CCmdServerFadeNotify NextFadeNotice(KorvaneClient& client) {
+protocol::CCmdServerFadeNotify NextFadeNotice(cli::KorvaneClient& client) {
     uint16_t headType = 0;
     std::string body;
-    CCmdServerFadeNotify notice;
-    EXPECT_EQ(client.receiveFrame(headType, body, kReplyMs), KorvaneClient::Wait::Frame);
-    EXPECT_EQ(headType, wire::kHeadServerFadeNotify);
-    EXPECT_TRUE(wire::Decode(body, notice));
+    protocol::CCmdServerFadeNotify notice;
+    EXPECT_EQ(client.receiveFrame(headType, body, kReplyMs), cli::KorvaneClient::Wait::Frame);
+    EXPECT_EQ(headType, protocol::wire::kHeadServerFadeNotify);
+    EXPECT_TRUE(protocol::wire::Decode(body, notice));
     return notice;
 }
 
@@ -85,13 +86,13 @@ TEST(PeerRegistration, OnlyAVerifiedPeerStandsAndItsLossIsAnnounced) {
     ServerFixture server(options);
     ASSERT_TRUE(server.started()) << server.startError();
     // Who hears of a lost peer: a logged-in client and one that never logs in.
-    ClientSession staff = LoggedIn(server, kAdmin);
-    KorvaneClient bystander = server.connect();
+    cli::ClientSession staff = LoggedIn(server, kAdmin);
+    cli::KorvaneClient bystander = server.connect();
     ASSERT_TRUE(bystander.isConnected());
 
     struct Case {
         const char* what;
-        CCmdServerRegister registration;
+        protocol::CCmdServerRegister registration;
         const char* refusal;  // nullptr: the registration stands
     };
     // Far enough from the window's edge that no test run comes near it.
@@ -113,7 +114,7 @@ TEST(PeerRegistration, OnlyAVerifiedPeerStandsAndItsLossIsAnnounced) {
     std::size_t seen = 0;  // output already matched: each row's line comes after it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        KorvaneClient peer = server.connect();
+        cli::KorvaneClient peer = server.connect();
         ASSERT_TRUE(peer.sendRaw(RegistrationFrame(c.registration)));
         if (c.refusal) {
             ExpectRefused(server, peer, c.refusal, seen);
@@ -127,8 +128,8 @@ TEST(PeerRegistration, OnlyAVerifiedPeerStandsAndItsLossIsAnnounced) {
     }
 
     // Each of them hears of the verified peer only, once, with its fields.
-    for (KorvaneClient* client : {&staff.client(), &bystander}) {
-        const CCmdServerFadeNotify notice = NextFadeNotice(*client);
+    for (cli::KorvaneClient* client : {&staff.client(), &bystander}) {
+        const protocol::CCmdServerFadeNotify notice = NextFadeNotice(*client);
         EXPECT_EQ(notice.kind, 4);
         EXPECT_EQ(notice.server_id, Peer("").server_id);
         EXPECT_EQ(notice.server_name, "仓库服务器");
@@ -150,33 +151,33 @@ TEST(PeerRegistration, TheBytesOfARegistrationStandOnce) {
     options.extraIni = "[Korvane Server]\nPeerSecret=" + kSecret + "\n";
     ServerFixture server(options);
     ASSERT_TRUE(server.started()) << server.startError();
-    KorvaneClient bystander = server.connect();
+    cli::KorvaneClient bystander = server.connect();
     ASSERT_TRUE(bystander.isConnected());
 
     const std::string seenOnTheWire = RegistrationFrame(Signed(Peer("仓库服务器"), kSecret));
-    KorvaneClient peer = server.connect();
+    cli::KorvaneClient peer = server.connect();
     ASSERT_TRUE(peer.sendRaw(seenOnTheWire));
     ExpectServed(peer);
 
     std::size_t seen = 0;
-    KorvaneClient whileRegistered = server.connect();
+    cli::KorvaneClient whileRegistered = server.connect();
     ASSERT_TRUE(whileRegistered.sendRaw(seenOnTheWire));
     ExpectRefused(server, whileRegistered, "its proof was used before", seen);
     // A registered peer, like a logged-in client, may send frames of its own.
-    ASSERT_TRUE(peer.sendRaw(wire::EncodeFrame(999, "of its own")));
+    ASSERT_TRUE(peer.sendRaw(protocol::wire::EncodeFrame(999, "of its own")));
     ExpectServed(peer);
     peer.close();
     seen = server.waitForOutput("丢失服务器 \"仓库服务器\" 10.0.0.9:9000", seen);
     ASSERT_NE(seen, std::string::npos);
 
-    KorvaneClient afterItLeft = server.connect();
+    cli::KorvaneClient afterItLeft = server.connect();
     ASSERT_TRUE(afterItLeft.sendRaw(seenOnTheWire));
     ExpectRefused(server, afterItLeft, "its proof was used before", seen);
 
     // A millisecond on, the peer's own new registration differs from the
     // first in its time and so in its proof.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    KorvaneClient back = server.connect();
+    cli::KorvaneClient back = server.connect();
     ASSERT_TRUE(back.sendRaw(RegistrationFrame(Signed(Peer("仓库服务器"), kSecret))));
     ExpectServed(back);
     back.close();

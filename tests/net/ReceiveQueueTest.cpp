@@ -11,7 +11,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class Connection : public ClientConnection {
+class Connection : public net::ClientConnection {
 public:
     explicit Connection(uint32_t number) : number_(number) {}
     uint32_t connectionNumber() const override { return number_; }
@@ -21,26 +21,26 @@ private:
     uint32_t number_;
 };
 
-ReceivedEntry Request(const ConnectionPtr& connection, int32_t id) {
-    ReceivedEntry entry;
+net::ReceivedEntry Request(const net::ConnectionPtr& connection, int32_t id) {
+    net::ReceivedEntry entry;
     entry.connection = connection;
-    entry.envelope = std::make_shared<CCmdKorvaneRequest>();
+    entry.envelope = std::make_shared<protocol::CCmdKorvaneRequest>();
     entry.envelope->commandId = id;
     return entry;
 }
 
-int32_t IdOf(const ReceivedEntry& entry) {
+int32_t IdOf(const net::ReceivedEntry& entry) {
     return entry ? entry.envelope->commandId : -1;
 }
 
 TEST(ReceiveQueue, OneConnectionRunsOneAtATimeOthersPassIt) {
-    ReceiveQueue queue(10);
+    net::ReceiveQueue queue(10);
     auto a = std::make_shared<Connection>(1);
     auto b = std::make_shared<Connection>(2);
     for (int32_t id : {1, 2}) queue.Push(Request(a, id));
     queue.Push(Request(b, 3));
 
-    ReceivedEntry first = queue.Pop(milliseconds(0));
+    net::ReceivedEntry first = queue.Pop(milliseconds(0));
     EXPECT_EQ(IdOf(first), 1);
     // a's second waits for its first; b's runs beside it.
     EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 3);
@@ -50,7 +50,7 @@ TEST(ReceiveQueue, OneConnectionRunsOneAtATimeOthersPassIt) {
 }
 
 TEST(ReceiveQueue, DoneWakesALaneWaitingForThatConnection) {
-    ReceiveQueue queue(10);
+    net::ReceiveQueue queue(10);
     auto a = std::make_shared<Connection>(1);
     queue.Push(Request(a, 1));
     queue.Push(Request(a, 2));
@@ -64,7 +64,7 @@ TEST(ReceiveQueue, DoneWakesALaneWaitingForThatConnection) {
 }
 
 TEST(ReceiveQueue, FullQueueCallsTheRoomHookOnceALaneTakesOne) {
-    ReceiveQueue queue(2);
+    net::ReceiveQueue queue(2);
     int hooks = 0;
     queue.SetRoomHook([&] { ++hooks; });
     auto a = std::make_shared<Connection>(1);
@@ -73,7 +73,7 @@ TEST(ReceiveQueue, FullQueueCallsTheRoomHookOnceALaneTakesOne) {
     queue.Push(Request(a, 2));
     EXPECT_FALSE(queue.WaitForRoom(true));
     // A loss never waits and does not count.
-    ReceivedEntry lost;
+    net::ReceivedEntry lost;
     lost.connection = std::make_shared<Connection>(2);
     lost.connectionLost = true;
     queue.Push(lost);
@@ -85,7 +85,7 @@ TEST(ReceiveQueue, FullQueueCallsTheRoomHookOnceALaneTakesOne) {
 }
 
 TEST(ReceiveQueue, ConnectionsTakeTurnsAndEachKeepsItsOrder) {
-    ReceiveQueue queue(100);
+    net::ReceiveQueue queue(100);
     auto a = std::make_shared<Connection>(1);
     auto b = std::make_shared<Connection>(2);
     auto c = std::make_shared<Connection>(3);
@@ -93,14 +93,14 @@ TEST(ReceiveQueue, ConnectionsTakeTurnsAndEachKeepsItsOrder) {
     for (int32_t id : {1, 2, 3, 4}) queue.Push(Request(a, id));
     for (int32_t id : {5, 6}) queue.Push(Request(b, id));
     queue.Push(Request(c, 7));
-    ReceivedEntry lost;
+    net::ReceivedEntry lost;
     lost.connection = b;
     lost.connectionLost = true;
     queue.Push(lost);
 
     // As one lane: each entry is done before the next is taken.
     std::vector<int32_t> order;
-    while (ReceivedEntry entry = queue.Pop(milliseconds(0))) {
+    while (net::ReceivedEntry entry = queue.Pop(milliseconds(0))) {
         order.push_back(entry.connectionLost ? 0 : IdOf(entry));
         queue.Done(entry.connection);
     }
@@ -109,7 +109,7 @@ TEST(ReceiveQueue, ConnectionsTakeTurnsAndEachKeepsItsOrder) {
 }
 
 TEST(ReceiveQueue, RunningConnectionRejoinsTheTurnBehindThoseThatWaited) {
-    ReceiveQueue queue(100);
+    net::ReceiveQueue queue(100);
     auto a = std::make_shared<Connection>(1);
     auto b = std::make_shared<Connection>(2);
     queue.Push(Request(a, 1));
@@ -124,7 +124,7 @@ TEST(ReceiveQueue, RunningConnectionRejoinsTheTurnBehindThoseThatWaited) {
 }
 
 TEST(ReceiveQueue, ConnectionsWithoutALoginHoldAQuarterOfTheBoundBetweenThem) {
-    ReceiveQueue queue(8);
+    net::ReceiveQueue queue(8);
     int hooks = 0;
     queue.SetRoomHook([&] { ++hooks; });
     ASSERT_EQ(queue.boundBeforeLogin(), 2u);
@@ -159,7 +159,7 @@ TEST(ReceiveQueue, ConnectionsWithoutALoginHoldAQuarterOfTheBoundBetweenThem) {
 }
 
 TEST(ReceiveQueue, HeldConnectionIsPassedOverAndFreesItsPlacesUntilReleased) {
-    ReceiveQueue queue(2);
+    net::ReceiveQueue queue(2);
     bool roomCalled = false;
     queue.SetRoomHook([&] { roomCalled = true; });
     auto held = std::make_shared<Connection>(1);
@@ -189,12 +189,12 @@ TEST(ReceiveQueue, HeldConnectionIsPassedOverAndFreesItsPlacesUntilReleased) {
 }
 
 TEST(ReceiveQueue, ARequestHandedBackKeepsItsConnectionAndGoesFirstEvenAfterAStop) {
-    ReceiveQueue queue(10);
+    net::ReceiveQueue queue(10);
     auto a = std::make_shared<Connection>(1);
     auto b = std::make_shared<Connection>(2);
     for (int32_t id : {1, 2}) queue.Push(Request(a, id));
     queue.Push(Request(b, 3));
-    ReceivedEntry login = queue.Pop(milliseconds(0));
+    net::ReceivedEntry login = queue.Pop(milliseconds(0));
     ASSERT_EQ(IdOf(login), 1);
     // Let go of without Done: a's next request stays behind it.
     EXPECT_EQ(IdOf(queue.Pop(milliseconds(0))), 3);
@@ -227,7 +227,7 @@ TEST(ReceiveQueue, ARequestHandedBackKeepsItsConnectionAndGoesFirstEvenAfterASto
 }
 
 TEST(ReceiveQueue, StopEndsEveryWait) {
-    ReceiveQueue queue(2);
+    net::ReceiveQueue queue(2);
     std::thread stopper([&] {
         std::this_thread::sleep_for(milliseconds(20));
         queue.Stop();

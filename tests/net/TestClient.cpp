@@ -63,14 +63,14 @@ void TestClient::sendRaw(std::string_view bytes) {
 }
 
 void TestClient::sendFrame(uint16_t headType, std::string_view body) {
-    sendRaw(wire::EncodeFrame(headType, body));
+    sendRaw(protocol::wire::EncodeFrame(headType, body));
 }
 
 void TestClient::sendRequest(int32_t commandId, std::string_view message) {
-    CCmdKorvaneRequest request;
+    protocol::CCmdKorvaneRequest request;
     request.commandId = commandId;
     request.packager = std::string(message);
-    sendRaw(wire::EncodeEnvelopeFrame(request));
+    sendRaw(protocol::wire::EncodeEnvelopeFrame(request));
 }
 
 bool TestClient::readExact(char* out, std::size_t n) {
@@ -87,17 +87,17 @@ bool TestClient::readExact(char* out, std::size_t n) {
 std::optional<ReceivedFrame> TestClient::readFrame() {
     if (fd_ < 0)
         return std::nullopt;
-    char header[wire::kFrameHeaderBytes];
+    char header[protocol::wire::kFrameHeaderBytes];
     if (!readExact(header, sizeof header))
         return std::nullopt;
-    wire::Reader fields(std::string_view(header, sizeof header));
+    protocol::wire::Reader fields(std::string_view(header, sizeof header));
     uint32_t length = 0;
     ReceivedFrame frame;
     fields.GetU32(length);
     fields.GetU16(frame.headType);
-    if (length < wire::kFrameHeadTypeBytes)
+    if (length < protocol::wire::kFrameHeadTypeBytes)
         return std::nullopt;
-    frame.body.resize(length - wire::kFrameHeadTypeBytes);
+    frame.body.resize(length - protocol::wire::kFrameHeadTypeBytes);
     if (!readExact(frame.body.data(), frame.body.size()))
         return std::nullopt;
     return frame;

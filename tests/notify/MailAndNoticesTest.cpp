@@ -13,28 +13,29 @@ protected:
 
     std::vector<int32_t> MailIds(const char* type, const char* toId, const char* first,
                                  const char* last, mox::String_T* errorOut = nullptr) {
-        KV_MailReceive_Request r{type, toId, first, last};
-        KV_MailReceive_Reply reply;
+        protocol::KV_MailReceive_Request r{type, toId, first, last};
+        protocol::KV_MailReceive_Reply reply;
         mox::String_T errorText = "0";
         notify::ReadMailByType(t.ctx(), r, reply, errorText);
         if (errorOut)
             *errorOut = errorText;
         std::vector<int32_t> ids;
-        for (const CLetter& l : reply.letters) ids.push_back(l.id);
+        for (const protocol::CLetter& l : reply.letters) ids.push_back(l.id);
         return ids;
     }
-    static std::vector<std::pair<int32_t, bool>> Notices(const KV_SendGoodsMsg_Reply& reply) {
+    static std::vector<std::pair<int32_t, bool>> Notices(
+        const protocol::KV_SendGoodsMsg_Reply& reply) {
         std::vector<std::pair<int32_t, bool>> out;
-        for (const CSendGoodsMsg& m : reply.messages) out.emplace_back(m.id, m.is_open);
+        for (const protocol::CSendGoodsMsg& m : reply.messages) out.emplace_back(m.id, m.is_open);
         return out;
     }
-    KV_SendGoodsMsg_Reply Post(bool open, const char* context, mox::String_T& errorText) {
-        KV_SendGoodsMsgInsert_Request r;
+    protocol::KV_SendGoodsMsg_Reply Post(bool open, const char* context, mox::String_T& errorText) {
+        protocol::KV_SendGoodsMsgInsert_Request r;
         r.message.is_open = open;
         r.message.context = context;
         r.message.type = "OTHER";  // ignored, like the title and the id
         r.message.title = "ignored";
-        KV_SendGoodsMsg_Reply reply;
+        protocol::KV_SendGoodsMsg_Reply reply;
         errorText = "0";
         notify::SendGoodsMsgInsert(t.ctx(), r, reply, errorText);
         return reply;
@@ -130,9 +131,9 @@ TEST_F(Board, PostedMailTimeIsStoredCanonical) {
     };
     for (const Case& c : cases) {
         t.sql("DELETE FROM user_mail_tab");
-        KV_MailSend_Request send;
-        send.letter = CLetter{"", 0, 1, false, "A", "u1", "u2", "标题", "内容", c.time};
-        KV_MailSend_Reply sent;
+        protocol::KV_MailSend_Request send;
+        send.letter = protocol::CLetter{"", 0, 1, false, "A", "u1", "u2", "标题", "内容", c.time};
+        protocol::KV_MailSend_Reply sent;
         mox::String_T errorText = "0";
         notify::WriteMail(t.ctx(), send, sent, errorText);
         EXPECT_EQ(c.errorText, errorText) << c.time;
@@ -147,18 +148,18 @@ TEST_F(Board, PostedMailTimeIsStoredCanonical) {
 }
 
 TEST_F(Board, PostedMailIsReadBack) {
-    KV_MailSend_Request send;
-    send.letter =
-        CLetter{"x", 99, 7, false, "A", "u1", "u2", "标题", "内容", "2026-03-01 12:00:00"};
-    KV_MailSend_Reply sent;
+    protocol::KV_MailSend_Request send;
+    send.letter = protocol::CLetter{"x",  99,   7,      false,  "A",
+                                    "u1", "u2", "标题", "内容", "2026-03-01 12:00:00"};
+    protocol::KV_MailSend_Reply sent;
     mox::String_T errorText = "0";
     notify::WriteMail(t.ctx(), send, sent, errorText);
     EXPECT_EQ("0", errorText);
-    KV_MailReceive_Request r{"A", "u2", "2026-03-01", "2026-03-01"};
-    KV_MailReceive_Reply reply;
+    protocol::KV_MailReceive_Request r{"A", "u2", "2026-03-01", "2026-03-01"};
+    protocol::KV_MailReceive_Reply reply;
     notify::ReadMailByType(t.ctx(), r, reply, errorText);
     ASSERT_EQ(1u, reply.letters.size());
-    const CLetter& l = reply.letters[0];
+    const protocol::CLetter& l = reply.letters[0];
     EXPECT_NE(99, l.id);  // assigned by the database
     EXPECT_EQ(7, l.server_id);
     EXPECT_FALSE(l.is_open);
@@ -170,7 +171,7 @@ TEST_F(Board, PostedMailIsReadBack) {
 TEST_F(Board, PostingANoticeClosesTheOthers) {
     mox::String_T errorText;
     Post(true, "第一", errorText);
-    KV_SendGoodsMsg_Reply reply = Post(true, "第二", errorText);
+    protocol::KV_SendGoodsMsg_Reply reply = Post(true, "第二", errorText);
     EXPECT_EQ("0", errorText);
     // Both within one second: the one inserted last is the newest.
     ASSERT_EQ(2u, reply.messages.size());
@@ -181,14 +182,16 @@ TEST_F(Board, PostingANoticeClosesTheOthers) {
     EXPECT_EQ("发货通知", reply.messages[0].title);
     EXPECT_FALSE(reply.messages[0].create_time.empty());
 
-    KV_SendGoodsMsg_Reply updated;
-    notify::SendGoodsMsgUpdate(t.ctx(), KV_SendGoodsMsgUpdate_Request{false}, updated, errorText);
+    protocol::KV_SendGoodsMsg_Reply updated;
+    notify::SendGoodsMsgUpdate(t.ctx(), protocol::KV_SendGoodsMsgUpdate_Request{false}, updated,
+                               errorText);
     EXPECT_EQ("0", errorText);
     EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{reply.messages[0].id, false},
                                                      {reply.messages[1].id, false}}),
               Notices(updated));
-    KV_SendGoodsMsg_Reply reopened;
-    notify::SendGoodsMsgUpdate(t.ctx(), KV_SendGoodsMsgUpdate_Request{true}, reopened, errorText);
+    protocol::KV_SendGoodsMsg_Reply reopened;
+    notify::SendGoodsMsgUpdate(t.ctx(), protocol::KV_SendGoodsMsgUpdate_Request{true}, reopened,
+                               errorText);
     EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{reply.messages[0].id, true},
                                                      {reply.messages[1].id, false}}),
               Notices(reopened));
@@ -205,7 +208,7 @@ TEST_F(Board, ListingCarriesTheThirtyNewest) {
         sql += line;
     }
     t.sql(sql);
-    KV_SendGoodsMsg_Reply reply;
+    protocol::KV_SendGoodsMsg_Reply reply;
     mox::String_T errorText = "0";
     notify::SendGoodsMsgRequest(t.ctx(), reply, errorText);
     EXPECT_EQ("0", errorText);
@@ -223,7 +226,7 @@ TEST_F(Board, ListingCarriesTheThirtyNewest) {
 TEST_F(Board, DatabaseDownAnswersWithTheFailure) {
     t.breakDatabase();
     mox::String_T errorText;
-    KV_SendGoodsMsg_Reply reply = Post(true, "x", errorText);
+    protocol::KV_SendGoodsMsg_Reply reply = Post(true, "x", errorText);
     EXPECT_EQ("数据库连接失败", errorText);
     EXPECT_TRUE(reply.messages.empty());
     EXPECT_TRUE(MailIds("A", "", "2026-03-01", "2026-03-02", &errorText).empty());

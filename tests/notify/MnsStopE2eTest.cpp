@@ -50,7 +50,7 @@ TEST(MnsStopE2e, SigtermEndsTheServerWithinSecondsWhileATextIsInFlight) {
     mns.hold();  // never answers while the server lives
     ServerFixture server(WaitingOrder(mns));
     ASSERT_TRUE(server.started()) << server.startError();
-    korvane::ClientSession admin = korvane::test::LoggedIn(server, korvane::test::kAdmin);
+    cli::ClientSession admin = korvane::test::LoggedIn(server, korvane::test::kAdmin);
     const json shipped = Call(admin, 19,
                               {{"state", 2},
                                {"shipper_body", "海信"},

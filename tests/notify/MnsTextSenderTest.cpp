@@ -60,8 +60,8 @@ notify::MnsOptions Options(const std::string& endpoint, std::size_t queueLimit =
     return o;
 }
 
-ShipmentText Text(bool multiParcel, const char* sendNumber = "2026-03-05-000") {
-    ShipmentText t;
+core::ShipmentText Text(bool multiParcel, const char* sendNumber = "2026-03-05-000") {
+    core::ShipmentText t;
     t.multiParcel = multiParcel;
     t.sendNumber = sendNumber;
     t.signName = "科瓦纳";

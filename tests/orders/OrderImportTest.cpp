@@ -36,9 +36,9 @@ protected:
         t.login(1, 3);
     }
 
-    static KV_ImportOrder_Request Batch(const std::vector<Line>& lines,
-                                        const char* source = "haixin") {
-        KV_ImportOrder_Request r;
+    static protocol::KV_ImportOrder_Request Batch(const std::vector<Line>& lines,
+                                                  const char* source = "haixin") {
+        protocol::KV_ImportOrder_Request r;
         r.user_id = 1;
         r.source = source;
         for (const Line& l : lines) {
@@ -56,12 +56,13 @@ protected:
         }
         return r;
     }
-    mox::String_T Run(const KV_ImportOrder_Request& r, KV_ImportOrder_Reply& reply) {
+    mox::String_T Run(const protocol::KV_ImportOrder_Request& r,
+                      protocol::KV_ImportOrder_Reply& reply) {
         mox::String_T errorText = "0";
         orders::Handlers({batchRows_}, t.locks, &t.texts).ImportOrder(t.ctx(), r, reply, errorText);
         return errorText;
     }
-    static std::vector<int32_t> Counts(const KV_ImportOrder_Reply& r) {
+    static std::vector<int32_t> Counts(const protocol::KV_ImportOrder_Reply& r) {
         return {r.inserted, r.existing, r.unmapped};
     }
 
@@ -72,7 +73,7 @@ protected:
 TEST_F(Import, SendNumbersCountTheDaysRowsAndPricesAreInHundredths) {
     t.add({.sendNumber = "2020-01-01-005", .orderId = "OLD"});  // an earlier day does not count
     reftest::LogLines log;
-    KV_ImportOrder_Reply reply;
+    protocol::KV_ImportOrder_Reply reply;
     EXPECT_EQ("0", Run(Batch({{"HX-1", "A1", "59"},
                               {"HX-2", "A2", "12.99", "2026/3/5 9:05"},
                               {"HX-1", "A3", "abc"},
@@ -104,7 +105,7 @@ TEST_F(Import, TheThousandthOrderOfADayGetsFourDigits) {
         "INSERT INTO backend_Fennick_Logistics (SendNumber, OrderId, State) "
         "SELECT '" +
         Today() + "-' || i, 'X' || i, 1 FROM n");
-    KV_ImportOrder_Reply reply;
+    protocol::KV_ImportOrder_Reply reply;
     EXPECT_EQ("0", Run(Batch({{"HX-1", "A1"}}), reply));
     EXPECT_EQ(
         (Rows{{Today() + "-1000"}}),
@@ -113,7 +114,7 @@ TEST_F(Import, TheThousandthOrderOfADayGetsFourDigits) {
 
 TEST_F(Import, ExistingAndUnmappedOrdersAreCountedAndSkipped) {
     t.add({.sendNumber = "2026-03-01-000", .orderId = "DROPPED", .state = 40});
-    KV_ImportOrder_Reply reply;
+    protocol::KV_ImportOrder_Reply reply;
     EXPECT_EQ("0", Run(Batch({{"HX-1", "A1"},
                               {"NOPE", "A2"},       // no mapping: not even looked up
                               {"HX-1", "DROPPED"},  // stored in any state
@@ -123,14 +124,14 @@ TEST_F(Import, ExistingAndUnmappedOrdersAreCountedAndSkipped) {
     EXPECT_EQ(2u, t.orders().size());
 
     // From another source an unmapped order is imported with an empty type.
-    KV_ImportOrder_Reply other;
+    protocol::KV_ImportOrder_Reply other;
     EXPECT_EQ("0", Run(Batch({{"NOPE", "B1"}}, "erp"), other));
     EXPECT_EQ((std::vector<int32_t>{1, 0, 0}), Counts(other));
     EXPECT_EQ((Rows{{"", "haixin", ""}}),
               t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'B1'",
                        {"Type", "shipper", "item_name_1"}));
 
-    KV_ImportOrder_Reply empty;
+    protocol::KV_ImportOrder_Reply empty;
     EXPECT_EQ("0", Run(Batch({}), empty));
     EXPECT_EQ((std::vector<int32_t>{0, 0, 0}), Counts(empty));
 }
@@ -152,7 +153,7 @@ TEST_F(Import, RefusalsWriteNothing) {
     longAddress.addresses[0] = Repeat("路", 401);
     struct Case {
         int32_t uid;
-        KV_ImportOrder_Request request;
+        protocol::KV_ImportOrder_Request request;
         std::string errorText;
         std::size_t rowsAfter;
     } cases[] = {
@@ -169,7 +170,7 @@ TEST_F(Import, RefusalsWriteNothing) {
     };
     for (Case& c : cases) {
         c.request.user_id = c.uid;
-        KV_ImportOrder_Reply reply;
+        protocol::KV_ImportOrder_Reply reply;
         EXPECT_EQ(c.errorText, Run(c.request, reply)) << c.uid;
         EXPECT_EQ((std::vector<int32_t>{int32_t(c.rowsAfter), 0, 0}), Counts(reply));
         EXPECT_EQ(c.rowsAfter, t.orders().size()) << c.errorText;
@@ -197,7 +198,7 @@ TEST_F(Import, AFailureKeepsTheOrdersOfTheTransactionsCommittedBeforeIt) {
         t.sql("DELETE FROM backend_Fennick_Logistics WHERE OrderId <> 'OLD'");
         batchRows_ = c.batchRows;
         reftest::LogLines log;
-        KV_ImportOrder_Reply reply;
+        protocol::KV_ImportOrder_Reply reply;
         const mox::String_T errorText = Run(batch, reply);
         EXPECT_NE("0", errorText);
         EXPECT_EQ(std::string::npos, std::string_view(errorText).find("INSERT INTO")) << errorText;
@@ -210,7 +211,7 @@ TEST_F(Import, AFailureKeepsTheOrdersOfTheTransactionsCommittedBeforeIt) {
     // Sent again once the cause is gone: exactly the missing orders, under
     // the numbers that follow the stored ones.
     t.sql("DROP INDEX ux_phone_test");
-    KV_ImportOrder_Reply again;
+    protocol::KV_ImportOrder_Reply again;
     EXPECT_EQ("0", Run(batch, again));
     EXPECT_EQ((std::vector<int32_t>{2, 2, 1}), Counts(again));
     const std::string day = Today();
@@ -228,7 +229,7 @@ TEST_F(Import, TextsAtTheirLimitsAreStoredWhole) {
     batch.addresses[0] = Repeat("路", 400);
     batch.phones[0] = Repeat("1", 64);
     batch.quantities[0] = Repeat("9", 32);
-    KV_ImportOrder_Reply reply;
+    protocol::KV_ImportOrder_Reply reply;
     EXPECT_EQ("0", Run(batch, reply));
     EXPECT_EQ((Rows{{id, Repeat("王", 100), Repeat("路", 400), Repeat("1", 64), Repeat("9", 32)}}),
               t.orders({"OrderId", "RealName", "Address", "Phone", "Num"}));
@@ -253,7 +254,7 @@ TEST_F(Import, PricesAreTheirLeadingIntegerDigitsInHundredths) {
     std::vector<Line> lines;
     for (const Case& c : cases) lines.push_back({"HX-1", std::string("P-") + c.price, c.price});
     reftest::LogLines log;
-    KV_ImportOrder_Reply reply;
+    protocol::KV_ImportOrder_Reply reply;
     ASSERT_EQ("0", Run(Batch(lines), reply));
     for (const Case& c : cases)
         EXPECT_EQ((Rows{{c.stored}}),
@@ -269,7 +270,7 @@ TEST_F(Import, PricesAreTheirLeadingIntegerDigitsInHundredths) {
 
 TEST_F(Import, ProductCodesWithoutAMappingAreLogged) {
     reftest::LogLines log;
-    KV_ImportOrder_Reply reply;
+    protocol::KV_ImportOrder_Reply reply;
     EXPECT_EQ("0",
               Run(Batch({{"NOPE", "A1"}, {"HX-1", "A2"}, {"NOPE", "A3"}, {"GONE", "A4"}}), reply));
     EXPECT_EQ((std::vector<int32_t>{1, 0, 3}), Counts(reply));
@@ -286,13 +287,13 @@ TEST_F(Import, ImportsOnSeveralSessionsAtOnceNeverGiveASendNumberTwice) {
     constexpr int kOwnOrders = 60;
     core::SerialLocks locks;
     std::vector<std::thread> lanes;
-    std::vector<KV_ImportOrder_Reply> replies(kLanes);
+    std::vector<protocol::KV_ImportOrder_Reply> replies(kLanes);
     std::vector<std::string> errors(kLanes);
     for (int lane = 0; lane < kLanes; ++lane) {
         lanes.emplace_back([&, lane] {
-            Ostrel_QueryFromDB db(mox::currentThreadId(), {t.workDir + "/Ostrel.udl", 60000});
+            db::Ostrel_QueryFromDB db(mox::currentThreadId(), {t.workDir + "/Ostrel.udl", 60000});
             core::ReferenceCaches refs;
-            CommandContext ctx{db, t.users, refs, t.paths, reftest::kConnection};
+            core::CommandContext ctx{db, t.users, refs, t.paths, reftest::kConnection};
             const orders::Handlers handlers({7}, locks, &t.texts);
             std::vector<Line> lines;
             for (int i = 0; i < kOwnOrders; ++i)

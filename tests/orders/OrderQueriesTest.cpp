@@ -16,20 +16,21 @@ protected:
         t.login(2, 2);
     }
 
-    using Listing = void (*)(CommandContext&, const KV_GoodsTable_Request&, KV_GoodsTable_Reply&,
-                             mox::String_T&);
-    mox::String_T List(Listing fn, KV_GoodsTable_Request r, KV_GoodsTable_Reply& reply) {
+    using Listing = void (*)(core::CommandContext&, const protocol::KV_GoodsTable_Request&,
+                             protocol::KV_GoodsTable_Reply&, mox::String_T&);
+    mox::String_T List(Listing fn, protocol::KV_GoodsTable_Request r,
+                       protocol::KV_GoodsTable_Reply& reply) {
         mox::String_T errorText = "0";
         fn(t.ctx(), r, reply, errorText);
         return errorText;
     }
-    static Texts OrderIds(const KV_GoodsTable_Reply& reply) {
+    static Texts OrderIds(const protocol::KV_GoodsTable_Reply& reply) {
         Texts ids;
         for (const auto& row : reply.rows) ids.push_back(row.order_id);
         return ids;
     }
-    static KV_GoodsTable_Request Dates(const char* from, const char* to) {
-        KV_GoodsTable_Request r;
+    static protocol::KV_GoodsTable_Request Dates(const char* from, const char* to) {
+        protocol::KV_GoodsTable_Request r;
         r.user_id = 1;
         r.date_from = from;
         r.date_to = to;
@@ -45,10 +46,10 @@ TEST_F(Queries, WaitingListsStatesOneThenZeroNewestFirstWithTheirDisplayTexts) {
     t.add({.sendNumber = "2026-03-05-002", .orderId = "W3"});
     t.add({.sendNumber = "2026-03-05-003", .orderId = "S1", .state = 2});
     t.add({.sendNumber = "2026-03-05-004", .orderId = "D1", .state = 40});
-    KV_GoodsTable_Reply reply;
+    protocol::KV_GoodsTable_Reply reply;
     EXPECT_EQ("0", List(orders::ReadWaitForSend, {}, reply));
     EXPECT_EQ((Texts{"W3", "W1", "W2"}), OrderIds(reply));
-    const WaitForSendInfo& w1 = reply.rows[1];
+    const protocol::WaitForSendInfo& w1 = reply.rows[1];
     EXPECT_EQ("杯子套装", w1.type_body);
     EXPECT_EQ("海信", w1.shipper_body);
     EXPECT_EQ("acc", w1.user_account);
@@ -58,9 +59,9 @@ TEST_F(Queries, WaitingListsStatesOneThenZeroNewestFirstWithTheirDisplayTexts) {
     EXPECT_EQ("", w1.repertory_name);           // not a field of this listing
     EXPECT_EQ("", reply.rows[0].user_account);  // NULL
 
-    KV_GoodsTable_Request byAccount;
+    protocol::KV_GoodsTable_Request byAccount;
     byAccount.account_or_phone = "acc";
-    KV_GoodsTable_Reply one;
+    protocol::KV_GoodsTable_Reply one;
     List(orders::ReadWaitForSend, byAccount, one);
     EXPECT_EQ((Texts{"W1"}), OrderIds(one));
 }
@@ -85,7 +86,7 @@ TEST_F(Queries, DateRangesIncludeTheEndDayUpToButNotTheNextMidnight) {
         for (auto fn : {orders::ReadWaitForSend, orders::ReadThirdSent}) {
             if (fn == orders::ReadThirdSent)
                 t.sql("UPDATE backend_Fennick_Logistics SET State = 30");
-            KV_GoodsTable_Reply reply;
+            protocol::KV_GoodsTable_Reply reply;
             EXPECT_EQ("0", List(fn, Dates(c.from, c.to), reply));
             Texts ids = OrderIds(reply);
             std::sort(ids.begin(), ids.end());
@@ -113,11 +114,11 @@ TEST_F(Queries, ADateThatIsNotOneIsRefusedWithoutRows) {
     };
     for (const Case& c : cases) {
         for (Listing fn : {orders::ReadWaitForSend, orders::ReadSent, orders::ReadThirdSent}) {
-            KV_GoodsTable_Reply reply;
+            protocol::KV_GoodsTable_Reply reply;
             EXPECT_EQ(c.error ? c.error : "0", List(fn, Dates(c.from, c.to), reply)) << c.from;
             EXPECT_EQ(c.error ? 0u : 1u, reply.rows.size()) << c.from << " .. " << c.to;
         }
-        KV_ReadDropGoods_Reply dropped;
+        protocol::KV_ReadDropGoods_Reply dropped;
         mox::String_T errorText = "0";
         orders::ReadDropGoods(t.ctx(), {1, c.from, c.to}, dropped, errorText);
         EXPECT_EQ(c.error ? c.error : "0", errorText);
@@ -153,18 +154,18 @@ TEST_F(Queries, ShippedListNeedsAuthorityAndTakesOnlyFullSendNumbers) {
         {"", "", "haixin", {"S1"}},
     };
     for (const Case& c : cases) {
-        KV_GoodsTable_Request r;
+        protocol::KV_GoodsTable_Request r;
         r.user_id = 1;
         r.send_number = c.sendNumber;
         r.account_or_phone = c.phone;
         r.shipper = c.shipper;
-        KV_GoodsTable_Reply reply;
+        protocol::KV_GoodsTable_Reply reply;
         EXPECT_EQ("0", List(orders::ReadSent, r, reply));
         EXPECT_EQ(c.ids, OrderIds(reply)) << c.sendNumber << c.phone << c.shipper;
     }
-    KV_GoodsTable_Request all;
+    protocol::KV_GoodsTable_Request all;
     all.user_id = 1;
-    KV_GoodsTable_Reply reply;
+    protocol::KV_GoodsTable_Reply reply;
     List(orders::ReadSent, all, reply);
     ASSERT_EQ(2u, reply.rows.size());
     EXPECT_EQ("", reply.rows[0].user_account);  // not a field of this listing
@@ -175,12 +176,12 @@ TEST_F(Queries, ShippedListNeedsAuthorityAndTakesOnlyFullSendNumbers) {
     EXPECT_EQ("2026-03-05 10:00:00", reply.rows[1].finally_print_time);
 
     // Strictly after the start: a mark exactly at it is not listed.
-    KV_GoodsTable_Reply strict;
+    protocol::KV_GoodsTable_Reply strict;
     auto r = Dates("2026-03-05 10:00:00", "2026-03-06");
     List(orders::ReadSent, r, strict);
     EXPECT_EQ((Texts{"S2"}), OrderIds(strict));
 
-    KV_GoodsTable_Reply refused;
+    protocol::KV_GoodsTable_Reply refused;
     r.user_id = 2;
     EXPECT_EQ("1", List(orders::ReadSent, r, refused));
     EXPECT_TRUE(refused.rows.empty());
@@ -190,7 +191,7 @@ TEST_F(Queries, ThirdPartyListIsBySendNumberDescending) {
     t.add({.sendNumber = "2026-03-05-001", .orderId = "T1", .state = 30});
     t.add({.sendNumber = "2026-03-05-002", .orderId = "T2", .state = 30});
     t.add({.sendNumber = "2026-03-05-003", .orderId = "W1"});
-    KV_GoodsTable_Reply reply;
+    protocol::KV_GoodsTable_Reply reply;
     EXPECT_EQ("0", List(orders::ReadThirdSent, {}, reply));
     EXPECT_EQ((Texts{"T2", "T1"}), OrderIds(reply));
 }
@@ -204,8 +205,8 @@ TEST_F(Queries, DroppedListKeepsItsColumnListsAligned) {
            .type = nullptr,
            .realName = nullptr});
     t.add({.sendNumber = "2026-03-05-002", .orderId = "W1"});
-    KV_ReadDropGoods_Request r{1, "", ""};
-    KV_ReadDropGoods_Reply reply;
+    protocol::KV_ReadDropGoods_Request r{1, "", ""};
+    protocol::KV_ReadDropGoods_Reply reply;
     mox::String_T errorText = "0";
     orders::ReadDropGoods(t.ctx(), r, reply, errorText);
     EXPECT_EQ("0", errorText);
@@ -223,7 +224,7 @@ TEST_F(Queries, DroppedListKeepsItsColumnListsAligned) {
     EXPECT_EQ("杯子套装", reply.type_bodies[1 - d2]);
     EXPECT_EQ("海信", reply.shipper_bodies[1 - d2]);
 
-    KV_ReadDropGoods_Reply refused;
+    protocol::KV_ReadDropGoods_Reply refused;
     errorText = "0";
     orders::ReadDropGoods(t.ctx(), {2, "", ""}, refused, errorText);
     EXPECT_EQ("1", errorText);

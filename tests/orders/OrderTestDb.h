@@ -18,8 +18,8 @@ using Rows = std::vector<std::vector<std::string>>;
 class RecordingTexts : public orders::ShipmentTextSender {
 public:
     mox::String_T SignName() const override { return "科瓦纳"; }
-    void Send(ShipmentText text) override { sent.push_back(std::move(text)); }
-    std::vector<ShipmentText> sent;
+    void Send(core::ShipmentText text) override { sent.push_back(std::move(text)); }
+    std::vector<core::ShipmentText> sent;
 };
 
 // One row of backend_Fennick_Logistics; a null pointer is a NULL cell.

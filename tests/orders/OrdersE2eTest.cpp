@@ -13,7 +13,7 @@
 
 namespace {
 
-using korvane::ClientSession;
+using cli::ClientSession;
 using korvane::test::Call;
 using korvane::test::FakeMns;
 using korvane::test::LoggedIn;

@@ -18,9 +18,9 @@ protected:
         t.login(1, 1);
     }
 
-    static KV_HandleState_Request Shipped(const char* sendNumber, const char* orderId,
-                                          const char* shipperBody = "海信") {
-        KV_HandleState_Request r;
+    static protocol::KV_HandleState_Request Shipped(const char* sendNumber, const char* orderId,
+                                                    const char* shipperBody = "海信") {
+        protocol::KV_HandleState_Request r;
         r.user_id = 1;
         r.state = 2;
         r.shipper_body = shipperBody;
@@ -34,17 +34,17 @@ protected:
         r.address = "新地址";
         return r;
     }
-    mox::String_T Run(const KV_HandleState_Request& r, int32_t* shipped = nullptr) {
-        KV_HandleState_Reply reply;
+    mox::String_T Run(const protocol::KV_HandleState_Request& r, int32_t* shipped = nullptr) {
+        protocol::KV_HandleState_Reply reply;
         mox::String_T errorText = "0";
         t.handlers.HandleState(t.ctx(), r, reply, errorText);
         if (shipped)
             *shipped = reply.shipped;
         return errorText;
     }
-    const ShipmentText& Last() {
+    const core::ShipmentText& Last() {
         EXPECT_FALSE(t.texts.sent.empty());
-        static ShipmentText none;
+        static core::ShipmentText none;
         return t.texts.sent.empty() ? none : t.texts.sent.back();
     }
 
@@ -54,7 +54,7 @@ protected:
 TEST_F(Ship, OneParcelIsShippedAndItsSetMealIsNamed) {
     t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
     t.users.WithUser(1, reftest::kConnection,
-                     [](LoggedInUser& u) { u.printLock = "2026-03-05-000"; });
+                     [](core::LoggedInUser& u) { u.printLock = "2026-03-05-000"; });
     int32_t shipped = 0;
     EXPECT_EQ("0", Run(Shipped("2026-03-05-000", "O1"), &shipped));
     EXPECT_EQ(1, shipped);
@@ -64,10 +64,11 @@ TEST_F(Ship, OneParcelIsShippedAndItsSetMealIsNamed) {
         (std::vector<std::string>{"2", "顺丰速运", "SF123", "2", "李四", "13700000000", "新地址"}),
         rows[0]);
     EXPECT_EQ(19u, t.orders({"FinallyPrintTime"})[0][0].size());
-    t.users.WithUser(1, reftest::kConnection, [](LoggedInUser& u) { EXPECT_EQ("", u.printLock); });
+    t.users.WithUser(1, reftest::kConnection,
+                     [](core::LoggedInUser& u) { EXPECT_EQ("", u.printLock); });
 
     ASSERT_EQ(1u, t.texts.sent.size());
-    const ShipmentText& text = Last();
+    const core::ShipmentText& text = Last();
     EXPECT_FALSE(text.multiParcel);
     EXPECT_EQ("SMS_71205108", text.templateCode);
     EXPECT_EQ("科瓦纳", text.signName);
@@ -82,7 +83,7 @@ TEST_F(Ship, SeveralParcelsTellHowManyAreOnTheirWay) {
     EXPECT_EQ("0", Run(Shipped("2026-03-05-000", "O1")));
     // Every row of the send number and shipper is marked, the dropped one too.
     EXPECT_EQ((Rows{{"2"}, {"2"}, {"2"}}), t.orders({"State"}));
-    const ShipmentText& both = Last();
+    const core::ShipmentText& both = Last();
     EXPECT_TRUE(both.multiParcel);
     EXPECT_EQ("SMS_71260141", both.templateCode);
     EXPECT_EQ(" 3 / 3 ", both.itemPart);
@@ -108,13 +109,13 @@ TEST_F(Ship, SeveralParcelsTellHowManyAreOnTheirWay) {
 
 TEST_F(Ship, NoLiveParcelStillSendsAnEmptyMessage) {
     t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
-    KV_HandleState_Request r = Shipped("2026-03-05-000", "O1");
+    protocol::KV_HandleState_Request r = Shipped("2026-03-05-000", "O1");
     r.state = 40;  // not 2: the rows take it, and the flag stays 0
     int32_t shipped = 1;
     EXPECT_EQ("0", Run(r, &shipped));
     EXPECT_EQ(0, shipped);
     EXPECT_EQ((Rows{{"40"}}), t.orders({"State"}));
-    const ShipmentText& text = Last();
+    const core::ShipmentText& text = Last();
     EXPECT_TRUE(text.multiParcel);
     EXPECT_EQ(" 0 / 0 ", text.itemPart);
     EXPECT_EQ("", text.receiver);
@@ -133,14 +134,14 @@ TEST_F(Ship, AShipmentThatMarksNoRowIsRefusedAndKeepsTheLock) {
         {"2026-03-05-000", "无此渠道"},  // a shipper body nobody has
     };
     for (const Case& c : cases) {
-        t.users.WithUser(1, reftest::kConnection, [](LoggedInUser& u) { u.printLock = "L"; });
+        t.users.WithUser(1, reftest::kConnection, [](core::LoggedInUser& u) { u.printLock = "L"; });
         int32_t shipped = 1;
         EXPECT_EQ("查不到订单号！", Run(Shipped(c.sendNumber, "O1", c.shipperBody), &shipped))
             << c.sendNumber << " " << c.shipperBody;
         EXPECT_EQ(0, shipped);
         EXPECT_TRUE(t.texts.sent.empty());
         t.users.WithUser(1, reftest::kConnection,
-                         [](LoggedInUser& u) { EXPECT_EQ("L", u.printLock); });
+                         [](core::LoggedInUser& u) { EXPECT_EQ("L", u.printLock); });
     }
     EXPECT_EQ((Rows{{"1", ""}}), t.orders({"State", "ExpressNum"}));
 }
@@ -193,8 +194,8 @@ TEST_F(Ship, TheNextSnapshotDoesNotSubtractAParcelShippedAgain) {
            .item1 = "I-CUP",
            .item2 = nullptr});
     Run(Shipped("2026-03-04-000", "O-SENT"));
-    KV_ImportErpSend_Request erp{"", {"O-SENT"}, {"已发货"}, {"中通"}, {"ZT2"}, {"苏州"}};
-    KV_ImportErpSend_Reply erpReply;
+    protocol::KV_ImportErpSend_Request erp{"", {"O-SENT"}, {"已发货"}, {"中通"}, {"ZT2"}, {"苏州"}};
+    protocol::KV_ImportErpSend_Reply erpReply;
     mox::String_T errorText = "0";
     orders::ImportErpSend(t.ctx(), erp, erpReply, errorText);
     ASSERT_EQ("0", errorText);
@@ -236,17 +237,17 @@ TEST_F(Ship, ItemDetailsOfOneParcelDecideOnTheNames) {
 TEST_F(Ship, OnlyTheLockOfTheUserOnThisConnectionIsReleased) {
     t.users.AddLoggedInUser(5, 3, 0, reftest::kConnection + 1);
     t.users.WithUser(5, reftest::kConnection + 1,
-                     [](LoggedInUser& u) { u.printLock = "2026-03-05-000"; });
+                     [](core::LoggedInUser& u) { u.printLock = "2026-03-05-000"; });
     t.add({.sendNumber = "2026-03-05-000", .orderId = "O1"});
-    KV_HandleState_Request r = Shipped("2026-03-05-000", "O1");
+    protocol::KV_HandleState_Request r = Shipped("2026-03-05-000", "O1");
     r.user_id = 5;  // logged in over another connection
     EXPECT_EQ("0", Run(r));
     t.users.WithUser(5, reftest::kConnection + 1,
-                     [](LoggedInUser& u) { EXPECT_EQ("2026-03-05-000", u.printLock); });
+                     [](core::LoggedInUser& u) { EXPECT_EQ("2026-03-05-000", u.printLock); });
 }
 
 TEST_F(Ship, AFailedUpdateSendsNothingAndKeepsTheLock) {
-    t.users.WithUser(1, reftest::kConnection, [](LoggedInUser& u) { u.printLock = "L"; });
+    t.users.WithUser(1, reftest::kConnection, [](core::LoggedInUser& u) { u.printLock = "L"; });
     t.sql("DROP TABLE backend_Fennick_Logistics");
     reftest::LogLines log;
     int32_t shipped = 1;
@@ -256,7 +257,8 @@ TEST_F(Ship, AFailedUpdateSendsNothingAndKeepsTheLock) {
     EXPECT_EQ(0, shipped);
     EXPECT_TRUE(t.texts.sent.empty());
     EXPECT_LE(1, log.errorsStartingWith("\t [Handle 1 to 2] "));
-    t.users.WithUser(1, reftest::kConnection, [](LoggedInUser& u) { EXPECT_EQ("L", u.printLock); });
+    t.users.WithUser(1, reftest::kConnection,
+                     [](core::LoggedInUser& u) { EXPECT_EQ("L", u.printLock); });
 
     t.breakDatabase();
     EXPECT_EQ("数据库连接失败", Run(Shipped("2026-03-05-000", "O1")));

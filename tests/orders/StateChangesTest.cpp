@@ -24,8 +24,8 @@ protected:
         return errorText;
     }
     mox::String_T Move(bool drop, int32_t uid, const char* orderId, int32_t* code = nullptr) {
-        KV_HandleStateOther_Request r{uid, "", "", "2026-03-05-000", "海信", orderId};
-        KV_HandleStateOther_Reply reply;
+        protocol::KV_HandleStateOther_Request r{uid, "", "", "2026-03-05-000", "海信", orderId};
+        protocol::KV_HandleStateOther_Reply reply;
         auto errorText =
             Call(drop ? orders::DropWaitingOrder : orders::RestoreDroppedOrder, r, reply);
         if (code)
@@ -33,8 +33,8 @@ protected:
         return errorText;
     }
     mox::String_T ThirdSent(const char* number, const char* company = "中通") {
-        KV_SetStateThirdSent_Request r{"2026-03-05-000", number, company};
-        KV_SetStateThirdSent_Reply reply;
+        protocol::KV_SetStateThirdSent_Request r{"2026-03-05-000", number, company};
+        protocol::KV_SetStateThirdSent_Reply reply;
         mox::String_T errorText = "";
         t.handlers.SetStateThirdSent(t.ctx(), r, reply, errorText);
         return errorText;
@@ -69,10 +69,11 @@ TEST_F(StateChanges, ARefusedDropReleasesTheUsersPrintLockARefusedRestoreDoesNot
     t.add({.orderId = "W1"});
     auto lockOf = [&](int32_t uid) {
         mox::String_T lock;
-        t.users.WithUser(uid, reftest::kConnection, [&](LoggedInUser& u) { lock = u.printLock; });
+        t.users.WithUser(uid, reftest::kConnection,
+                         [&](core::LoggedInUser& u) { lock = u.printLock; });
         return lock;
     };
-    t.users.WithUser(2, reftest::kConnection, [](LoggedInUser& u) { u.printLock = "L"; });
+    t.users.WithUser(2, reftest::kConnection, [](core::LoggedInUser& u) { u.printLock = "L"; });
     EXPECT_EQ("1", Move(false, 2, "W1"));
     EXPECT_EQ("L", lockOf(2));
     int32_t code = -1;
@@ -119,18 +120,20 @@ TEST_F(StateChanges, ThirdPartyMultiParcelNamesTheItemsOfAHandedOverRow) {
 TEST_F(StateChanges, ExpressNumberCorrectionRewritesEveryRowOfTheSendNumber) {
     t.add({.orderId = "O1", .state = 2, .expressNum = "OLD"});
     t.add({.orderId = "O2", .state = 40, .expressNum = "OLD"});
-    KV_HandSentExpressNumber_Reply reply;
-    EXPECT_EQ("1", Call(orders::HandSentExpressNumber,
-                        KV_HandSentExpressNumber_Request{2, "2026-03-05-000", "NEW"}, reply));
+    protocol::KV_HandSentExpressNumber_Reply reply;
+    EXPECT_EQ("1",
+              Call(orders::HandSentExpressNumber,
+                   protocol::KV_HandSentExpressNumber_Request{2, "2026-03-05-000", "NEW"}, reply));
     EXPECT_EQ((Rows{{"OLD"}, {"OLD"}}), t.orders({"ExpressNum"}));
-    EXPECT_EQ("", Call(orders::HandSentExpressNumber,
-                       KV_HandSentExpressNumber_Request{1, "2026-03-05-000", "NEW"}, reply));
+    EXPECT_EQ("",
+              Call(orders::HandSentExpressNumber,
+                   protocol::KV_HandSentExpressNumber_Request{1, "2026-03-05-000", "NEW"}, reply));
     EXPECT_EQ((Rows{{"NEW"}, {"NEW"}}), t.orders({"ExpressNum"}));
 
     t.sql("DROP TABLE backend_Fennick_Logistics");
     EXPECT_EQ(orders::kExpressNumberFailed,
               Call(orders::HandSentExpressNumber,
-                   KV_HandSentExpressNumber_Request{1, "2026-03-05-000", "NEW"}, reply));
+                   protocol::KV_HandSentExpressNumber_Request{1, "2026-03-05-000", "NEW"}, reply));
 }
 
 TEST_F(StateChanges, ShippedCheckListsEachOrderOnceWithItsFirstShippedRow) {
@@ -138,9 +141,9 @@ TEST_F(StateChanges, ShippedCheckListsEachOrderOnceWithItsFirstShippedRow) {
     t.add({.orderId = "O1", .state = 30, .expressNum = "ZT9", .expressCompany = "中通"});
     t.add({.orderId = "O2", .state = 30});  // no express data: empty texts
     t.add({.orderId = "O3", .state = 1});
-    KV_CheckSentOrder_Reply reply;
-    EXPECT_EQ("", Call(orders::CheckSentOrder, KV_CheckSentOrder_Request{{"O3", "O1", "O2", "O9"}},
-                       reply));
+    protocol::KV_CheckSentOrder_Reply reply;
+    EXPECT_EQ("", Call(orders::CheckSentOrder,
+                       protocol::KV_CheckSentOrder_Request{{"O3", "O1", "O2", "O9"}}, reply));
     EXPECT_EQ((Texts{"O1", "O2"}), reply.order_ids);
     EXPECT_EQ((Texts{" SF1 ", ""}), reply.express_numbers);
     EXPECT_EQ((Texts{"顺丰", ""}), reply.express_companies);
@@ -150,9 +153,9 @@ TEST_F(StateChanges, AddressCompletionRewritesTheSendNumberAndListsTheWaitingPar
     t.add({.sendNumber = "2026-03-05-000", .orderId = "O1", .state = 40});
     t.add({.sendNumber = "2026-03-05-001", .orderId = "O2", .userAccount = "acc"});
     t.add({.sendNumber = "2026-03-05-002", .orderId = "O3"});
-    KV_GoodsTable_UpdateWaitforSendOrder_Request r{"",     "2026-03-05-000", "浙江", "杭州",
-                                                   "西湖", "文三路",         "赵六", "135"};
-    KV_GoodsTable_Reply reply;
+    protocol::KV_GoodsTable_UpdateWaitforSendOrder_Request r{
+        "", "2026-03-05-000", "浙江", "杭州", "西湖", "文三路", "赵六", "135"};
+    protocol::KV_GoodsTable_Reply reply;
     EXPECT_EQ("0", Call(orders::UpdateWaitforSendOrder, r, reply));
     EXPECT_EQ((Rows{{"浙江", "杭州", "西湖", "文三路", "赵六", "135"}}),
               t.select("SELECT * FROM backend_Fennick_Logistics WHERE OrderId = 'O1'",
@@ -163,7 +166,7 @@ TEST_F(StateChanges, AddressCompletionRewritesTheSendNumberAndListsTheWaitingPar
     EXPECT_EQ("杯子套装", reply.rows[1].type_body);
 
     r.send_number = "";
-    KV_GoodsTable_Reply none;
+    protocol::KV_GoodsTable_Reply none;
     EXPECT_EQ(orders::kNoSendNumberToUpdate, Call(orders::UpdateWaitforSendOrder, r, none));
     EXPECT_TRUE(none.rows.empty());
 }
@@ -172,13 +175,13 @@ TEST_F(StateChanges, ErpShipmentsMarkEveryRowOfTheOrderShipped) {
     t.add({.orderId = "O1", .state = 40});
     t.add({.orderId = "O2"});
     t.add({.orderId = "O3"});
-    KV_ImportErpSend_Request r{"",
-                               {"O1", "O2", "O3"},
-                               {"已发货", "未发货", "已发货"},
-                               {"顺丰", "中通", "圆通"},
-                               {"SF1", "ZT1", "YT1"},
-                               {"苏州", "上海", "不存在"}};
-    KV_ImportErpSend_Reply reply;
+    protocol::KV_ImportErpSend_Request r{"",
+                                         {"O1", "O2", "O3"},
+                                         {"已发货", "未发货", "已发货"},
+                                         {"顺丰", "中通", "圆通"},
+                                         {"SF1", "ZT1", "YT1"},
+                                         {"苏州", "上海", "不存在"}};
+    protocol::KV_ImportErpSend_Reply reply;
     EXPECT_EQ("0", Call(orders::ImportErpSend, r, reply));
     const Rows rows = t.orders({"State", "ExpressCompany", "ExpressNum", "RepertoryID"});
     EXPECT_EQ((Rows{{"2", "顺丰", "SF1", "1"}, {"1", "", "", ""}, {"2", "圆通", "YT1", "0"}}),
@@ -201,13 +204,13 @@ TEST_F(StateChanges, ErpShipmentsSkipEmptyOrderIdsAndKeepTheFirstShippingMark) {
            .printTime = "2026-03-04 09:00:00",
            .repertoryId = 2});
     t.add({.sendNumber = "2026-03-05-003", .orderId = "W1"});
-    KV_ImportErpSend_Request r{"",
-                               {"", " ", "S1", "W1"},
-                               {"已发货", "已发货", "已发货", "已发货"},
-                               {"顺丰", "顺丰", "中通", "圆通"},
-                               {"SF1", "SF2", "ZT1", "YT1"},
-                               {"苏州", "苏州", "苏州", "苏州"}};
-    KV_ImportErpSend_Reply reply;
+    protocol::KV_ImportErpSend_Request r{"",
+                                         {"", " ", "S1", "W1"},
+                                         {"已发货", "已发货", "已发货", "已发货"},
+                                         {"顺丰", "顺丰", "中通", "圆通"},
+                                         {"SF1", "SF2", "ZT1", "YT1"},
+                                         {"苏州", "苏州", "苏州", "苏州"}};
+    protocol::KV_ImportErpSend_Reply reply;
     reftest::LogLines log;
     EXPECT_EQ("0", Call(orders::ImportErpSend, r, reply));
     const Rows rows = t.orders({"State", "ExpressNum", "RepertoryID", "FinallyPrintTime"});

@@ -13,8 +13,8 @@
 struct KV_FieldListProbe_Reply {
     int32_t count = 0;
     mox::String_T text;
-    std::vector<ItemInfo> items;
-    wire::Id16 token{};
+    std::vector<protocol::ItemInfo> items;
+    protocol::wire::Id16 token{};
     bool done = false;
 
 #if defined(KORVANE_WRONG_LIST_MISSING)
@@ -27,5 +27,5 @@ struct KV_FieldListProbe_Reply {
 };
 
 std::size_t FieldListProbeSize() {
-    return wire::Encode(KV_FieldListProbe_Reply{}).size();
+    return protocol::wire::Encode(KV_FieldListProbe_Reply{}).size();
 }

@@ -23,13 +23,13 @@ void fillValue(T& v, int seed) {
         v = -100000 - seed;
     } else if constexpr (std::is_same_v<T, int64_t>) {
         v = -(int64_t{1} << 40) - seed;
-    } else if constexpr (std::is_same_v<T, wire::Id16>) {
+    } else if constexpr (std::is_same_v<T, protocol::wire::Id16>) {
         for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(0xA0 + i + seed);
-    } else if constexpr (std::is_same_v<T, wire::ByteText>) {
-        v = wire::ByteText(std::string("pa\0ge\r\n", 8) + std::to_string(seed));
+    } else if constexpr (std::is_same_v<T, protocol::wire::ByteText>) {
+        v = protocol::wire::ByteText(std::string("pa\0ge\r\n", 8) + std::to_string(seed));
     } else if constexpr (std::is_same_v<T, mox::String_T>) {
         v = "文字 \"q'" + std::to_string(seed);
-    } else if constexpr (wire::Record<T>) {
+    } else if constexpr (protocol::wire::Record<T>) {
         fill(v, seed);
     } else {
         // a list: two elements, so element boundaries are exercised too

@@ -41,7 +41,7 @@ void checkRoundTrip() {
     EXPECT_TRUE(fromJson == original) << text;
 
     // The type-erased descriptor goes the same way.
-    const wire::MessageType* type = wire::MessageTypeOf<M>();
+    const protocol::wire::MessageType* type = protocol::wire::MessageTypeOf<M>();
     EXPECT_EQ(type->jsonToBytes(ToJson(original)), bytes);
     EXPECT_EQ(type->bytesToJson(bytes), ToJson(original));
     EXPECT_EQ(type->defaultBytes(), Encode(M{}));
@@ -66,7 +66,7 @@ void checkTruncations() {
                         using F = typename decltype(f)::Type;
                         const auto& got = decoded.*(f.member);
                         const auto& want = original.*(f.member);
-                        const std::size_t end = start + wire::Traits<F>::size(want);
+                        const std::size_t end = start + protocol::wire::Traits<F>::size(want);
                         if (end <= cut) {
                             EXPECT_TRUE(got == want) << f.name << " cut " << cut;
                         } else if (start >= cut) {
@@ -91,10 +91,10 @@ void forEachCommandMessage(F&& f) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (
             [&] {
-                using C = std::tuple_element_t<Begin + I, wire::CommandList>;
-                if constexpr (!std::is_same_v<typename C::Request, NoMessage>)
+                using C = std::tuple_element_t<Begin + I, protocol::wire::CommandList>;
+                if constexpr (!std::is_same_v<typename C::Request, protocol::NoMessage>)
                     f.template operator()<typename C::Request>();
-                if constexpr (!std::is_same_v<typename C::Reply, NoMessage>)
+                if constexpr (!std::is_same_v<typename C::Reply, protocol::NoMessage>)
                     f.template operator()<typename C::Reply>();
             }(),
             ...);

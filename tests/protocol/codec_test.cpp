@@ -17,7 +17,7 @@ std::string bytes(std::initializer_list<int> values) {
 }
 
 TEST(WireGolden, LoginRequestIsThreeCountedTexts) {
-    KV_Login_Requst login;
+    protocol::KV_Login_Requst login;
     login.account = "张a";  // 3 + 1 bytes of UTF-8
     login.password = "";
     login.client_time = "2017-06-05 10:00:00";
@@ -27,7 +27,7 @@ TEST(WireGolden, LoginRequestIsThreeCountedTexts) {
 }
 
 TEST(WireGolden, IntegersFloatsAndBoolsAreLittleEndian) {
-    KV_HandleStock_Request stock;
+    protocol::KV_HandleStock_Request stock;
     stock.user_id = -2;
     stock.item_body = "x";
     stock.cost = 1.5f;  // 0x3FC00000
@@ -37,11 +37,11 @@ TEST(WireGolden, IntegersFloatsAndBoolsAreLittleEndian) {
     EXPECT_EQ(Encode(stock), bytes({0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'x', 0, 0, 0xC0, 0x3F,
                                     4,    3,    2,    1,    0, 0, 0, 0, 0,   0, 0, 0}));
 
-    KV_SendGoodsMsgUpdate_Request open;
+    protocol::KV_SendGoodsMsgUpdate_Request open;
     open.is_open = true;
     EXPECT_EQ(Encode(open), bytes({1}));
     // Any non-zero byte reads as true.
-    KV_SendGoodsMsgUpdate_Request decoded;
+    protocol::KV_SendGoodsMsgUpdate_Request decoded;
     EXPECT_TRUE(Decode(bytes({0x7F}), decoded));
     EXPECT_TRUE(decoded.is_open);
 }
@@ -51,7 +51,7 @@ TEST(WireGolden, TextsOfEveryShortLengthAreCopiedExactly) {
     // boundaries must land byte for byte.
     for (std::size_t n = 0; n <= 40; ++n) {
         SCOPED_TRACE(n);
-        KV_CheckVersion_Request request;
+        protocol::KV_CheckVersion_Request request;
         for (std::size_t i = 0; i < n; ++i)
             request.client_version.push_back(static_cast<char>('A' + i));
         std::string expected = bytes({static_cast<int>(n), 0, 0, 0});
@@ -61,18 +61,18 @@ TEST(WireGolden, TextsOfEveryShortLengthAreCopiedExactly) {
 }
 
 TEST(WireGolden, PageTextKeepsItsBytes) {
-    KV_AspNetPrint_Request page;
-    page.page_text = wire::ByteText(std::string("a\0\xff\n", 4));
+    protocol::KV_AspNetPrint_Request page;
+    page.page_text = protocol::wire::ByteText(std::string("a\0\xff\n", 4));
     const std::string encoded = Encode(page);
     EXPECT_EQ(encoded, bytes({4, 0, 0, 0, 'a', 0, 0xFF, '\n'}));
-    KV_AspNetPrint_Request decoded;
+    protocol::KV_AspNetPrint_Request decoded;
     ASSERT_TRUE(Decode(encoded, decoded));
     EXPECT_EQ(decoded.page_text, page.page_text);
 }
 
 TEST(WireGolden, ListOfRecordsIsCountThenFieldsInOrder) {
-    KV_MailReceive_Reply reply;
-    CLetter letter;
+    protocol::KV_MailReceive_Reply reply;
+    protocol::CLetter letter;
     letter.id = 7;
     letter.is_open = true;
     letter.title = "t";
@@ -93,17 +93,17 @@ TEST(WireDecode, ListCountBeyondTheInputIsRefusedWithoutAllocating) {
     for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x01000000u}) {
         SCOPED_TRACE(count);
         std::string input;
-        wire::PutU32(input, static_cast<uint32_t>(count));
+        protocol::wire::PutU32(input, static_cast<uint32_t>(count));
         input += std::string(1000, '\0');
-        KV_GoodsTable_Reply rows;  // error_text, then a list of 25-text records
+        protocol::KV_GoodsTable_Reply rows;  // error_text, then a list of 25-text records
         std::string withError;
-        wire::PutText(withError, "e");
+        protocol::wire::PutText(withError, "e");
         withError += input;
         EXPECT_FALSE(Decode(withError, rows));
         EXPECT_EQ(rows.error_text, "e");
         EXPECT_TRUE(rows.rows.empty());
 
-        KV_CheckSentOrder_Request ids;
+        protocol::KV_CheckSentOrder_Request ids;
         ids.order_ids = {"kept"};
         EXPECT_FALSE(Decode(input, ids));
         EXPECT_EQ(ids.order_ids, std::vector<mox::String_T>{"kept"});
@@ -111,21 +111,21 @@ TEST(WireDecode, ListCountBeyondTheInputIsRefusedWithoutAllocating) {
 }
 
 TEST(WireDecode, ListThatFitsItsMinimumButNotItsElementsKeepsWholeElements) {
-    KV_CheckSentOrder_Request ids;
+    protocol::KV_CheckSentOrder_Request ids;
     ids.order_ids = {"first", "second", "third"};
     std::string encoded = Encode(ids);
     encoded.resize(encoded.size() - 2);  // cut into the third text
-    KV_CheckSentOrder_Request decoded;
+    protocol::KV_CheckSentOrder_Request decoded;
     EXPECT_FALSE(Decode(encoded, decoded));
     EXPECT_EQ(decoded.order_ids, (std::vector<mox::String_T>{"first", "second"}));
 }
 
 TEST(WireDecode, TextLongerThanTheInputFailsAndLaterFieldsKeepDefaults) {
     std::string input;
-    wire::PutI32(input, 9);         // user_id
-    wire::PutU32(input, 1u << 31);  // item_body claims 2 GiB
+    protocol::wire::PutI32(input, 9);         // user_id
+    protocol::wire::PutU32(input, 1u << 31);  // item_body claims 2 GiB
     input += "abc";
-    KV_HandleStock_Request stock;
+    protocol::KV_HandleStock_Request stock;
     EXPECT_FALSE(Decode(input, stock));
     EXPECT_EQ(stock.user_id, 9);
     EXPECT_EQ(stock.item_body, "");
@@ -133,15 +133,15 @@ TEST(WireDecode, TextLongerThanTheInputFailsAndLaterFieldsKeepDefaults) {
 }
 
 TEST(WireDecode, TrailingBytesAreIgnored) {
-    KV_PrintFreeLock_Notice notice;
+    protocol::KV_PrintFreeLock_Notice notice;
     notice.user_id = 12;
-    KV_PrintFreeLock_Notice decoded;
+    protocol::KV_PrintFreeLock_Notice decoded;
     EXPECT_TRUE(Decode(Encode(notice) + "extra", decoded));
     EXPECT_EQ(decoded.user_id, 12);
 }
 
 TEST(WireJson, MissingFieldsKeepDefaultsAndValuesAreTyped) {
-    KV_ImportTaobaoOrder_Request request;
+    protocol::KV_ImportTaobaoOrder_Request request;
     FromJson(
         nlohmann::ordered_json::parse(R"({"mode": 1, "order_ids": ["a", "b"], "amounts": [3]})"),
         request);
@@ -151,17 +151,17 @@ TEST(WireJson, MissingFieldsKeepDefaultsAndValuesAreTyped) {
     EXPECT_EQ(request.amounts, std::vector<int32_t>{3});
     EXPECT_TRUE(request.trade_bodies.empty());
 
-    KV_MailSend_Request mail;
+    protocol::KV_MailSend_Request mail;
     FromJson(nlohmann::ordered_json::parse(R"({"letter": {"is_open": true, "title": "标题"}})"),
              mail);
     EXPECT_TRUE(mail.letter.is_open);
     EXPECT_EQ(mail.letter.title, "标题");
 
-    CCmdServerFadeNotify fade;
+    protocol::CCmdServerFadeNotify fade;
     fade.server_id[0] = 0xAB;
     fade.server_id[15] = 0x01;
     EXPECT_EQ(ToJson(fade)["server_id"], "ab000000000000000000000000000001");
-    CCmdServerFadeNotify back;
+    protocol::CCmdServerFadeNotify back;
     FromJson(ToJson(fade), back);
     EXPECT_EQ(back.server_id, fade.server_id);
 }
@@ -179,7 +179,7 @@ TEST(WireJson, BadValuesNameTheirField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        KV_PrintLockCheck_Request request;
+        protocol::KV_PrintLockCheck_Request request;
         try {
             FromJson(nlohmann::ordered_json::parse(c.json), request);
             ADD_FAILURE() << "accepted";
@@ -188,7 +188,7 @@ TEST(WireJson, BadValuesNameTheirField) {
         }
     }
 
-    KV_BaseInformation_Reply reply;
+    protocol::KV_BaseInformation_Reply reply;
     try {
         FromJson(nlohmann::ordered_json::parse(R"({"items": [{"price": 1}, {"price": "x"}]})"),
                  reply);
@@ -222,7 +222,7 @@ TEST(Utf8Check, StrictFormsOnly) {
         {"0xff", "ab\xff", false},
         {"bad third byte", "\xe4\xb8\x41", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(wire::IsValidUtf8(c.text), c.valid) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(protocol::wire::IsValidUtf8(c.text), c.valid) << c.what;
 }
 
 // A zero byte is valid UTF-8 but no request text may hold one: libpq would
@@ -243,36 +243,43 @@ TEST(Utf8Check, ARequestTextHoldsNoZeroByte) {
         {"zero byte after Chinese", std::string("订单\0", 7), false},
         {"invalid UTF-8 without a zero byte", "ab\xff", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(wire::IsValidRequestText(c.text), c.valid) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(protocol::wire::IsValidRequestText(c.text), c.valid) << c.what;
 }
 
 TEST(Utf8Check, DecodeCheckedRefusesAZeroByteAnywhereButInBytes) {
-    KV_ImportOrder_Request import;
+    protocol::KV_ImportOrder_Request import;
     import.source = "haixin";
     import.order_ids = {"O1", std::string("O1\0b", 4)};
-    KV_ImportOrder_Request back;
-    EXPECT_EQ(wire::DecodeChecked(wire::Encode(import), back), wire::DecodeResult::InvalidText);
+    protocol::KV_ImportOrder_Request back;
+    EXPECT_EQ(protocol::wire::DecodeChecked(protocol::wire::Encode(import), back),
+              protocol::wire::DecodeResult::InvalidText);
     import.order_ids = {"O1", "O2"};
     import.source = std::string("hai\0xin", 7);
-    EXPECT_EQ(wire::DecodeChecked(wire::Encode(import), back), wire::DecodeResult::InvalidText);
+    EXPECT_EQ(protocol::wire::DecodeChecked(protocol::wire::Encode(import), back),
+              protocol::wire::DecodeResult::InvalidText);
     import.source = "haixin";
-    EXPECT_EQ(wire::DecodeChecked(wire::Encode(import), back), wire::DecodeResult::Complete);
+    EXPECT_EQ(protocol::wire::DecodeChecked(protocol::wire::Encode(import), back),
+              protocol::wire::DecodeResult::Complete);
     // The page text of command 36 is bytes, written to a file as they came.
-    KV_AspNetPrint_Request page;
+    protocol::KV_AspNetPrint_Request page;
     page.page_text = std::string("<p>\0</p>", 8);
-    KV_AspNetPrint_Request pageBack;
-    EXPECT_EQ(wire::DecodeChecked(wire::Encode(page), pageBack), wire::DecodeResult::Complete);
+    protocol::KV_AspNetPrint_Request pageBack;
+    EXPECT_EQ(protocol::wire::DecodeChecked(protocol::wire::Encode(page), pageBack),
+              protocol::wire::DecodeResult::Complete);
     EXPECT_EQ(pageBack.page_text, page.page_text);
 }
 
 TEST(Utf8Check, DecodeCheckedLooksIntoTextsOnly) {
-    KV_Login_Requst m;
+    protocol::KV_Login_Requst m;
     m.account = "\xff";
-    EXPECT_FALSE(wire::TextsValid(m));
-    KV_Login_Requst back;
-    EXPECT_EQ(wire::DecodeChecked(wire::Encode(m), back), wire::DecodeResult::InvalidText);
+    EXPECT_FALSE(protocol::wire::TextsValid(m));
+    protocol::KV_Login_Requst back;
+    EXPECT_EQ(protocol::wire::DecodeChecked(protocol::wire::Encode(m), back),
+              protocol::wire::DecodeResult::InvalidText);
     m.account = "admin";
-    EXPECT_EQ(wire::DecodeChecked(wire::Encode(m), back), wire::DecodeResult::Complete);
-    EXPECT_EQ(wire::DecodeChecked(std::string_view("\x02\0\0\0ab", 6), back),
-              wire::DecodeResult::EndedEarly);
+    EXPECT_EQ(protocol::wire::DecodeChecked(protocol::wire::Encode(m), back),
+              protocol::wire::DecodeResult::Complete);
+    EXPECT_EQ(protocol::wire::DecodeChecked(std::string_view("\x02\0\0\0ab", 6), back),
+              protocol::wire::DecodeResult::EndedEarly);
 }

@@ -9,14 +9,15 @@
 
 namespace {
 
-static_assert(std::is_same_v<CommandTypes<2>::Request, KV_Login_Requst>);
-static_assert(std::is_same_v<CommandTypes<17>::Reply, KV_GoodsTable_Reply>);
-static_assert(std::is_same_v<CommandTypes<35>::Reply, NoMessage>);
-static_assert(
-    std::is_same_v<CommandTypes<49>::Request, KV_GoodsTable_UpdateWaitforSendOrder_Request>);
-static_assert(std::is_same_v<CommandTypes<56>::Request, NoMessage>);
-static_assert(!wire::kIsCommand<13> && !wire::kIsCommand<50> && !wire::kIsCommand<57> &&
-              !wire::kIsCommand<0> && !wire::kIsCommand<1>);
+static_assert(std::is_same_v<protocol::CommandTypes<2>::Request, protocol::KV_Login_Requst>);
+static_assert(std::is_same_v<protocol::CommandTypes<17>::Reply, protocol::KV_GoodsTable_Reply>);
+static_assert(std::is_same_v<protocol::CommandTypes<35>::Reply, protocol::NoMessage>);
+static_assert(std::is_same_v<protocol::CommandTypes<49>::Request,
+                             protocol::KV_GoodsTable_UpdateWaitforSendOrder_Request>);
+static_assert(std::is_same_v<protocol::CommandTypes<56>::Request, protocol::NoMessage>);
+static_assert(!protocol::wire::kIsCommand<13> && !protocol::wire::kIsCommand<50> &&
+              !protocol::wire::kIsCommand<57> && !protocol::wire::kIsCommand<0> &&
+              !protocol::wire::kIsCommand<1>);
 
 TEST(CommandMessages, LookupByIdFollowsTheCommandTable) {
     struct Case {
@@ -37,7 +38,7 @@ TEST(CommandMessages, LookupByIdFollowsTheCommandTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const auto* command = FindCommand(c.id);
+        const auto* command = protocol::FindCommand(c.id);
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->log_text, c.log);
         if (c.request) {
@@ -53,13 +54,13 @@ TEST(CommandMessages, LookupByIdFollowsTheCommandTable) {
             EXPECT_EQ(command->reply, nullptr);
         }
     }
-    for (int id : {-1, 0, 1, 13, 50, 57, 1000}) EXPECT_EQ(FindCommand(id), nullptr) << id;
-    EXPECT_EQ(AllCommands().size(), 53u);  // 2..56 without 13 and 50
+    for (int id : {-1, 0, 1, 13, 50, 57, 1000}) EXPECT_EQ(protocol::FindCommand(id), nullptr) << id;
+    EXPECT_EQ(protocol::AllCommands().size(), 53u);  // 2..56 without 13 and 50
 }
 
 TEST(CommandMessages, ErrorTextPlacement) {
     // Where a Part places the error text it stays there; elsewhere it leads.
-    auto position = [](const wire::MessageType* type) {
+    auto position = [](const protocol::wire::MessageType* type) {
         int index = 0;
         for (const auto& f : type->fields()) {
             if (f.depth != 0)
@@ -70,18 +71,18 @@ TEST(CommandMessages, ErrorTextPlacement) {
         }
         return -1;
     };
-    EXPECT_EQ(position(FindCommand(2)->reply), 4);
-    EXPECT_EQ(position(FindCommand(3)->reply), -1);
-    EXPECT_EQ(position(FindCommand(19)->reply), 1);
-    EXPECT_EQ(position(FindCommand(52)->reply), 1);
-    EXPECT_EQ(position(FindCommand(33)->reply), 0);
-    EXPECT_EQ(position(FindCommand(36)->reply), 0);
+    EXPECT_EQ(position(protocol::FindCommand(2)->reply), 4);
+    EXPECT_EQ(position(protocol::FindCommand(3)->reply), -1);
+    EXPECT_EQ(position(protocol::FindCommand(19)->reply), 1);
+    EXPECT_EQ(position(protocol::FindCommand(52)->reply), 1);
+    EXPECT_EQ(position(protocol::FindCommand(33)->reply), 0);
+    EXPECT_EQ(position(protocol::FindCommand(36)->reply), 0);
 }
 
 TEST(CommandMessages, ReferenceRecordDefaults) {
     // The caches start every row from these.
-    EXPECT_EQ(ItemInfo{}.price, -1);
-    const TradeInfo trade;
+    EXPECT_EQ(protocol::ItemInfo{}.price, -1);
+    const protocol::TradeInfo trade;
     EXPECT_EQ(trade.price, "0");
     EXPECT_EQ(trade.item_1_num, "1");
     EXPECT_EQ(trade.item_3_num, "1");

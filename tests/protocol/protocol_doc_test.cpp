@@ -17,21 +17,21 @@ TEST(ProtocolDoc, CommandSectionMatchesTheMessageLibrary) {
     ASSERT_TRUE(in) << "cannot read " << path;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const auto section = wire::ExtractCommandSection(buffer.str());
+    const auto section = protocol::wire::ExtractCommandSection(buffer.str());
     ASSERT_TRUE(section) << path << " lacks the generated-section markers";
-    EXPECT_TRUE(*section == wire::GenerateCommandSection())
+    EXPECT_TRUE(*section == protocol::wire::GenerateCommandSection())
         << path << " is out of date; run: korvane-protocol-doc (built in " << KORVANE_BINARY_DIR
         << "/src/protocol)";
 }
 
 TEST(ProtocolDoc, ReplaceKeepsTheTextAroundTheMarkers) {
-    const std::string doc = std::string("intro\n") + std::string(wire::kDocBeginMarker) + "old" +
-                            std::string(wire::kDocEndMarker) + "\nend\n";
-    const auto updated = wire::ReplaceCommandSection(doc, "new");
+    const std::string doc = std::string("intro\n") + std::string(protocol::wire::kDocBeginMarker) +
+                            "old" + std::string(protocol::wire::kDocEndMarker) + "\nend\n";
+    const auto updated = protocol::wire::ReplaceCommandSection(doc, "new");
     ASSERT_TRUE(updated);
-    EXPECT_EQ(*updated, std::string("intro\n") + std::string(wire::kDocBeginMarker) + "new" +
-                            std::string(wire::kDocEndMarker) + "\nend\n");
-    EXPECT_FALSE(wire::ReplaceCommandSection("no markers", "x"));
+    EXPECT_EQ(*updated, std::string("intro\n") + std::string(protocol::wire::kDocBeginMarker) +
+                            "new" + std::string(protocol::wire::kDocEndMarker) + "\nend\n");
+    EXPECT_FALSE(protocol::wire::ReplaceCommandSection("no markers", "x"));
 }
 
 }  // namespace

@@ -8,9 +8,10 @@ namespace {
 
 TEST(MessageRoundTrip, Commands44To56) {
     roundtrip::forEachCommandMessage<41, 53>([]<class M>() { roundtrip::checkMessage<M>(); });
-    static_assert(std::tuple_size_v<wire::CommandList> == 53, "every command is in one part");
-    roundtrip::checkMessage<CCmdServerRegister>();
-    roundtrip::checkMessage<CCmdServerFadeNotify>();
+    static_assert(std::tuple_size_v<protocol::wire::CommandList> == 53,
+                  "every command is in one part");
+    roundtrip::checkMessage<protocol::CCmdServerRegister>();
+    roundtrip::checkMessage<protocol::CCmdServerFadeNotify>();
 }
 
 }  // namespace

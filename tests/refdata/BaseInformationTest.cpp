@@ -10,10 +10,12 @@ using reftest::RefTestDb;
 class BaseInformation : public ::testing::Test {
 protected:
     void SetUp() override { REFTEST_REQUIRE_DB(t); }
-    KV_BaseInformation_Reply Ask(mox::String_T& errorText) {
-        KV_BaseInformation_Reply reply;
-        errorText = reftest::PresetOf<KV_BaseInformation_Request, KV_BaseInformation_Reply>();
-        refdata::HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
+    protocol::KV_BaseInformation_Reply Ask(mox::String_T& errorText) {
+        protocol::KV_BaseInformation_Reply reply;
+        errorText = reftest::PresetOf<protocol::KV_BaseInformation_Request,
+                                      protocol::KV_BaseInformation_Reply>();
+        refdata::HandleBaseInformation(t.ctx(), protocol::KV_BaseInformation_Request{}, reply,
+                                       errorText);
         return reply;
     }
     RefTestDb t;
@@ -34,14 +36,15 @@ TEST_F(BaseInformation, AnswersAllReferenceDataInItsOrders) {
         INSERT INTO backend_Fennick_HaiXinMappingTab (HaiXinTrade_Body, Trade_Body) VALUES ('海', 'Meal 1');
     )");
     mox::String_T errorText;
-    KV_BaseInformation_Reply reply = Ask(errorText);
+    protocol::KV_BaseInformation_Reply reply = Ask(errorText);
     EXPECT_EQ("", errorText);
     ASSERT_EQ(2u, reply.items.size());
     EXPECT_EQ("A", reply.items[0].item_name);
     EXPECT_EQ(-1, reply.items[0].price);
     EXPECT_EQ("S", reply.items[1].sku);
     EXPECT_EQ(std::vector<mox::String_T>({"virtual", "real"}), reply.item_types);
-    EXPECT_EQ((std::vector<ShipperInfo>{{"sf", "顺丰", 0}, {"zto", "中通", 0}}), reply.shippers);
+    EXPECT_EQ((std::vector<protocol::ShipperInfo>{{"sf", "顺丰", 0}, {"zto", "中通", 0}}),
+              reply.shippers);
     ASSERT_EQ(1u, reply.set_meals.size());
     EXPECT_EQ("1", reply.set_meals[0].item_1_num);
     ASSERT_EQ(2u, reply.warehouses.size());
@@ -49,7 +52,7 @@ TEST_F(BaseInformation, AnswersAllReferenceDataInItsOrders) {
     EXPECT_EQ("Body A", t.refs.GetTaobaoItemBody("红"));  // reloaded, not sent
     EXPECT_EQ("", t.refs.GetHaiXinTradeBody("海"));       // not reloaded
 
-    KV_BaseInformation_Reply again = Ask(errorText);
+    protocol::KV_BaseInformation_Reply again = Ask(errorText);
     EXPECT_EQ(reply, again);  // rebuilt, not extended
 }
 
@@ -57,7 +60,7 @@ TEST_F(BaseInformation, DatabaseDownStillAnswersWithEmptyLists) {
     t.breakDatabase();
     reftest::LogLines log;
     mox::String_T errorText;
-    KV_BaseInformation_Reply reply = Ask(errorText);
+    protocol::KV_BaseInformation_Reply reply = Ask(errorText);
     EXPECT_EQ("", errorText);
     EXPECT_TRUE(reply.items.empty());
     EXPECT_TRUE(reply.warehouses.empty());

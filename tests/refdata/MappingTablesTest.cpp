@@ -14,9 +14,9 @@ protected:
         t.login(1, 3);
     }
     mox::String_T Taobao(int op, const char* newBody, const char* oldBody, const char* itemBody,
-                         KV_TaobaoMappingTab_Reply* out = nullptr) {
-        KV_TaobaoMappingTab_Request r{1, op, newBody, oldBody, itemBody};
-        KV_TaobaoMappingTab_Reply reply;
+                         protocol::KV_TaobaoMappingTab_Reply* out = nullptr) {
+        protocol::KV_TaobaoMappingTab_Request r{1, op, newBody, oldBody, itemBody};
+        protocol::KV_TaobaoMappingTab_Reply reply;
         mox::String_T errorText = "0";
         refdata::HandleTaobaoMappingTab(t.ctx(), r, reply, errorText);
         if (out)
@@ -24,9 +24,9 @@ protected:
         return errorText;
     }
     mox::String_T HaiXin(int op, const char* haiXinBody, const char* tradeBody,
-                         KV_HaiXinMappingTab_Reply* out = nullptr, int32_t uid = 1) {
-        KV_HaiXinMappingTab_Request r{uid, op, haiXinBody, tradeBody};
-        KV_HaiXinMappingTab_Reply reply;
+                         protocol::KV_HaiXinMappingTab_Reply* out = nullptr, int32_t uid = 1) {
+        protocol::KV_HaiXinMappingTab_Request r{uid, op, haiXinBody, tradeBody};
+        protocol::KV_HaiXinMappingTab_Reply reply;
         mox::String_T errorText = "0";
         refdata::HandleHaiXinMappingTab(t.ctx(), r, reply, errorText);
         if (out)
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(Mappings, TaobaoRenameKeepsTheOldKeyReachable) {
-    KV_TaobaoMappingTab_Reply reply;
+    protocol::KV_TaobaoMappingTab_Reply reply;
     EXPECT_EQ("0", Taobao(2, "红色", "", "Body A"));
     EXPECT_EQ("0", Taobao(2, "红色", "", "Body A"));  // no duplicate test: a second row
     EXPECT_EQ("0", Taobao(2, "蓝色", "", "Body Z"));
@@ -58,7 +58,7 @@ TEST_F(Mappings, HaiXinInsertIsTestedAgainstTheMapAsLastLoaded) {
         "VALUES ('海信A', 'Meal 1', 1)");
     // Nothing has loaded the map since start: the test finds nothing.
     EXPECT_EQ("0", HaiXin(2, "海信B", "Meal 1"));
-    KV_HaiXinMappingTab_Reply reply;
+    protocol::KV_HaiXinMappingTab_Reply reply;
     EXPECT_EQ("商品[Meal 1]已存在", HaiXin(2, "海信C", "Meal 1", &reply));
     EXPECT_TRUE(reply.haixin_trade_bodies.empty());  // no listing after a refusal
     EXPECT_EQ("0", HaiXin(1, "海信D", "Meal 1", &reply));
@@ -76,7 +76,7 @@ TEST_F(Mappings, RefusalsWriteNothing) {
     } cases[] = {
         {2, 2, "1"}, {9, 2, "1"}, {1, 3, "不支持的操作类型[3]"}, {1, -1, "不支持的操作类型[-1]"}};
     for (const Case& c : cases) {
-        KV_HaiXinMappingTab_Reply reply;
+        protocol::KV_HaiXinMappingTab_Reply reply;
         EXPECT_EQ(c.expected, HaiXin(c.op, "海信", "Meal", &reply, c.uid));
         EXPECT_TRUE(reply.trade_bodies.empty());
     }

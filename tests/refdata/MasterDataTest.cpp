@@ -17,14 +17,15 @@ protected:
     }
 
     template <class Req, class Reply>
-    mox::String_T Run(void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+    mox::String_T Run(void (*handler)(core::CommandContext&, const Req&, Reply&, mox::String_T&),
                       const Req& request, Reply& reply) {
         mox::String_T errorText = "0";
         handler(t.ctx(), request, reply, errorText);
         return errorText;
     }
-    mox::String_T Goods(KV_ReadGoodsTable_Request r, KV_ReadGoodsTable_Reply* out = nullptr) {
-        KV_ReadGoodsTable_Reply reply;
+    mox::String_T Goods(protocol::KV_ReadGoodsTable_Request r,
+                        protocol::KV_ReadGoodsTable_Reply* out = nullptr) {
+        protocol::KV_ReadGoodsTable_Reply reply;
         if (!r.user_id)
             r.user_id = 1;
         auto e = Run(&refdata::HandleGoodsTable, r, reply);
@@ -36,9 +37,9 @@ protected:
     RefTestDb t;
 };
 
-KV_ReadGoodsTable_Request Item(int op, const char* name, const char* body, const char* shipper,
-                               int price) {
-    KV_ReadGoodsTable_Request r;
+protocol::KV_ReadGoodsTable_Request Item(int op, const char* name, const char* body,
+                                         const char* shipper, int price) {
+    protocol::KV_ReadGoodsTable_Request r;
     r.operation = op;
     r.item_name = name;
     r.item_body = body;
@@ -57,25 +58,25 @@ TEST_F(MasterData, OnlyAuthorityThreeOrMoreOverThisConnectionIsAdmitted) {
         const char* expected;
     } cases[] = {{1, "0"}, {4, "0"}, {2, "1"}, {5, "1"}, {77, "1"}};
     for (const Case& c : cases) {
-        KV_ReadGoodsTable_Request goods;
+        protocol::KV_ReadGoodsTable_Request goods;
         goods.user_id = c.uid;
         goods.operation = 1;
-        KV_ReadGoodsTable_Reply goodsReply;
+        protocol::KV_ReadGoodsTable_Reply goodsReply;
         EXPECT_EQ(c.expected, Run(&refdata::HandleGoodsTable, goods, goodsReply)) << c.uid;
-        KV_ReadChannelTable_Request channel;
+        protocol::KV_ReadChannelTable_Request channel;
         channel.user_id = c.uid;
         channel.operation = 1;
-        KV_ReadChannelTable_Reply channelReply;
+        protocol::KV_ReadChannelTable_Reply channelReply;
         EXPECT_EQ(c.expected, Run(&refdata::HandleChannelTable, channel, channelReply)) << c.uid;
-        KV_ReadSetMealTable_Request meal;
+        protocol::KV_ReadSetMealTable_Request meal;
         meal.user_id = c.uid;
         meal.operation = 1;
-        KV_ReadSetMealTable_Reply mealReply;
+        protocol::KV_ReadSetMealTable_Reply mealReply;
         EXPECT_EQ(c.expected, Run(&refdata::HandleSetMealTable, meal, mealReply)) << c.uid;
-        KV_ReadRepertory_Request store;
+        protocol::KV_ReadRepertory_Request store;
         store.user_id = c.uid;
         store.operation = 1;
-        KV_ReadRepertory_Reply storeReply;
+        protocol::KV_ReadRepertory_Reply storeReply;
         EXPECT_EQ(c.expected, Run(&refdata::HandleRepertoryTable, store, storeReply)) << c.uid;
     }
 }
@@ -121,7 +122,7 @@ TEST_F(MasterData, ItemListingKeepsOneEntryPerRowInEveryList) {
         INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, shipper_body, price)
           VALUES ('C', NULL, 'virtual', NULL, '中通', 4);
     )");
-    KV_ReadGoodsTable_Reply reply;
+    protocol::KV_ReadGoodsTable_Reply reply;
     EXPECT_EQ("0", Goods(Item(1, "", "", "", 0), &reply));
     // A NULL or empty cell holds its row's place with "" (0), so every list
     // has one entry per row and entry i of each belongs to row i. Where the
@@ -148,20 +149,20 @@ TEST_F(MasterData, ItemListingKeepsOneEntryPerRowInEveryList) {
 // shipper cache yet, so the item added next stores an empty shipper body.
 // Its row still has its place in shipper_bodies.
 TEST_F(MasterData, ItemAddedAfterANewChannelStaysAligned) {
-    KV_ReadChannelTable_Request channel;
+    protocol::KV_ReadChannelTable_Request channel;
     channel.user_id = 1;
     channel.operation = 3;
     channel.shipper = "sf";
     channel.shipper_body = "顺丰";
     channel.able = 1;
-    KV_ReadChannelTable_Reply channelReply;
+    protocol::KV_ReadChannelTable_Reply channelReply;
     EXPECT_EQ("request", Run(&refdata::HandleChannelTable, channel, channelReply));
     t.sql(R"(
         INSERT INTO user_malls_itemlist_tab (item_name, item_body, item_type, shipper, shipper_body, price)
           VALUES ('MUG', '马克杯', 'virtual', 'zto', '中通', 12);
     )");
     EXPECT_EQ("request", Goods(Item(3, "CUP-RED", "红色杯", "sf", 30)));
-    KV_ReadGoodsTable_Reply reply;
+    protocol::KV_ReadGoodsTable_Reply reply;
     EXPECT_EQ("0", Goods(Item(1, "", "", "", 0), &reply));
     EXPECT_EQ(std::vector<mox::String_T>({"MUG", "CUP-RED"}), reply.item_names);  // type desc
     EXPECT_EQ(std::vector<mox::String_T>({"中通", ""}), reply.shipper_bodies);
@@ -172,11 +173,11 @@ TEST_F(MasterData, UnknownOperationsWriteNothing) {
     for (int op : {0, 4, -1}) {
         EXPECT_EQ(mox::String_T::printf("不支持的操作类型[%d]", op),
                   Goods(Item(op, "A", "a", "", 1)));
-        KV_ReadChannelTable_Request channel;
+        protocol::KV_ReadChannelTable_Request channel;
         channel.user_id = 1;
         channel.operation = op;
         channel.shipper = "sf";
-        KV_ReadChannelTable_Reply reply;
+        protocol::KV_ReadChannelTable_Reply reply;
         EXPECT_NE("0", Run(&refdata::HandleChannelTable, channel, reply));
     }
     EXPECT_EQ(0, t.count("SELECT COUNT(*) AS n FROM user_malls_itemlist_tab"));
@@ -185,14 +186,14 @@ TEST_F(MasterData, UnknownOperationsWriteNothing) {
 
 TEST_F(MasterData, ChannelsInsertUpdateAndList) {
     auto channel = [&](int op, const char* shipper, const char* body, int able,
-                       KV_ReadChannelTable_Reply* out = nullptr) {
-        KV_ReadChannelTable_Request r;
+                       protocol::KV_ReadChannelTable_Reply* out = nullptr) {
+        protocol::KV_ReadChannelTable_Request r;
         r.user_id = 1;
         r.operation = op;
         r.shipper = shipper;
         r.shipper_body = body;
         r.able = able;
-        KV_ReadChannelTable_Reply reply;
+        protocol::KV_ReadChannelTable_Reply reply;
         auto e = Run(&refdata::HandleChannelTable, r, reply);
         if (out)
             *out = reply;
@@ -202,7 +203,7 @@ TEST_F(MasterData, ChannelsInsertUpdateAndList) {
     EXPECT_EQ("request", channel(2, "sf", "顺丰速运", 0));
     t.refs.LoadShipper(*t.db);
     EXPECT_EQ("渠道[sf]已存在", channel(3, "sf", "x", 1));
-    KV_ReadChannelTable_Reply reply;
+    protocol::KV_ReadChannelTable_Reply reply;
     EXPECT_EQ("0", channel(1, "", "", 0, &reply));
     EXPECT_EQ(std::vector<mox::String_T>({"sf"}), reply.shippers);
     EXPECT_EQ(std::vector<mox::String_T>({"顺丰速运"}), reply.shipper_bodies);
@@ -211,7 +212,7 @@ TEST_F(MasterData, ChannelsInsertUpdateAndList) {
 
 TEST_F(MasterData, SetMealsReloadItemsButTestTheSetMealMapAsLastLoaded) {
     t.sql("INSERT INTO user_malls_itemlist_tab (item_name, item_body) VALUES ('A', 'a')");
-    KV_ReadSetMealTable_Request r;
+    protocol::KV_ReadSetMealTable_Request r;
     r.user_id = 1;
     r.operation = 3;
     r.trade_name = "T2";
@@ -220,7 +221,7 @@ TEST_F(MasterData, SetMealsReloadItemsButTestTheSetMealMapAsLastLoaded) {
     r.valid = 1;
     r.item_1 = "A";
     r.item_1_num = "2";
-    KV_ReadSetMealTable_Reply reply;
+    protocol::KV_ReadSetMealTable_Reply reply;
     EXPECT_EQ("request", Run(&refdata::HandleSetMealTable, r, reply));
     EXPECT_EQ("a", t.refs.GetItemBodyByName("A"));   // reloaded by the command
     EXPECT_EQ("", t.refs.GetTradeBodyByName("T2"));  // not reloaded
@@ -237,7 +238,7 @@ TEST_F(MasterData, SetMealsReloadItemsButTestTheSetMealMapAsLastLoaded) {
     EXPECT_EQ("request", Run(&refdata::HandleSetMealTable, r, reply));
 
     r.operation = 1;
-    KV_ReadSetMealTable_Reply list;
+    protocol::KV_ReadSetMealTable_Reply list;
     EXPECT_EQ("0", Run(&refdata::HandleSetMealTable, r, list));
     EXPECT_EQ(std::vector<mox::String_T>({"T1", "T2"}), list.trade_names);
     EXPECT_EQ(std::vector<mox::String_T>({"Meal 1", "Meal 2b"}), list.trade_bodies);
@@ -252,13 +253,13 @@ TEST_F(MasterData, WarehouseAddressesUpdateThenListing) {
         INSERT INTO backend_Fennick_Repertory (RepertoryID, RepertoryName) VALUES (2, '上海');
         INSERT INTO backend_Fennick_Repertory (RepertoryID, RepertoryName) VALUES (1, '苏州');
     )");
-    KV_ReadRepertory_Request r;
+    protocol::KV_ReadRepertory_Request r;
     r.user_id = 1;
     r.operation = 2;
     r.repertory_name = "苏州";
     r.express_address_1 = "江苏";
     r.express_phone = "0512";
-    KV_ReadRepertory_Reply reply;
+    protocol::KV_ReadRepertory_Reply reply;
     EXPECT_EQ("0", Run(&refdata::HandleRepertoryTable, r, reply));
     ASSERT_EQ(2u, reply.warehouses.size());
     EXPECT_EQ("1", reply.warehouses[0].repertory_id);
@@ -270,7 +271,7 @@ TEST_F(MasterData, WarehouseAddressesUpdateThenListing) {
     for (int op : {2, 1}) {
         r.operation = op;
         r.repertory_name = op == 2 ? "杭州" : "上海";
-        KV_ReadRepertory_Reply again;
+        protocol::KV_ReadRepertory_Reply again;
         EXPECT_EQ("0", Run(&refdata::HandleRepertoryTable, r, again));
         EXPECT_EQ(reply.warehouses, again.warehouses);
     }
@@ -283,12 +284,12 @@ TEST_F(MasterData, FailedWarehouseUpdateIsReportedWithTheListing) {
               "ExpressPhone TEXT CHECK (ExpressPhone IS NULL OR ExpressPhone <> 'bad')");
     t.sql("INSERT INTO backend_Fennick_Repertory (RepertoryID, RepertoryName) VALUES (1, '苏州')");
     reftest::LogLines log;
-    KV_ReadRepertory_Request r;
+    protocol::KV_ReadRepertory_Request r;
     r.user_id = 1;
     r.operation = 2;
     r.repertory_name = "苏州";
     r.express_phone = "bad";
-    KV_ReadRepertory_Reply reply;
+    protocol::KV_ReadRepertory_Reply reply;
     mox::String_T e = Run(&refdata::HandleRepertoryTable, r, reply);
     EXPECT_FALSE(e.empty());
     EXPECT_EQ(std::string::npos, std::string(e).find("UPDATE backend_Fennick_Repertory")) << e;
@@ -300,10 +301,10 @@ TEST_F(MasterData, FailedWarehouseUpdateIsReportedWithTheListing) {
 TEST_F(MasterData, DatabaseDownRefusesMaintenance) {
     t.breakDatabase();
     EXPECT_EQ("数据库连接失败", Goods(Item(3, "A", "a", "", 1)));
-    KV_ReadRepertory_Request r;
+    protocol::KV_ReadRepertory_Request r;
     r.user_id = 1;
     r.operation = 2;
-    KV_ReadRepertory_Reply reply;
+    protocol::KV_ReadRepertory_Reply reply;
     EXPECT_EQ("数据库连接失败", Run(&refdata::HandleRepertoryTable, r, reply));
     EXPECT_TRUE(reply.warehouses.empty());
 }
@@ -311,10 +312,10 @@ TEST_F(MasterData, DatabaseDownRefusesMaintenance) {
 TEST_F(MasterData, FailedListingReportsTheDatabaseMessage) {
     t.sql("DROP TABLE backend_Fennick_Shipper");
     reftest::LogLines log;
-    KV_ReadChannelTable_Request r;
+    protocol::KV_ReadChannelTable_Request r;
     r.user_id = 1;
     r.operation = 1;
-    KV_ReadChannelTable_Reply reply;
+    protocol::KV_ReadChannelTable_Reply reply;
     mox::String_T e = Run(&refdata::HandleChannelTable, r, reply);
     EXPECT_FALSE(e.empty());
     EXPECT_EQ(std::string::npos, std::string(e).find("SELECT")) << e;

@@ -88,10 +88,11 @@ RefTestDb::RefTestDb() {
         << "[oledb]\n; Everything after this line is an OLE DB initstring\n"
         << init << "\n";
     runScript(SchemaScript());
-    db = std::make_unique<Ostrel_QueryFromDB>(
-        mox::currentThreadId(), Ostrel_QueryFromDB::Options{workDir + "/Ostrel.udl", 60000});
-    paths = ServerPaths::InDirectory(workDir);
-    ctxPtr = std::make_unique<CommandContext>(CommandContext{*db, users, refs, paths, kConnection});
+    db = std::make_unique<db::Ostrel_QueryFromDB>(
+        mox::currentThreadId(), db::Ostrel_QueryFromDB::Options{workDir + "/Ostrel.udl", 60000});
+    paths = core::ServerPaths::InDirectory(workDir);
+    ctxPtr = std::make_unique<core::CommandContext>(
+        core::CommandContext{*db, users, refs, paths, kConnection});
     // Connected, as the server's first tick leaves it.
     available_ = db->open(db->connectionText());
     EXPECT_TRUE(available_) << "cannot open the test database";
@@ -163,7 +164,7 @@ std::vector<std::vector<std::string>> RefTestDb::select(const std::string& query
                                                         const std::vector<std::string>& columns) {
     std::vector<std::vector<std::string>> rows;
     mox::String_T errorText;
-    bool ok = db->ReadRows(errorText, "\t [test] %s", query, {}, [&](const DbRow& row) {
+    bool ok = db->ReadRows(errorText, "\t [test] %s", query, {}, [&](const db::DbRow& row) {
         std::vector<std::string> values;
         for (const auto& column : columns) values.push_back(row.text(column.c_str()));
         rows.push_back(std::move(values));
@@ -175,7 +176,7 @@ std::vector<std::vector<std::string>> RefTestDb::select(const std::string& query
 long long RefTestDb::count(const std::string& query) {
     long long n = -1;
     mox::String_T errorText;
-    db->ReadRows(errorText, "\t [test] %s", query, {}, [&](const DbRow& row) {
+    db->ReadRows(errorText, "\t [test] %s", query, {}, [&](const db::DbRow& row) {
         if (n < 0)
             n = mox::parseDecimal(row.text("n"));
     });

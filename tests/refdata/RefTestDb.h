@@ -30,7 +30,7 @@ namespace reftest {
 template <class Req, class Reply>
 const char* PresetOf() {
     const char* preset = nullptr;
-    wire::ForEachCommand([&](auto command) {
+    protocol::wire::ForEachCommand([&](auto command) {
         using C = decltype(command);
         if constexpr (std::is_same_v<typename C::Request, Req> &&
                       std::is_same_v<typename C::Reply, Reply>) {
@@ -98,14 +98,14 @@ public:
 
     std::string workDir;  // set before the session reads its data-link file
     std::string schema;   // PostgreSQL: the test's own schema
-    std::unique_ptr<Ostrel_QueryFromDB> db;
-    LoggedInUsers users;
+    std::unique_ptr<db::Ostrel_QueryFromDB> db;
+    core::LoggedInUsers users;
     // The server's one set of serial locks, for the handlers that take them.
     core::SerialLocks locks;
     core::ReferenceCaches refs;
-    ServerPaths paths;  // the work directory
-    std::unique_ptr<CommandContext> ctxPtr;
-    CommandContext& ctx() { return *ctxPtr; }
+    core::ServerPaths paths;  // the work directory
+    std::unique_ptr<core::CommandContext> ctxPtr;
+    core::CommandContext& ctx() { return *ctxPtr; }
 
 private:
     void runScript(const std::string& statements);

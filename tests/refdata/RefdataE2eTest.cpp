@@ -8,7 +8,7 @@
 
 namespace {
 
-using korvane::ClientSession;
+using cli::ClientSession;
 using korvane::test::Call;
 using korvane::test::LoggedIn;
 using korvane::test::ServerFixture;

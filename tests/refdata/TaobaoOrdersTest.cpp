@@ -31,8 +31,8 @@ protected:
         )");
     }
 
-    static KV_ImportTaobaoOrder_Request Import(int mode, const std::vector<Line>& lines) {
-        KV_ImportTaobaoOrder_Request r;
+    static protocol::KV_ImportTaobaoOrder_Request Import(int mode, const std::vector<Line>& lines) {
+        protocol::KV_ImportTaobaoOrder_Request r;
         r.user_id = 1;
         r.mode = mode;
         for (const Line& l : lines) {
@@ -47,8 +47,8 @@ protected:
         }
         return r;
     }
-    mox::String_T Run(const KV_ImportTaobaoOrder_Request& r, int32_t* shipped = nullptr) {
-        KV_ImportTaobaoOrder_Reply reply;
+    mox::String_T Run(const protocol::KV_ImportTaobaoOrder_Request& r, int32_t* shipped = nullptr) {
+        protocol::KV_ImportTaobaoOrder_Reply reply;
         mox::String_T errorText = "0";
         refdata::ImportTaobaoOrder(t.ctx(), r, reply, errorText);
         if (shipped)
@@ -56,8 +56,8 @@ protected:
         return errorText;
     }
     mox::String_T List(bool returns, const char* start, const char* end, const char* orderId,
-                       KV_ReadTaobaoSendOrder_Reply& reply, int32_t uid = 1) {
-        KV_ReadTaobaoSendOrder_Request r;
+                       protocol::KV_ReadTaobaoSendOrder_Reply& reply, int32_t uid = 1) {
+        protocol::KV_ReadTaobaoSendOrder_Request r;
         r.user_id = uid;
         r.start_date = start;
         r.end_date = end;
@@ -69,8 +69,8 @@ protected:
     }
     mox::String_T Return(const char* orderId, const char* tradeBody, const char* colorType,
                          int32_t uid = 1) {
-        KV_HandleTaobaoSendToReturn_Request r{uid, orderId, tradeBody, colorType};
-        KV_HandleTaobaoSendToReturn_Reply reply;
+        protocol::KV_HandleTaobaoSendToReturn_Request r{uid, orderId, tradeBody, colorType};
+        protocol::KV_HandleTaobaoSendToReturn_Reply reply;
         mox::String_T errorText = "0";
         refdata::HandleTaobaoSendToReturn(t.ctx(), r, reply, errorText);
         return errorText;
@@ -114,7 +114,7 @@ TEST_F(Taobao, AdmissionAndListsOfDifferentLength) {
         lines.user_id = c.uid;
         EXPECT_EQ(c.expected, Run(lines)) << c.uid;
     }
-    KV_ReadTaobaoSendOrder_Reply reply;
+    protocol::KV_ReadTaobaoSendOrder_Reply reply;
     EXPECT_EQ("1", List(false, "", "", "", reply, 3));  // listing needs 3 or more
 
     auto uneven = Import(0, {{"O7", "杯子", "颜色：红"}, {"O8", "杯子", "颜色：蓝"}});
@@ -176,11 +176,11 @@ TEST_F(Taobao, ShippedListingFiltersAndBuildsTheItemsText) {
         {"2026-03-04 23:59:30", "2026-03-06", "", {"O3", "O2"}},
     };
     for (const Case& c : cases) {
-        KV_ReadTaobaoSendOrder_Reply reply;
+        protocol::KV_ReadTaobaoSendOrder_Reply reply;
         EXPECT_EQ("0", List(false, c.start, c.end, c.orderId, reply));
         EXPECT_EQ(c.orderIds, reply.order_ids) << c.start << " .. " << c.end;
     }
-    KV_ReadTaobaoSendOrder_Reply all;
+    protocol::KV_ReadTaobaoSendOrder_Reply all;
     List(false, "", "", "", all);
     EXPECT_EQ(std::vector<mox::String_T>({"红色杯", ",蓝色杯,红色杯", "红色杯,杯盖"}),
               all.items_texts);
@@ -188,7 +188,7 @@ TEST_F(Taobao, ShippedListingFiltersAndBuildsTheItemsText) {
     EXPECT_EQ("2026-03-05 18:00:00", all.add_dates[1]);
     EXPECT_EQ(3u, all.customer_names.size());
 
-    KV_ReadTaobaoSendOrder_Reply bad;
+    protocol::KV_ReadTaobaoSendOrder_Reply bad;
     EXPECT_EQ("日期格式错误[2026-13-40]", List(false, "2026-03-01", "2026-13-40", "", bad));
     EXPECT_TRUE(bad.order_ids.empty());
 }
@@ -237,7 +237,7 @@ TEST_F(Taobao, ListingsReadEveryDateFormTheSameWay) {
     };
     for (bool returns : {false, true}) {
         for (const Case& c : cases) {
-            KV_ReadTaobaoSendOrder_Reply reply;
+            protocol::KV_ReadTaobaoSendOrder_Reply reply;
             EXPECT_EQ("0", List(returns, c.start, c.end, "", reply));
             EXPECT_EQ(c.orderIds, reply.order_ids) << returns << ": " << c.start << " .. " << c.end;
             const std::size_t n = reply.order_ids.size();
@@ -247,7 +247,7 @@ TEST_F(Taobao, ListingsReadEveryDateFormTheSameWay) {
                   reply.addresses.size(), reply.color_types.size()})
                 EXPECT_EQ(n, size) << c.start;
         }
-        KV_ReadTaobaoSendOrder_Reply all;
+        protocol::KV_ReadTaobaoSendOrder_Reply all;
         EXPECT_EQ("0", List(returns, "", "", "", all));
         EXPECT_EQ(std::vector<int32_t>({1, 1, 1, 0, 1}), all.amounts);
         EXPECT_EQ(Ids({"张", "张", "张", "", "张"}), all.customer_names);
@@ -265,7 +265,7 @@ TEST_F(Taobao, ListingsReadEveryDateFormTheSameWay) {
             {"2026-12-01 25:00", "2026-12-05", "日期格式错误[2026-12-01 25:00]"},
         };
         for (const Bad& b : bad) {
-            KV_ReadTaobaoSendOrder_Reply reply;
+            protocol::KV_ReadTaobaoSendOrder_Reply reply;
             EXPECT_EQ(b.text, List(returns, b.start, b.end, "", reply));
             EXPECT_TRUE(reply.order_ids.empty()) << b.start;
         }
@@ -293,7 +293,7 @@ TEST_F(Taobao, ReturnCopiesTheShippedLineOnce) {
     EXPECT_EQ(2, t.count("SELECT COUNT(*) AS n FROM backend_Fennick_TaobaoOrder WHERE State = 2 "
                          "OR State = -1"));  // the shipped row stays as it was
 
-    KV_ReadTaobaoSendOrder_Reply returns;
+    protocol::KV_ReadTaobaoSendOrder_Reply returns;
     EXPECT_EQ("0", List(true, "", "", "", returns));
     EXPECT_EQ(std::vector<mox::String_T>({"O1"}), returns.order_ids);
 }

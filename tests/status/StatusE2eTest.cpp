@@ -154,8 +154,8 @@ double Value(const json& families, const std::string& family, const std::string&
 }
 
 TEST_F(StatusPageTest, MetricsScrapedDuringALoadRunParseAndAddUp) {
-    ClientSession admin = LoggedIn(*server_, kAdmin);
-    ClientSession quoted = LoggedIn(*server_, kQuoted);
+    cli::ClientSession admin = LoggedIn(*server_, kAdmin);
+    cli::ClientSession quoted = LoggedIn(*server_, kQuoted);
 
     constexpr int kClients = 4;
     constexpr int kRequestsEach = 250;
@@ -164,7 +164,7 @@ TEST_F(StatusPageTest, MetricsScrapedDuringALoadRunParseAndAddUp) {
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.emplace_back([&] {
-            ClientSession session(server_->connect());
+            cli::ClientSession session(server_->connect());
             for (int n = 0; n < kRequestsEach; ++n)
                 if (session.call(3, {{"client_version", "x"}}, kReplyMs))
                     ++answered;
@@ -234,8 +234,8 @@ TEST_F(StatusPageTest, MetricsScrapedDuringALoadRunParseAndAddUp) {
 }
 
 TEST_F(StatusPageTest, PageShowsLoggedInUsersEscapedAndAnswersNothingElse) {
-    ClientSession admin = LoggedIn(*server_, kAdmin);
-    ClientSession quoted = LoggedIn(*server_, kQuoted);
+    cli::ClientSession admin = LoggedIn(*server_, kAdmin);
+    cli::ClientSession quoted = LoggedIn(*server_, kQuoted);
     std::string page;
     for (int i = 0; i < 200 && page.find("o&#39;neil") == std::string::npos; ++i) {
         if (i > 0)
@@ -259,13 +259,13 @@ TEST_F(StatusPageTest, PageShowsLoggedInUsersEscapedAndAnswersNothingElse) {
 }
 
 TEST_F(StatusPageOfATroubledServerTest, ShowsTheDatabaseDownAndTheIdleLanes) {
-    KorvaneClient client = server_->connect();
+    cli::KorvaneClient client = server_->connect();
     ASSERT_TRUE(client.isConnected()) << client.error();
     // A queue of one drops nothing: every request is answered.
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.sendRequest(3, ""));
     for (int i = 0; i < 3; ++i) {
-        CCmdKorvaneReply reply;
-        ASSERT_EQ(client.receiveReply(reply, 10000), KorvaneClient::Wait::Frame);
+        protocol::CCmdKorvaneReply reply;
+        ASSERT_EQ(client.receiveReply(reply, 10000), cli::KorvaneClient::Wait::Frame);
     }
     // The first tick's attempt to connect of each of the four lanes, once
     // published.
@@ -320,8 +320,8 @@ TEST_F(StatusPageOfAFileThatIsNoDatabaseTest, IsAFailedOpenUntilADatabaseTakesIt
 TEST_F(StatusPageTest, ChromiumRendersThePageWithTheLoggedInUsers) {
     if (RunCommand("command -v chromium >/dev/null 2>&1").status != 0)
         GTEST_SKIP() << "chromium is not installed";
-    ClientSession admin = LoggedIn(*server_, kAdmin);
-    ClientSession quoted = LoggedIn(*server_, kQuoted);
+    cli::ClientSession admin = LoggedIn(*server_, kAdmin);
+    cli::ClientSession quoted = LoggedIn(*server_, kQuoted);
     Call(admin, 4, nlohmann::ordered_json::object());
     // Wait until the published snapshot holds both users and command 4.
     for (int i = 0; i < 200; ++i) {

@@ -21,7 +21,7 @@ protected:
 
     mox::String_T Add(const char* body, float cost, int number, const char* warehouse,
                       int32_t uid = 1) {
-        KV_HandleStock_Request r;
+        protocol::KV_HandleStock_Request r;
         r.user_id = uid;
         r.item_body = body;
         r.cost = cost;
@@ -31,7 +31,7 @@ protected:
         return Call(t, &stock::HandleStock, r);
     }
     mox::String_T Expend(const char* body, int number, const char* description, int32_t uid = 1) {
-        KV_HandleStockExpend_Request r;
+        protocol::KV_HandleStockExpend_Request r;
         r.user_id = uid;
         r.item_body = body;
         r.number = number;
@@ -40,7 +40,7 @@ protected:
         return Call(t, &stock::HandleStockExpend, r);
     }
     mox::String_T Repair(const char* body, int number, const char* text, int32_t uid = 1) {
-        KV_HandleSendRepair_Request r;
+        protocol::KV_HandleSendRepair_Request r;
         r.user_id = uid;
         r.item_body = body;
         r.number = number;
@@ -49,7 +49,7 @@ protected:
         return Call(t, &stock::HandleSendRepair, r);
     }
     template <class Req, class Reply>
-    mox::String_T List(void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+    mox::String_T List(void (*handler)(core::CommandContext&, const Req&, Reply&, mox::String_T&),
                        const char* start, const char* end, Reply& reply, int32_t uid = 1) {
         Req r;
         r.user_id = uid;
@@ -84,7 +84,7 @@ TEST_F(Movements, AdditionsListNewestFirstWithBodiesWholeCostsAndWarehouseNames)
         INSERT INTO backend_Fennick_StockAdd VALUES ('2017-05-03 00:00:00', 'GONE', 7, 4, NULL, 0);
         INSERT INTO backend_Fennick_StockAdd VALUES ('2017-05-01 00:00:00', 'LID', 0.99, NULL, 'c', 9);
     )");
-    KV_ReadStockAdd_Reply reply;
+    protocol::KV_ReadStockAdd_Reply reply;
     EXPECT_EQ("0", List(&stock::ReadStockAdd, "", "2017-05-03", reply));
     EXPECT_EQ((Texts{"2017-05-03 00:00:00", "2017-05-02 00:00:00", "2017-05-01 00:00:00"}),
               reply.add_dates);
@@ -113,7 +113,7 @@ TEST_F(Movements, DayRangeTakesTheWholeEndDayAndNothingAfter) {
         {"2017-05-01", "", {4, 3, 2, 1}},         {"2017-05-04", "2017-05-04", {4}},
     };
     for (const Case& c : cases) {
-        KV_ReadStockAdd_Reply reply;
+        protocol::KV_ReadStockAdd_Reply reply;
         EXPECT_EQ("0", List(&stock::ReadStockAdd, c.start, c.end, reply)) << c.start;
         EXPECT_EQ(c.numbers, reply.numbers) << c.start << " .. " << c.end;
     }
@@ -129,10 +129,10 @@ TEST_F(Movements, TextThatIsNoDateIsRefusedBeforeTheDatabase) {
     } cases[] = {{"2017-13-01", "2017-05-03", "日期格式错误[2017-13-01]"},
                  {"2017-05-01", "tomorrow", "日期格式错误[tomorrow]"}};
     for (const Case& c : cases) {
-        KV_ReadStockAdd_Reply reply;
+        protocol::KV_ReadStockAdd_Reply reply;
         EXPECT_EQ(c.expected, List(&stock::ReadStockAdd, c.start, c.end, reply));
         EXPECT_TRUE(reply.add_dates.empty());
-        KV_SendRepair_Reply repairs;
+        protocol::KV_SendRepair_Reply repairs;
         EXPECT_EQ(c.expected, List(&stock::ReadSendRepair, c.start, c.end, repairs));
     }
 }
@@ -145,13 +145,13 @@ TEST_F(Movements, RepairsAndConsumptionSplitOnTheRepairDescription) {
         INSERT INTO backend_Fennick_StockExpend VALUES ('2017-05-04 00:00:00', 'LID', 4, NULL, 0);
         INSERT INTO backend_Fennick_StockExpend VALUES ('2017-05-05 00:00:00', 'LID', 5, '送修', 2);
     )");
-    KV_StockExpend_Reply consumption;
+    protocol::KV_StockExpend_Reply consumption;
     EXPECT_EQ("0", List(&stock::ReadStockExpend, "", "", consumption));
     EXPECT_EQ((std::vector<int32_t>{4, 3, 2}), consumption.expend_nums);
     EXPECT_EQ((Texts{"", "样品", ""}), consumption.descriptions);
     EXPECT_EQ((Texts{"无仓库类型", "上海仓", "苏州仓"}), consumption.warehouse_names);
 
-    KV_SendRepair_Reply repairs;
+    protocol::KV_SendRepair_Reply repairs;
     EXPECT_EQ("0", List(&stock::ReadSendRepair, "2017-05-01", "2017-05-04", repairs));
     EXPECT_EQ((std::vector<int32_t>{1}), repairs.expend_nums);
     EXPECT_EQ((Texts{"杯"}), repairs.item_bodies);
@@ -165,11 +165,11 @@ TEST_F(Movements, OnlyAuthorityThreeOrMoreOverThisConnectionRecordsOrLists) {
         EXPECT_EQ("1", Add("杯", 1.0f, 1, "苏州仓", uid)) << uid;
         EXPECT_EQ("1", Expend("杯", 1, "", uid)) << uid;
         EXPECT_EQ("1", Repair("杯", 1, "", uid)) << uid;
-        KV_ReadStockAdd_Reply additions;
+        protocol::KV_ReadStockAdd_Reply additions;
         EXPECT_EQ("1", List(&stock::ReadStockAdd, "", "", additions, uid)) << uid;
-        KV_StockExpend_Reply consumption;
+        protocol::KV_StockExpend_Reply consumption;
         EXPECT_EQ("1", List(&stock::ReadStockExpend, "", "", consumption, uid)) << uid;
-        KV_SendRepair_Reply repairs;
+        protocol::KV_SendRepair_Reply repairs;
         EXPECT_EQ("1", List(&stock::ReadSendRepair, "", "", repairs, uid)) << uid;
     }
     EXPECT_EQ(0, t.count("SELECT COUNT(*) AS n FROM backend_Fennick_StockAdd"));
@@ -180,7 +180,7 @@ TEST_F(Movements, UnusableConnectionStopsBeforeAnything) {
     t.breakDatabase();
     reftest::LogLines log;
     EXPECT_EQ("数据库连接失败", Add("杯", 1.0f, 1, "苏州仓"));
-    KV_StockExpend_Reply consumption;
+    protocol::KV_StockExpend_Reply consumption;
     EXPECT_EQ("数据库连接失败", List(&stock::ReadStockExpend, "", "", consumption));
     EXPECT_EQ(2, log.errorsStartingWith("数据库连接失败"));
 }
@@ -194,7 +194,7 @@ TEST_F(Movements, FailedStatementIsLoggedWithTheCommandsTag) {
         {[&] { return Expend("杯", 1, ""); }, "\t [E_KV_STOCKEXPENDHANDLE] "},
         {[&] { return Repair("杯", 1, ""); }, "\t [E_KV_STOCKEXPENDHANDLE] "},
         {[&] {
-             KV_SendRepair_Reply r;
+             protocol::KV_SendRepair_Reply r;
              return List(&stock::ReadSendRepair, "", "", r);
          },
          "\t [E_KV_STOCKADDHANDLE] "},

@@ -24,22 +24,23 @@ protected:
         t.login(3, 1, 3);
     }
     mox::String_T Lock(int32_t uid, const char* sendNumber) {
-        KV_PrintLockCheck_Reply reply;
+        protocol::KV_PrintLockCheck_Reply reply;
         mox::String_T errorText;  // preset empty for 34
-        stock::PrintLockCheck(t.ctx(), KV_PrintLockCheck_Request{uid, "x", sendNumber}, reply,
-                              errorText);
+        stock::PrintLockCheck(t.ctx(), protocol::KV_PrintLockCheck_Request{uid, "x", sendNumber},
+                              reply, errorText);
         return errorText;
     }
     mox::String_T Bulk(int32_t uid, std::vector<mox::String_T> sendNumbers) {
-        KV_BulkPrintLockCheck_Reply reply;
+        protocol::KV_BulkPrintLockCheck_Reply reply;
         mox::String_T errorText = "0";
         stock::BulkPrintLockCheck(
-            t.ctx(), KV_BulkPrintLockCheck_Request{uid, std::move(sendNumbers)}, reply, errorText);
+            t.ctx(), protocol::KV_BulkPrintLockCheck_Request{uid, std::move(sendNumbers)}, reply,
+            errorText);
         return errorText;
     }
     mox::String_T Held(int32_t uid) {
         mox::String_T lock;
-        t.users.WithLock([&](std::list<LoggedInUser>& users) {
+        t.users.WithLock([&](std::list<core::LoggedInUser>& users) {
             for (const auto& u : users)
                 if (u.uid == uid)
                     lock = u.printLock;

@@ -21,12 +21,12 @@ constexpr const char* kItemIs = "RTRIM(item_name) = ?";
 // The WHERE tail of one subquery and its values, in placeholder order.
 struct Where {
     std::string sql;
-    mox::DbParams params;
+    db::DbParams params;
     Where& add(const std::string& condition) {
         sql += (sql.empty() ? " WHERE " : " AND ") + condition;
         return *this;
     }
-    Where& add(const std::string& condition, mox::DbValue value) {
+    Where& add(const std::string& condition, db::DbValue value) {
         add(condition);
         params.push_back(std::move(value));
         return *this;
@@ -52,7 +52,7 @@ struct Where {
 // "(SELECT <value> FROM <from><where>) AS <name>", appended to one batch.
 struct Batch {
     std::string columns;
-    mox::DbParams params;
+    db::DbParams params;
     void add(const char* name, const std::string& select, Where where) {
         columns +=
             (columns.empty() ? "" : ", ") + std::string("(") + select + where.sql + ") AS " + name;
@@ -62,18 +62,18 @@ struct Batch {
         columns += (columns.empty() ? "" : ", ") + std::string("0 AS ") + name;
     }
     // The one row of the batch.
-    void run(CommandContext& ctx, const std::function<void(const DbRow&)>& onRow) {
+    void run(core::CommandContext& ctx, const std::function<void(const db::DbRow&)>& onRow) {
         mox::String_T errorText;
         EXPECT_TRUE(core::Query(ctx, errorText, kTag, "SELECT " + columns, params, onRow))
             << errorText;
     }
 };
 
-long long Number(const DbRow& row, const char* column) {
+long long Number(const db::DbRow& row, const char* column) {
     return mox::parseDecimal(row.text(column));
 }
 
-std::vector<mox::String_T> RealItems(CommandContext& ctx) {
+std::vector<mox::String_T> RealItems(core::CommandContext& ctx) {
     std::vector<mox::String_T> names;
     for (const auto& [name, info] : ctx.refs.items())
         if (info.item_type == "real")
@@ -81,7 +81,7 @@ std::vector<mox::String_T> RealItems(CommandContext& ctx) {
     return names;
 }
 
-std::string InList(const std::vector<mox::String_T>& names, mox::DbParams& params) {
+std::string InList(const std::vector<mox::String_T>& names, db::DbParams& params) {
     std::string list;
     for (const auto& n : names) {
         list += list.empty() ? "?" : ", ?";
@@ -92,7 +92,7 @@ std::string InList(const std::vector<mox::String_T>& names, mox::DbParams& param
 
 }  // namespace
 
-int32_t MovementNow(CommandContext& ctx, const mox::String_T& x, int32_t w,
+int32_t MovementNow(core::CommandContext& ctx, const mox::String_T& x, int32_t w,
                     const mox::String_T& from, const mox::String_T& to) {
     const long long wh = w;
     Batch batch;
@@ -132,14 +132,14 @@ int32_t MovementNow(CommandContext& ctx, const mox::String_T& x, int32_t w,
                   .anySlot("item_name_", 5, x)
                   .dates("AddDate", from, to));
     long long now = 0;
-    batch.run(ctx, [&](const DbRow& row) {
+    batch.run(ctx, [&](const db::DbRow& row) {
         now = Number(row, "b") - Number(row, "c") - Number(row, "d") + Number(row, "e1") +
               Number(row, "e2") + Number(row, "e3") + Number(row, "i") - Number(row, "h");
     });
     return static_cast<int32_t>(now);
 }
 
-stock::StockMap LoadStockMap(CommandContext& ctx, int32_t w) {
+stock::StockMap LoadStockMap(core::CommandContext& ctx, int32_t w) {
     stock::ReloadStockCaches(ctx);
     mox::String_T errorText;
     std::optional<mox::String_T> cutOff;
@@ -158,7 +158,7 @@ stock::StockMap LoadStockMap(CommandContext& ctx, int32_t w) {
     return map;
 }
 
-KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
+protocol::KV_StockQuery_Reply StockQuery(core::CommandContext& ctx) {
     ctx.refs.LoadShipper(ctx.db);
     ctx.refs.LoadItem(ctx.db);
     ctx.refs.LoadTradeInformation(ctx.db);
@@ -167,9 +167,9 @@ KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
     const std::string pairs =
         "SELECT COUNT(*) FROM backend_Fennick_Reissue R JOIN backend_Fennick_Logistics L ON "
         "L.RealName = R.CusName AND L.Phone = R.Phone AND L.SendNumber = R.SendNumber";
-    KV_StockQuery_Reply reply;
+    protocol::KV_StockQuery_Reply reply;
     for (const auto& x : RealItems(ctx)) {
-        const ItemInfo& item = ctx.refs.items().find(x)->second;
+        const protocol::ItemInfo& item = ctx.refs.items().find(x)->second;
         const std::vector<mox::String_T> t = ctx.refs.GetTradesContainingItem(x);
         const std::string name(x);
         Batch batch;
@@ -218,7 +218,7 @@ KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
         }
         reply.item_bodies.push_back(item.item_body);
         reply.prices.push_back(item.price);
-        batch.run(ctx, [&](const DbRow& row) {
+        batch.run(ctx, [&](const db::DbRow& row) {
             const mox::String_T a = row.text("aaa");
             const bool hasB = !row.text("bbb").empty();
             const long long d = Number(row, "d1") + Number(row, "sr");
@@ -239,7 +239,7 @@ KV_StockQuery_Reply StockQuery(CommandContext& ctx) {
     return reply;
 }
 
-std::vector<stock::WarehouseFigures> WarehouseFigures(CommandContext& ctx,
+std::vector<stock::WarehouseFigures> WarehouseFigures(core::CommandContext& ctx,
                                                       const mox::String_T& to) {
     stock::ReloadStockCaches(ctx);
     mox::String_T errorText;

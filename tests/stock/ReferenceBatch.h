@@ -17,20 +17,21 @@
 namespace stockref {
 
 // Now of one item in one warehouse over [from, to) (empty: unbounded).
-int32_t MovementNow(CommandContext& ctx, const mox::String_T& item, int32_t warehouse,
+int32_t MovementNow(core::CommandContext& ctx, const mox::String_T& item, int32_t warehouse,
                     const mox::String_T& from, const mox::String_T& to);
 
 // The stock map of a check in warehouse W: every "real" item of the cache
 // from its own batch, then the first snapshot row of the item of the newest
 // day added.
-stock::StockMap LoadStockMap(CommandContext& ctx, int32_t warehouse);
+stock::StockMap LoadStockMap(core::CommandContext& ctx, int32_t warehouse);
 
 // Command 14 without corrections: one batch per "real" item (value and ratio
 // are not filled).
-KV_StockQuery_Reply StockQuery(CommandContext& ctx);
+protocol::KV_StockQuery_Reply StockQuery(core::CommandContext& ctx);
 
 // The figures of command 15 (from = the cut-off, no upper bound) or of the
 // snapshot (from = the cut-off, to = today 00:00) of every "real" item.
-std::vector<stock::WarehouseFigures> WarehouseFigures(CommandContext& ctx, const mox::String_T& to);
+std::vector<stock::WarehouseFigures> WarehouseFigures(core::CommandContext& ctx,
+                                                      const mox::String_T& to);
 
 }  // namespace stockref

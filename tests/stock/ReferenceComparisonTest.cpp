@@ -167,10 +167,10 @@ TEST_P(ReferenceComparison, CheckFiguresOfEveryWarehouse) {
 }
 
 TEST_P(ReferenceComparison, Overview) {
-    const KV_StockQuery_Reply expected = stockref::StockQuery(t.ctx());
-    KV_StockQuery_Reply actual;
+    const protocol::KV_StockQuery_Reply expected = stockref::StockQuery(t.ctx());
+    protocol::KV_StockQuery_Reply actual;
     mox::String_T errorText;
-    stock::StockQuery(t.ctx(), {}, KV_StockQuery_Request{1}, actual, errorText);
+    stock::StockQuery(t.ctx(), {}, protocol::KV_StockQuery_Request{1}, actual, errorText);
     EXPECT_EQ(expected.item_bodies, actual.item_bodies);
     EXPECT_EQ(expected.total_costs, actual.total_costs);
     EXPECT_EQ(expected.units_added, actual.units_added);
@@ -192,9 +192,10 @@ std::vector<mox::String_T> Column(const std::vector<stock::WarehouseFigures>& fi
 
 TEST_P(ReferenceComparison, WarehouseStockNow) {
     const auto expected = stockref::WarehouseFigures(t.ctx(), "");
-    KV_ReadRepertoryQuery_Reply actual;
+    protocol::KV_ReadRepertoryQuery_Reply actual;
     mox::String_T errorText;
-    stock::ReadRepertoryQuery(t.ctx(), KV_ReadRepertoryQuery_Request{1}, actual, errorText);
+    stock::ReadRepertoryQuery(t.ctx(), protocol::KV_ReadRepertoryQuery_Request{1}, actual,
+                              errorText);
     EXPECT_EQ(Column(expected, &stock::WarehouseFigures::suZhou), actual.suzhou_stocks);
     EXPECT_EQ(Column(expected, &stock::WarehouseFigures::shangHai), actual.shanghai_stocks);
     EXPECT_EQ(Column(expected, &stock::WarehouseFigures::huZhou), actual.huzhou_stocks);

@@ -25,8 +25,9 @@ protected:
             sendNumber + "', 'T-" + name + "', 'MEAL', 2, 'sf', '" + name + "', '139', '" + name +
             " 路', " + region + ", '2017-06-05 10:00:00')");
     }
-    KV_HandleReissue_Request Reissue(const char* source, const char* item1, const char* item2) {
-        KV_HandleReissue_Request r;
+    protocol::KV_HandleReissue_Request Reissue(const char* source, const char* item1,
+                                               const char* item2) {
+        protocol::KV_HandleReissue_Request r;
         r.user_id = 1;
         r.reason = "少发";
         r.source_send_number = source;
@@ -38,14 +39,15 @@ protected:
         r.address = "新地址";
         return r;
     }
-    mox::String_T Check(const char* sendNumber, KV_CheckReissue_Reply& reply, int32_t uid = 1) {
-        KV_CheckReissue_Request r;
+    mox::String_T Check(const char* sendNumber, protocol::KV_CheckReissue_Reply& reply,
+                        int32_t uid = 1) {
+        protocol::KV_CheckReissue_Request r;
         r.user_id = uid;
         r.send_number = sendNumber;
         return Call(t, &stock::CheckReissue, r, reply);
     }
-    mox::String_T Items(const std::string& sendNumber, KV_ReadReissueData_Reply& reply) {
-        KV_ReadReissueData_Request r;
+    mox::String_T Items(const std::string& sendNumber, protocol::KV_ReadReissueData_Reply& reply) {
+        protocol::KV_ReadReissueData_Request r;
         r.user_id = 1;
         r.send_number = sendNumber;
         return Call(t, &stock::ReadReissueData, r, reply);
@@ -64,11 +66,11 @@ TEST_F(Reissues, LookUpTestsTheLengthFindsTheOrderAndTakesItsLastRow) {
                  {"2017-06-05-1000", "输入错误！"},
                  {"2017-06-05-999", "查不到订单号！"}};
     for (const Case& c : cases) {
-        KV_CheckReissue_Reply reply;
+        protocol::KV_CheckReissue_Reply reply;
         EXPECT_EQ(c.expected, Check(c.sendNumber, reply)) << c.sendNumber;
         EXPECT_EQ("", reply.send_number);
     }
-    KV_CheckReissue_Reply reply;
+    protocol::KV_CheckReissue_Reply reply;
     EXPECT_EQ("", Check("2017-06-05-001", reply));
     // The database returns the two parcels in insertion order here.
     EXPECT_EQ("2017-06-05-001", reply.send_number);
@@ -114,7 +116,7 @@ TEST_F(Reissues, ItemsOfAReissueOrderOnlyForReissueOrders) {
         INSERT INTO backend_Fennick_Reissue VALUES ('2017-06-06 09:00:00', 'r', '2017-06-06-003', 'a', 'p', 'sf', 'CUP', NULL, 'GONE', '2017-06-06-003');
         INSERT INTO backend_Fennick_Reissue VALUES ('2017-06-06 09:00:00', 'r', '2017-06-06-003', 'a', 'p', 'sf', NULL, 'LID', NULL, '2017-06-06-003');
     )");
-    KV_ReadReissueData_Reply reply;
+    protocol::KV_ReadReissueData_Reply reply;
     EXPECT_EQ("", Items("2017-06-06-003", reply));
     EXPECT_EQ("2017-06-06-003", reply.send_number);
     // A later row overwrites only what it has.
@@ -122,7 +124,7 @@ TEST_F(Reissues, ItemsOfAReissueOrderOnlyForReissueOrders) {
     EXPECT_EQ("杯盖", reply.item_body_2);
     EXPECT_EQ("", reply.item_body_3);
 
-    KV_ReadReissueData_Reply ordinary;
+    protocol::KV_ReadReissueData_Reply ordinary;
     EXPECT_EQ("查不到订单号！", Items("2017-06-05-001", ordinary));
     EXPECT_EQ("", ordinary.send_number);
 }
@@ -132,15 +134,15 @@ TEST_F(Reissues, ListingOverTheDaysWithBodies) {
         INSERT INTO backend_Fennick_Reissue VALUES ('2017-06-05 23:59:59', 'r1', 'S1', 'a', 'p', 'sf', 'CUP', 'LID', NULL, 'S1');
         INSERT INTO backend_Fennick_Reissue VALUES ('2017-06-06 00:00:00', 'r2', 'S2', NULL, 'p', 'zz', 'LID', '', 'CUP', 'S2');
     )");
-    KV_ReadReissue_Request r;
+    protocol::KV_ReadReissue_Request r;
     r.user_id = 1;
-    KV_ReadReissue_Reply all;
+    protocol::KV_ReadReissue_Reply all;
     EXPECT_EQ("0", Call(t, &stock::ReadReissue, r, all));
     EXPECT_EQ(2u, all.add_dates.size());
 
     r.start_date = "2017/6/5";
     r.end_date = "2017/6/5";
-    KV_ReadReissue_Reply day;
+    protocol::KV_ReadReissue_Reply day;
     EXPECT_EQ("0", Call(t, &stock::ReadReissue, r, day));
     EXPECT_EQ((Texts{"2017-06-05 23:59:59"}), day.add_dates);
     EXPECT_EQ((Texts{"r1"}), day.reasons);
@@ -152,7 +154,7 @@ TEST_F(Reissues, ListingOverTheDaysWithBodies) {
 
     r.start_date = "2017-06-06";
     r.end_date = "2017-06-06";
-    KV_ReadReissue_Reply next;
+    protocol::KV_ReadReissue_Reply next;
     EXPECT_EQ("0", Call(t, &stock::ReadReissue, r, next));
     EXPECT_EQ((Texts{""}), next.customer_names);
     EXPECT_EQ((Texts{""}), next.shipper_bodies);  // unknown shipper
@@ -160,15 +162,15 @@ TEST_F(Reissues, ListingOverTheDaysWithBodies) {
 
 TEST_F(Reissues, EveryCommandWantsAuthorityThreeOverThisConnection) {
     t.login(2, 1);
-    KV_CheckReissue_Reply check;
+    protocol::KV_CheckReissue_Reply check;
     EXPECT_EQ("1", Check("2017-06-05-001", check, 2));
-    KV_HandleReissue_Request record = Reissue("2017-06-05-001", "杯", "");
+    protocol::KV_HandleReissue_Request record = Reissue("2017-06-05-001", "杯", "");
     record.user_id = 2;
     EXPECT_EQ("1", Call(t, &stock::Handlers::HandleReissue, record));
-    KV_ReadReissue_Request list;
+    protocol::KV_ReadReissue_Request list;
     list.user_id = 2;
     EXPECT_EQ("1", Call(t, &stock::ReadReissue, list));
-    KV_ReadReissueData_Request items;
+    protocol::KV_ReadReissueData_Request items;
     items.user_id = 2;
     EXPECT_EQ("1", Call(t, &stock::ReadReissueData, items));
     EXPECT_EQ(0, t.count("SELECT COUNT(*) AS n FROM backend_Fennick_Logistics"));
@@ -177,7 +179,7 @@ TEST_F(Reissues, EveryCommandWantsAuthorityThreeOverThisConnection) {
 TEST_F(Reissues, FailedStatementsSayWhatTheCommandSays) {
     t.sql("DROP TABLE backend_Fennick_Reissue");
     reftest::LogLines log;
-    KV_ReadReissueData_Reply items;
+    protocol::KV_ReadReissueData_Reply items;
     EXPECT_EQ("查询格式错误！", Items("2017-06-06-003", items));
     EXPECT_EQ(1, log.errorsStartingWith("\t [Read_ReissueData] "));
     // The order row is written; the record that should follow it fails.
@@ -194,10 +196,10 @@ namespace {
 TEST_F(Reissues, UnusableConnectionIsLoggedAndTheStatementsStillTried) {
     t.breakDatabase();
     reftest::LogLines log;
-    KV_ReadReissue_Request list;
+    protocol::KV_ReadReissue_Request list;
     list.user_id = 1;
     EXPECT_EQ("数据库连接失败", stocktest::Call(t, &stock::ReadReissue, list));
-    KV_CheckReissue_Reply check;
+    protocol::KV_CheckReissue_Reply check;
     EXPECT_EQ("查询格式错误！", Check("2017-06-05-001", check));
     EXPECT_LE(2, log.errorsStartingWith("数据库连接失败"));
     EXPECT_EQ(1, log.errorsStartingWith("\t [Read_Reissue] "));

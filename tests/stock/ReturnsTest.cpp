@@ -20,9 +20,9 @@ protected:
         t.login(2, 1);
     }
 
-    KV_HandleReturnGoods_Request Return(const char* sendNumber, const char* shipperBody,
-                                        const char* warehouse) {
-        KV_HandleReturnGoods_Request r;
+    protocol::KV_HandleReturnGoods_Request Return(const char* sendNumber, const char* shipperBody,
+                                                  const char* warehouse) {
+        protocol::KV_HandleReturnGoods_Request r;
         r.user_id = 1;
         r.reason = "破损";
         r.send_number = sendNumber;
@@ -37,13 +37,14 @@ protected:
         r.extra_text_2 = "备注二";
         return r;
     }
-    KV_ReadReturnGoods_Reply List(const char* start, const char* end, const char* shipper) {
-        KV_ReadReturnGoods_Request r;
+    protocol::KV_ReadReturnGoods_Reply List(const char* start, const char* end,
+                                            const char* shipper) {
+        protocol::KV_ReadReturnGoods_Request r;
         r.user_id = 1;
         r.start_date = start;
         r.end_date = end;
         r.shipper = shipper;
-        KV_ReadReturnGoods_Reply reply;
+        protocol::KV_ReadReturnGoods_Reply reply;
         EXPECT_EQ("0", Call(t, &stock::ReadReturnGoods, r, reply));
         return reply;
     }
@@ -85,10 +86,10 @@ TEST_F(Returns, ListingFiltersOnDaysAndShipperAndSkipsRowsWithoutSendNumber) {
         {"2017-06-01", "2017-06-03", "sf", {"S1"}},
     };
     for (const Case& c : cases) {
-        KV_ReadReturnGoods_Reply reply = List(c.start, c.end, c.shipper);
+        protocol::KV_ReadReturnGoods_Reply reply = List(c.start, c.end, c.shipper);
         EXPECT_EQ(c.sendNumbers, reply.send_numbers) << c.start << " " << c.shipper;
     }
-    KV_ReadReturnGoods_Reply two = List("2017-06-01", "2017-06-02", "");
+    protocol::KV_ReadReturnGoods_Reply two = List("2017-06-01", "2017-06-02", "");
     EXPECT_EQ((Texts{"顺丰", "佳佳"}), two.shipper_bodies);
     EXPECT_EQ((Texts{"杯", "杯盖"}), two.item_bodies_1);
     EXPECT_EQ((Texts{"杯", ""}), two.item_bodies_2);
@@ -108,29 +109,29 @@ TEST_F(Returns, LookUpGivesTheOrderIdToo) {
                  {"2017-06-05-003", "查不到订单号！", ""},
                  {"2017-06-05-002", "", "TB-9"}};
     for (const Case& c : cases) {
-        KV_CheckReturnGoods_Request r;
+        protocol::KV_CheckReturnGoods_Request r;
         r.user_id = 1;
         r.send_number = c.sendNumber;
-        KV_CheckReturnGoods_Reply reply;
+        protocol::KV_CheckReturnGoods_Reply reply;
         EXPECT_EQ(c.expected, Call(t, &stock::CheckReturnGoods, r, reply)) << c.sendNumber;
         EXPECT_EQ(c.orderId, reply.order_id);
     }
 }
 
 TEST_F(Returns, ReturnsWantAuthorityThreeAndReprintsAnyLoggedInUser) {
-    KV_HandleReturnGoods_Request record = Return("S", "顺丰", "苏州仓");
+    protocol::KV_HandleReturnGoods_Request record = Return("S", "顺丰", "苏州仓");
     record.user_id = 2;
     EXPECT_EQ("1", Call(t, &stock::HandleReturnGoods, record));
-    KV_ReadReturnGoods_Request list;
+    protocol::KV_ReadReturnGoods_Request list;
     list.user_id = 2;
     EXPECT_EQ("1", Call(t, &stock::ReadReturnGoods, list));
-    KV_CheckReturnGoods_Request check;
+    protocol::KV_CheckReturnGoods_Request check;
     check.user_id = 2;
     check.send_number = "2017-06-05-001";
     EXPECT_EQ("1", Call(t, &stock::CheckReturnGoods, check));
     EXPECT_EQ(0, t.count("SELECT COUNT(*) AS n FROM backend_Fennick_ReturnGoods"));
 
-    KV_HandleReprintOrder_Request reprint;
+    protocol::KV_HandleReprintOrder_Request reprint;
     reprint.reprint_send_number = "2017-06-06-010";
     reprint.customer_name = "张三";
     reprint.address = "某路";
@@ -146,11 +147,11 @@ TEST_F(Returns, ReturnsWantAuthorityThreeAndReprintsAnyLoggedInUser) {
                        {"SendNumber", "RealName", "Address", "Phone", "shipper", "item_name_1",
                         "item_name_2", "item_name_3", "ReprintSendNumber"}));
 
-    KV_ReprintOrder_Request read;
+    protocol::KV_ReprintOrder_Request read;
     read.user_id = 2;
     read.start_date = stocktest::TodayPrefix();
     read.end_date = stocktest::TodayPrefix();
-    KV_ReprintOrder_Reply reply;
+    protocol::KV_ReprintOrder_Reply reply;
     EXPECT_EQ("0", Call(t, &stock::ReadReprintOrder, read, reply));
     EXPECT_EQ((Texts{"2017-06-06-010"}), reply.reprint_send_numbers);
     EXPECT_EQ((Texts{"sf"}), reply.shippers);  // as stored
@@ -161,7 +162,7 @@ TEST_F(Returns, ReturnsWantAuthorityThreeAndReprintsAnyLoggedInUser) {
 
     read.start_date = "2017-01-01";
     read.end_date = "2017-01-02";
-    KV_ReprintOrder_Reply none;
+    protocol::KV_ReprintOrder_Reply none;
     EXPECT_EQ("0", Call(t, &stock::ReadReprintOrder, read, none));
     EXPECT_TRUE(none.add_dates.empty());
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using korvane::ClientSession;
+using cli::ClientSession;
 using korvane::test::ServerFixture;
 using korvane::test::ServerOptions;
 using json = nlohmann::ordered_json;

@@ -15,10 +15,11 @@ protected:
         t.login(1, 3);
         t.login(2, 1);
     }
-    KV_StockQuery_Reply Ask(mox::String_T& errorText, int32_t uid = 1) {
-        KV_StockQuery_Reply reply;
+    protocol::KV_StockQuery_Reply Ask(mox::String_T& errorText, int32_t uid = 1) {
+        protocol::KV_StockQuery_Reply reply;
         errorText = "0";
-        stock::StockQuery(t.ctx(), corrections_, KV_StockQuery_Request{uid}, reply, errorText);
+        stock::StockQuery(t.ctx(), corrections_, protocol::KV_StockQuery_Request{uid}, reply,
+                          errorText);
         return reply;
     }
     StockTestDb t;
@@ -33,7 +34,7 @@ struct Line {
     int32_t price;
 };
 
-void ExpectLines(const std::vector<Line>& lines, const KV_StockQuery_Reply& r) {
+void ExpectLines(const std::vector<Line>& lines, const protocol::KV_StockQuery_Reply& r) {
     ASSERT_EQ(lines.size(), r.item_bodies.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& l = lines[k];
@@ -69,7 +70,7 @@ const std::vector<Line> kHistory = {
 
 TEST_F(StockOverview, LifetimeTotalsOfEveryRealItem) {
     mox::String_T errorText;
-    KV_StockQuery_Reply reply = Ask(errorText);
+    protocol::KV_StockQuery_Reply reply = Ask(errorText);
     EXPECT_EQ("0", errorText);
     ExpectLines(kHistory, reply);
 }
@@ -85,7 +86,7 @@ TEST_F(StockOverview, LastWeeksShipmentsOfTheItemsSetMeals) {
         "CreateDate) VALUES ('x-2', 'T-CUPSET', 2, 'jiajia', '" +
         t.LastWeekEnd() + "')");
     mox::String_T errorText;
-    KV_StockQuery_Reply reply = Ask(errorText);
+    protocol::KV_StockQuery_Reply reply = Ask(errorText);
     EXPECT_EQ(std::vector<int32_t>({0, 1, 1}), reply.orders_last_week);
     EXPECT_EQ(std::vector<float>({9999.0f, 107.0f, 0.0f}), reply.ratios);
 }
@@ -117,9 +118,9 @@ TEST_F(StockOverview, EveryShippedReissueOrderCountsOnce) {
         db.LoadHistory();
         db.login(1, 3);
         db.sql(c.statement);
-        KV_StockQuery_Reply reply;
+        protocol::KV_StockQuery_Reply reply;
         mox::String_T errorText = "0";
-        stock::StockQuery(db.ctx(), {}, KV_StockQuery_Request{1}, reply, errorText);
+        stock::StockQuery(db.ctx(), {}, protocol::KV_StockQuery_Request{1}, reply, errorText);
         EXPECT_EQ(c.lidSent, reply.units_sent.at(2)) << c.statement;
     }
 }
@@ -131,7 +132,7 @@ TEST_F(StockOverview, NamesWithTrailingBlanksAreTheSameItem) {
         "2.5, 1, 'x', 1); INSERT INTO backend_Fennick_StockAdd VALUES ('2021-03-11 09:00:00', ' "
         "I-LID', 100, 100, 'x', 1)");
     mox::String_T errorText;
-    KV_StockQuery_Reply reply = Ask(errorText);
+    protocol::KV_StockQuery_Reply reply = Ask(errorText);
     EXPECT_FLOAT_EQ(3.75f, reply.total_costs.at(2));
     EXPECT_EQ(6, reply.units_added.at(2));
     EXPECT_EQ(6 - 1 - 2 + 1, reply.units_on_hand.at(2));
@@ -144,7 +145,7 @@ TEST_F(StockOverview, CorrectionsCountAsUnitsAdded) {
         "VALUES ('x-1', 'T-CUPSET', 2, 'jiajia', '" +
         t.LastWeekStart() + "')");
     mox::String_T errorText;
-    KV_StockQuery_Reply reply = Ask(errorText);
+    protocol::KV_StockQuery_Reply reply = Ask(errorText);
     EXPECT_EQ(std::vector<int32_t>({6, 105, 7}), reply.units_added);
     EXPECT_EQ(std::vector<int32_t>({6, 100, 7}), reply.units_on_hand);
     EXPECT_EQ(std::vector<int32_t>({18, 1000, 0}), reply.stock_values);
@@ -154,7 +155,7 @@ TEST_F(StockOverview, CorrectionsCountAsUnitsAdded) {
 TEST_F(StockOverview, ValueWrapsLikeA32BitProduct) {
     t.sql("UPDATE user_malls_itemlist_tab SET price = 2147483647 WHERE item_name = 'I-CUP'");
     mox::String_T errorText;
-    KV_StockQuery_Reply reply = Ask(errorText);
+    protocol::KV_StockQuery_Reply reply = Ask(errorText);
     // 2147483647 * 102 modulo 2^32, as a signed 32-bit value.
     EXPECT_EQ(-102, reply.stock_values.at(1));
 }
@@ -170,7 +171,7 @@ TEST_F(StockOverview, LogsEveryColumnThatIsNotNull) {
 
 TEST_F(StockOverview, RefusedBelowAuthority3AndWhenTheDatabaseFails) {
     mox::String_T errorText;
-    KV_StockQuery_Reply reply = Ask(errorText, 2);
+    protocol::KV_StockQuery_Reply reply = Ask(errorText, 2);
     EXPECT_EQ("1", errorText);
     EXPECT_TRUE(reply.item_bodies.empty());
 

@@ -21,9 +21,9 @@ protected:
         t.LoadHistory();
     }
     // A worker started at start whose snapshot is the real one.
-    std::unique_ptr<DailySnapshot> StartedAt(mox::LocalTime start) {
+    std::unique_ptr<host::DailySnapshot> StartedAt(mox::LocalTime start) {
         now = start;
-        auto worker = std::make_unique<DailySnapshot>([this] { return now; });
+        auto worker = std::make_unique<host::DailySnapshot>([this] { return now; });
         worker->SetRun([this] { stock::SaveRepertoryQuery(t.ctx(), [this] { return now; }); });
         return worker;
     }

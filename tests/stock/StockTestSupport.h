@@ -16,7 +16,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // command list says.
 template <class Req, class Reply>
 mox::String_T Call(reftest::RefTestDb& t,
-                   void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+                   void (*handler)(core::CommandContext&, const Req&, Reply&, mox::String_T&),
                    const Req& request, Reply& reply) {
     mox::String_T errorText = reftest::PresetOf<Req, Reply>();
     handler(t.ctx(), request, reply, errorText);
@@ -27,7 +27,7 @@ mox::String_T Call(reftest::RefTestDb& t,
 // test's serial locks and no corrections.
 template <class Req, class Reply>
 mox::String_T Call(reftest::RefTestDb& t,
-                   void (stock::Handlers::*handler)(CommandContext&, const Req&, Reply&,
+                   void (stock::Handlers::*handler)(core::CommandContext&, const Req&, Reply&,
                                                     mox::String_T&) const,
                    const Req& request, Reply& reply) {
     const stock::Handlers handlers({}, t.locks);
@@ -38,7 +38,7 @@ mox::String_T Call(reftest::RefTestDb& t,
 
 template <class Req, class Reply>
 mox::String_T Call(reftest::RefTestDb& t,
-                   void (*handler)(CommandContext&, const Req&, Reply&, mox::String_T&),
+                   void (*handler)(core::CommandContext&, const Req&, Reply&, mox::String_T&),
                    const Req& request) {
     Reply reply;
     return Call(t, handler, request, reply);
@@ -46,7 +46,7 @@ mox::String_T Call(reftest::RefTestDb& t,
 
 template <class Req, class Reply>
 mox::String_T Call(reftest::RefTestDb& t,
-                   void (stock::Handlers::*handler)(CommandContext&, const Req&, Reply&,
+                   void (stock::Handlers::*handler)(core::CommandContext&, const Req&, Reply&,
                                                     mox::String_T&) const,
                    const Req& request) {
     Reply reply;

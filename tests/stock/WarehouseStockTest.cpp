@@ -17,17 +17,20 @@ protected:
         t.login(1, 3);
         t.login(2, 2);
     }
-    KV_ReadRepertoryQuery_Reply Now(mox::String_T& errorText, int32_t uid = 1) {
-        KV_ReadRepertoryQuery_Reply reply;
+    protocol::KV_ReadRepertoryQuery_Reply Now(mox::String_T& errorText, int32_t uid = 1) {
+        protocol::KV_ReadRepertoryQuery_Reply reply;
         errorText = "0";
-        stock::ReadRepertoryQuery(t.ctx(), KV_ReadRepertoryQuery_Request{uid}, reply, errorText);
+        stock::ReadRepertoryQuery(t.ctx(), protocol::KV_ReadRepertoryQuery_Request{uid}, reply,
+                                  errorText);
         return reply;
     }
-    KV_ReadRepertoryQuerySave_Reply Saved(mox::String_T& errorText, const char* start = "",
-                                          const char* end = "", int32_t uid = 1) {
-        KV_ReadRepertoryQuerySave_Reply reply;
+    protocol::KV_ReadRepertoryQuerySave_Reply Saved(mox::String_T& errorText,
+                                                    const char* start = "", const char* end = "",
+                                                    int32_t uid = 1) {
+        protocol::KV_ReadRepertoryQuerySave_Reply reply;
         errorText = "0";
-        stock::ReadRepertoryQuerySave(t.ctx(), KV_ReadRepertoryQuerySave_Request{uid, start, end},
+        stock::ReadRepertoryQuerySave(t.ctx(),
+                                      protocol::KV_ReadRepertoryQuerySave_Request{uid, start, end},
                                       reply, errorText);
         return reply;
     }
@@ -38,7 +41,7 @@ protected:
 // began (the same figures as the availability check's), total over 1 to 3.
 TEST_F(WarehouseStock, SnapshotPlusMovementsPerWarehouse) {
     mox::String_T errorText;
-    KV_ReadRepertoryQuery_Reply reply = Now(errorText);
+    protocol::KV_ReadRepertoryQuery_Reply reply = Now(errorText);
     EXPECT_EQ("", errorText);
     EXPECT_EQ(Texts({"袋子", "杯子", "杯盖"}), reply.item_bodies);
     EXPECT_EQ(Texts({"0", "8", "1"}), reply.shanghai_stocks);
@@ -58,7 +61,7 @@ TEST_F(WarehouseStock, OnlyTheFirstSnapshotOfTheDayIsTheBaseline) {
 TEST_F(WarehouseStock, WithoutASnapshotTheWholeHistoryCounts) {
     t.sql("DELETE FROM backend_Fennick_RepertorySave");
     mox::String_T errorText;
-    KV_ReadRepertoryQuery_Reply reply = Now(errorText);
+    protocol::KV_ReadRepertoryQuery_Reply reply = Now(errorText);
     EXPECT_EQ(Texts({"6", "99", "-2"}), reply.suzhou_stocks);
     // I-LID's jiajia reissue order from warehouse 2 now counts as sent.
     EXPECT_EQ(Texts({"0", "3", "0"}), reply.shanghai_stocks);
@@ -88,7 +91,8 @@ TEST_F(WarehouseStock, StoredSnapshotsNewestFirstPerItem) {
         "INSERT INTO backend_Fennick_RepertorySave VALUES ('2021-03-10 02:00:07', '', 0, 0, 0, "
         "5, 'I-BAG')");
     mox::String_T errorText;
-    KV_ReadRepertoryQuerySave_Reply all = Saved(errorText);  // the first command since start
+    protocol::KV_ReadRepertoryQuerySave_Reply all =
+        Saved(errorText);  // the first command since start
     EXPECT_EQ("0", errorText);
     // I-BAG's row is all "0" in the three warehouses and is left out.
     EXPECT_EQ(Texts({"杯盖", "杯子", "杯子"}), all.item_bodies);
@@ -99,7 +103,7 @@ TEST_F(WarehouseStock, StoredSnapshotsNewestFirstPerItem) {
     EXPECT_EQ(Texts({"1", "0", "1"}), all.huzhou_stocks);
     EXPECT_EQ(Texts({"4", "15", "3"}), all.total_stocks);
 
-    KV_ReadRepertoryQuerySave_Reply day = Saved(errorText, "2021-03-10", "2021/3/10");
+    protocol::KV_ReadRepertoryQuerySave_Reply day = Saved(errorText, "2021-03-10", "2021/3/10");
     EXPECT_EQ(Texts({"杯盖", "杯子"}), day.item_bodies);
     EXPECT_EQ(Texts({"4", "15"}), day.total_stocks);
 

@@ -269,8 +269,8 @@ void ServerFixture::readOutput(int fd) {
     ::close(fd);
 }
 
-KorvaneClient ServerFixture::connect(int timeoutMs) const {
-    KorvaneClient client;
+cli::KorvaneClient ServerFixture::connect(int timeoutMs) const {
+    cli::KorvaneClient client;
     client.connect("127.0.0.1", port_, timeoutMs);
     return client;
 }

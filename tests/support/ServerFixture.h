@@ -64,7 +64,7 @@ public:
     const std::filesystem::path& databasePath() const { return database_; }
 
     // A new connection to the server (check isConnected()).
-    KorvaneClient connect(int timeoutMs = 5000) const;
+    cli::KorvaneClient connect(int timeoutMs = 5000) const;
 
     // Everything the server printed so far.
     std::string output() const;

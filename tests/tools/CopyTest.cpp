@@ -195,12 +195,12 @@ class PgDatabase {
 public:
     explicit PgDatabase(const std::string& name) : name_(name + "_" + std::to_string(getpid())) {
         EXPECT_TRUE(admin_.open(dbtest::pgInitString()));
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         admin_.execute("DROP DATABASE IF EXISTS " + name_, rs);
         admin_.execute("CREATE DATABASE " + name_, rs);
     }
     ~PgDatabase() {
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         admin_.execute("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", rs);
     }
     const std::string& name() const { return name_; }
@@ -212,7 +212,7 @@ public:
 
 private:
     std::string name_;
-    mox::AdoDatabase admin_{mox::currentThreadId()};
+    db::AdoDatabase admin_{mox::currentThreadId()};
 };
 
 TEST(Copy, SqliteToPostgresAndBackGivesTheSameRows_pg) {
@@ -227,9 +227,9 @@ TEST(Copy, SqliteToPostgresAndBackGivesTheSameRows_pg) {
 
     // The server's next order gets an id after the copied ones.
     {
-        mox::AdoDatabase db(mox::currentThreadId());
+        db::AdoDatabase db(mox::currentThreadId());
         ASSERT_TRUE(db.open(pg.initString()));
-        mox::AdoRecordset rs;
+        db::AdoRecordset rs;
         db.execute("INSERT INTO backend_Fennick_Logistics (OrderId) VALUES (?)", rs, {"new"});
         db.execute("SELECT id FROM backend_Fennick_Logistics WHERE OrderId = ?", rs, {"new"});
         mox::String_T id;

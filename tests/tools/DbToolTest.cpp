@@ -64,9 +64,9 @@ const std::pair<const char*, const char*> kTables[] = {
     {"MSG_SENDGOODS", "ID, IsOpen, Type, Title, Context, CreateTime"},
 };
 
-std::vector<std::string> values(mox::AdoDatabase& db, const std::string& sql, const char* column,
-                                const mox::DbParams& params = {}) {
-    mox::AdoRecordset rs;
+std::vector<std::string> values(db::AdoDatabase& db, const std::string& sql, const char* column,
+                                const db::DbParams& params = {}) {
+    db::AdoRecordset rs;
     db.execute(sql, rs, params);
     std::vector<std::string> out;
     while (!rs.isEof()) {
@@ -102,7 +102,7 @@ void checkDemoDatabase(const std::string& udl, const std::string& initString) {
     EXPECT_NE(std::string::npos, second.output.find("demo data not added")) << second.output;
     EXPECT_EQ(std::string::npos, second.output.find("password:"));
 
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     ASSERT_TRUE(db.open(initString));
     const auto& d = db.dialect();
     for (const auto& [table, columns] : kTables) {
@@ -147,7 +147,7 @@ void checkDemoDatabase(const std::string& udl, const std::string& initString) {
 
     // The database assigns notice ids and stamps CreateTime.
     std::string notices = d.table("dbo", "MSG_SENDGOODS");
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     db.execute("INSERT INTO " + notices + " (IsOpen, Type, Title, Context) VALUES (?, ?, ?, ?)", rs,
                {1LL, "SENDGOODS", "发货通知", "first"});
     db.execute("INSERT INTO " + notices + " (IsOpen, Type, Title, Context) VALUES (?, ?, ?, ?)", rs,
@@ -195,7 +195,7 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
         EXPECT_EQ(run.output.find("scrypt$"), std::string::npos) << c.what;
     }
 
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     ASSERT_TRUE(db.open(initString));
     const std::string stored =
         "SELECT PasswordHash FROM backend_MemberManagement_ToolUser WHERE Account = ?";
@@ -205,7 +205,7 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
 
     // A row of an older database, still in clear: listed as such, and a new
     // password replaces the clear one.
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     db.execute(
         "INSERT INTO backend_MemberManagement_ToolUser (Userid, Account, Password, "
         "Authority, Repertory) VALUES (?, ?, ?, ?, ?)",
@@ -233,9 +233,9 @@ void checkUserCommands(const std::string& udl, const std::string& initString) {
 void checkWarehouseCommands(const std::string& udl, const std::string& initString) {
     const std::string on = " --udl " + udl;
     ASSERT_EQ(0, dbtool("init" + on).status);
-    mox::AdoDatabase db(mox::currentThreadId());
+    db::AdoDatabase db(mox::currentThreadId());
     ASSERT_TRUE(db.open(initString));
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     db.execute("DELETE FROM backend_Fennick_Repertory", rs);
     struct Case {
         const char* what;
@@ -327,9 +327,9 @@ TEST(DbTool, InitDemoOnPostgres_pg) {
     KORVANE_REQUIRE_PG();
     // A database of its own, so the shared one keeps no tables of this test.
     std::string name = "dbtool_" + std::to_string(getpid());
-    mox::AdoDatabase admin(mox::currentThreadId());
+    db::AdoDatabase admin(mox::currentThreadId());
     ASSERT_TRUE(admin.open(dbtest::pgInitString()));
-    mox::AdoRecordset rs;
+    db::AdoRecordset rs;
     admin.execute("DROP DATABASE IF EXISTS " + name, rs);
     admin.execute("CREATE DATABASE " + name, rs);
 

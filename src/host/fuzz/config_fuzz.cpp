@@ -37,8 +37,8 @@ std::string withCase(std::string_view text, int (*change)(int)) {
 // What is read when the key is missing is the default; two different
 // defaults tell a missing key from one whose value happens to be a default.
 bool present(std::string_view ini, const char* section, const char* key) {
-    return ReadIniStringIn(ini, section, key, "\x01a") != "\x01a" ||
-           ReadIniStringIn(ini, section, key, "\x01b") != "\x01b";
+    return host::ReadIniStringIn(ini, section, key, "\x01a") != "\x01a" ||
+           host::ReadIniStringIn(ini, section, key, "\x01b") != "\x01b";
 }
 
 // The same key once more at the end of the file changes nothing when the
@@ -49,41 +49,41 @@ std::string withLaterKey(std::string_view ini, const char* section, const char* 
 
 void checkSetting(std::string_view ini, const char* section, const char* key,
                   const char* defaultValue, mox::String_T) {
-    const mox::String_T value = ReadIniStringIn(ini, section, key, defaultValue);
+    const mox::String_T value = host::ReadIniStringIn(ini, section, key, defaultValue);
     FUZZ_REQUIRE(value.codePointLength() <= 258);
     const std::string upper = withCase(section, toupper), lower = withCase(key, tolower);
-    FUZZ_REQUIRE(ReadIniStringIn(ini, upper.c_str(), lower.c_str(), defaultValue) == value);
+    FUZZ_REQUIRE(host::ReadIniStringIn(ini, upper.c_str(), lower.c_str(), defaultValue) == value);
     const bool found = present(ini, section, key);
     if (!found)
         FUZZ_REQUIRE(value == defaultValue);
     const mox::String_T later =
-        ReadIniStringIn(withLaterKey(ini, section, key), section, key, defaultValue);
+        host::ReadIniStringIn(withLaterKey(ini, section, key), section, key, defaultValue);
     FUZZ_REQUIRE(later == (found ? value : mox::String_T("later")));
 }
 
 void checkSetting(std::string_view ini, const char* section, const char* key, int defaultValue,
                   int) {
-    const int value = ReadIniIntIn(ini, section, key, defaultValue);
+    const int value = host::ReadIniIntIn(ini, section, key, defaultValue);
     const std::string upper = withCase(section, toupper), lower = withCase(key, tolower);
-    FUZZ_REQUIRE(ReadIniIntIn(ini, upper.c_str(), lower.c_str(), defaultValue) == value);
+    FUZZ_REQUIRE(host::ReadIniIntIn(ini, upper.c_str(), lower.c_str(), defaultValue) == value);
     if (!present(ini, section, key)) {
         FUZZ_REQUIRE(value == defaultValue);
         return;
     }
-    const mox::String_T text = ReadIniStringIn(ini, section, key, "");
+    const mox::String_T text = host::ReadIniStringIn(ini, section, key, "");
     // A text at the cut may have lost digits the integer read still sees.
     if (text.codePointLength() < 258)
         FUZZ_REQUIRE(value == mox::parseInt(text));
-    FUZZ_REQUIRE(ReadIniIntIn(withLaterKey(ini, section, key), section, key, defaultValue) ==
+    FUZZ_REQUIRE(host::ReadIniIntIn(withLaterKey(ini, section, key), section, key, defaultValue) ==
                  value);
 }
 
 void checkSetting(std::string_view ini, const char* section, const char*, const char*,
                   const stock::StockCorrections&) {
-    const stock::StockCorrections value = ReadIniIntSectionIn(ini, section);
+    const stock::StockCorrections value = host::ReadIniIntSectionIn(ini, section);
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto& [name, units] = value[i];
-        FUZZ_REQUIRE(ReadIniIntIn(ini, section, name.c_str(), units ^ 1) == units);
+        FUZZ_REQUIRE(host::ReadIniIntIn(ini, section, name.c_str(), units ^ 1) == units);
         for (std::size_t j = 0; j < i; ++j)
             FUZZ_REQUIRE(strcasecmp(value[j].first.c_str(), name.c_str()) != 0);
     }
@@ -93,16 +93,16 @@ void checkSetting(std::string_view ini, const char* section, const char*, const 
 // last argument only picks the type).
 void fuzzIni(uint8_t pick, std::string_view ini) {
     std::size_t index = 0;
-    const std::size_t chosen = pick % AllSettings().size();
+    const std::size_t chosen = pick % host::AllSettings().size();
 #define KORVANE_CHECK_SETTING(member, section, key, type, def, meaning) \
     if (index++ == chosen)                                              \
-        checkSetting(ini, section, key, def, settings_detail::type{});
+        checkSetting(ini, section, key, def, host::settings_detail::type{});
     KORVANE_SETTINGS(KORVANE_CHECK_SETTING)
 #undef KORVANE_CHECK_SETTING
     // The start-up warnings name lines that exist.
     const auto lines = static_cast<int>(std::count(ini.begin(), ini.end(), '\n')) + 1;
-    for (const auto& problems : {UnreadableIniLinesIn(ini), UnknownIniSettingsIn(ini)})
-        for (const IniLineProblem& problem : problems)
+    for (const auto& problems : {host::UnreadableIniLinesIn(ini), host::UnknownIniSettingsIn(ini)})
+        for (const host::IniLineProblem& problem : problems)
             FUZZ_REQUIRE(problem.line >= 1 && problem.line <= lines && !problem.reason.empty());
 }
 

@@ -35,7 +35,7 @@ constexpr int64_t kServerNowMs = 1767225600000;
 uint32_t frameLimit(uint8_t pick) {
     switch (pick & 3) {
         case 0:
-            return wire::kDefaultMaxFrameBytes;
+            return protocol::wire::kDefaultMaxFrameBytes;
         case 1:
             return 64 * 1024;  // before a login
         case 2:
@@ -46,9 +46,10 @@ uint32_t frameLimit(uint8_t pick) {
 }
 
 struct Outcome {
-    std::vector<std::string_view> frames;                 // the whole bytes of each frame
-    wire::FrameStatus end = wire::FrameStatus::NeedMore;  // or why the connection closed
-    std::size_t buffered = 0;                             // bytes held when the stream ended
+    std::vector<std::string_view> frames;  // the whole bytes of each frame
+    protocol::wire::FrameStatus end =
+        protocol::wire::FrameStatus::NeedMore;  // or why the connection closed
+    std::size_t buffered = 0;                   // bytes held when the stream ended
 
     bool operator==(const Outcome&) const = default;
 };
@@ -66,19 +67,20 @@ Outcome readFrames(std::string_view stream, const std::vector<std::size_t>& read
         std::size_t used = 0;
         for (;;) {
             const std::string_view rest = std::string_view(input).substr(used);
-            wire::FrameView frame;
-            const wire::FrameStatus status = wire::DecodeFrame(rest, limit, frame);
-            if (status == wire::FrameStatus::NeedMore)
+            protocol::wire::FrameView frame;
+            const protocol::wire::FrameStatus status =
+                protocol::wire::DecodeFrame(rest, limit, frame);
+            if (status == protocol::wire::FrameStatus::NeedMore)
                 break;
-            if (status != wire::FrameStatus::Complete) {
+            if (status != protocol::wire::FrameStatus::Complete) {
                 out.end = status;
                 return false;
             }
-            FUZZ_REQUIRE(frame.frameBytes >= wire::kFrameHeaderBytes);
-            FUZZ_REQUIRE(frame.frameBytes - wire::kFrameLengthBytes <= limit);
+            FUZZ_REQUIRE(frame.frameBytes >= protocol::wire::kFrameHeaderBytes);
+            FUZZ_REQUIRE(frame.frameBytes - protocol::wire::kFrameLengthBytes <= limit);
             FUZZ_REQUIRE(frame.frameBytes <= rest.size());
-            FUZZ_REQUIRE(frame.body.size() == frame.frameBytes - wire::kFrameHeaderBytes);
-            FUZZ_REQUIRE(frame.body.data() == rest.data() + wire::kFrameHeaderBytes);
+            FUZZ_REQUIRE(frame.body.size() == frame.frameBytes - protocol::wire::kFrameHeaderBytes);
+            FUZZ_REQUIRE(frame.body.data() == rest.data() + protocol::wire::kFrameHeaderBytes);
             out.frames.push_back(stream.substr(consumed, frame.frameBytes));
             FUZZ_REQUIRE(out.frames.back() == rest.substr(0, frame.frameBytes));
             consumed += frame.frameBytes;
@@ -99,82 +101,85 @@ Outcome readFrames(std::string_view stream, const std::vector<std::size_t>& read
 
 // The message of a request as the dispatcher decodes it for its command.
 void decodeRequest(int32_t commandId, std::string_view message) {
-    wire::ForEachCommand([&](auto c) {
+    protocol::wire::ForEachCommand([&](auto c) {
         using C = decltype(c);
-        if constexpr (!std::is_same_v<typename C::Request, NoMessage>) {
+        if constexpr (!std::is_same_v<typename C::Request, protocol::NoMessage>) {
             if (C::kId != commandId)
                 return;
             // The round trip of what it gives is the message fuzzer's.
             typename C::Request request;
-            if (wire::DecodeChecked(message, request) != wire::DecodeResult::InvalidText)
-                FUZZ_REQUIRE(wire::TextsValid(request));
+            if (protocol::wire::DecodeChecked(message, request) !=
+                protocol::wire::DecodeResult::InvalidText)
+                FUZZ_REQUIRE(protocol::wire::TextsValid(request));
         }
     });
 }
 
 void takeRegistration(std::string_view body) {
-    PeerServerInfo info;
+    protocol::PeerServerInfo info;
     if (!DecodePeerRegistration(body, info))
         return;
-    const PeerCheck check = CheckPeerRegistration(info, kPeerSecret, kServerNowMs);
-    FUZZ_REQUIRE(CheckPeerRegistration(info, "", kServerNowMs) == PeerCheck::NoSecret);
+    const protocol::PeerCheck check = CheckPeerRegistration(info, kPeerSecret, kServerNowMs);
+    FUZZ_REQUIRE(CheckPeerRegistration(info, "", kServerNowMs) == protocol::PeerCheck::NoSecret);
     bool textsFit = true;
     for (const auto* text : {&info.server_name, &info.ip, &info.version})
-        textsFit = textsFit && text->size() <= kMaxPeerTextBytes;
-    if (check == PeerCheck::Accepted)
-        FUZZ_REQUIRE(textsFit && wire::TextsValid(info) &&
+        textsFit = textsFit && text->size() <= protocol::kMaxPeerTextBytes;
+    if (check == protocol::PeerCheck::Accepted)
+        FUZZ_REQUIRE(textsFit && protocol::wire::TextsValid(info) &&
                      info.proof == PeerRegistrationProof(info, kPeerSecret));
     // Signed with the secret at the server's time, the same registration
     // stands exactly when its texts fit and are UTF-8, and once only; one
     // changed signed byte makes the proof fail, and a time out of the window
     // is refused.
-    PeerServerInfo signedInfo = info;
+    protocol::PeerServerInfo signedInfo = info;
     signedInfo.time_ms = kServerNowMs;
     signedInfo.proof = PeerRegistrationProof(signedInfo, kPeerSecret);
-    const bool textsGood = textsFit && wire::TextsValid(signedInfo);
-    RecentPeerProofs proofs;
-    FUZZ_REQUIRE((proofs.Admit(signedInfo, kPeerSecret, kServerNowMs) == PeerCheck::Accepted) ==
-                 textsGood);
+    const bool textsGood = textsFit && protocol::wire::TextsValid(signedInfo);
+    protocol::RecentPeerProofs proofs;
+    FUZZ_REQUIRE((proofs.Admit(signedInfo, kPeerSecret, kServerNowMs) ==
+                  protocol::PeerCheck::Accepted) == textsGood);
     if (textsGood) {
-        FUZZ_REQUIRE(proofs.Admit(signedInfo, kPeerSecret, kServerNowMs) == PeerCheck::Replayed);
-        FUZZ_REQUIRE(
-            CheckPeerRegistration(signedInfo, kPeerSecret, kServerNowMs + kPeerTimeWindowMs + 1) ==
-            PeerCheck::TimeOutOfWindow);
+        FUZZ_REQUIRE(proofs.Admit(signedInfo, kPeerSecret, kServerNowMs) ==
+                     protocol::PeerCheck::Replayed);
+        FUZZ_REQUIRE(CheckPeerRegistration(signedInfo, kPeerSecret,
+                                           kServerNowMs + protocol::kPeerTimeWindowMs + 1) ==
+                     protocol::PeerCheck::TimeOutOfWindow);
         signedInfo.server_id[0] ^= 1;
         FUZZ_REQUIRE(CheckPeerRegistration(signedInfo, kPeerSecret, kServerNowMs) ==
-                     PeerCheck::BadProof);
+                     protocol::PeerCheck::BadProof);
     }
-    CCmdServerFadeNotify notice;
-    FUZZ_REQUIRE(wire::Decode(EncodeServerFadeNotify(info), notice));
+    protocol::CCmdServerFadeNotify notice;
+    FUZZ_REQUIRE(protocol::wire::Decode(EncodeServerFadeNotify(info), notice));
     FUZZ_REQUIRE(notice.kind == info.kind && notice.server_id == info.server_id &&
                  notice.server_name == info.server_name && notice.ip == info.ip &&
                  notice.port == info.port && notice.version == info.version);
 }
 
 void takeApart(std::string_view bytes, uint32_t limit) {
-    wire::FrameView frame;
-    FUZZ_REQUIRE(wire::DecodeFrame(bytes, limit, frame) == wire::FrameStatus::Complete);
+    protocol::wire::FrameView frame;
+    FUZZ_REQUIRE(protocol::wire::DecodeFrame(bytes, limit, frame) ==
+                 protocol::wire::FrameStatus::Complete);
     FUZZ_REQUIRE(frame.frameBytes == bytes.size());
-    FUZZ_REQUIRE(wire::EncodeFrame(frame.headType, frame.body) == bytes);
+    FUZZ_REQUIRE(protocol::wire::EncodeFrame(frame.headType, frame.body) == bytes);
     switch (frame.headType) {
-        case wire::kHeadKorvaneRequest: {
+        case protocol::wire::kHeadKorvaneRequest: {
             int32_t commandId = 0;
             std::string_view message;
-            const bool hasId = wire::DecodeEnvelopeBody(frame.body, commandId, message);
-            FUZZ_REQUIRE(hasId == (frame.body.size() >= wire::kEnvelopeCommandIdBytes));
+            const bool hasId = protocol::wire::DecodeEnvelopeBody(frame.body, commandId, message);
+            FUZZ_REQUIRE(hasId == (frame.body.size() >= protocol::wire::kEnvelopeCommandIdBytes));
             if (!hasId)
                 return;
             std::string again;
-            wire::AppendEnvelopeFrame(again, frame.headType, commandId, message);
+            protocol::wire::AppendEnvelopeFrame(again, frame.headType, commandId, message);
             FUZZ_REQUIRE(again == bytes);
-            CCmdKorvaneRequest envelope;
-            FUZZ_REQUIRE(wire::DecodeEnvelopeBody(frame.body, envelope));
+            protocol::CCmdKorvaneRequest envelope;
+            FUZZ_REQUIRE(protocol::wire::DecodeEnvelopeBody(frame.body, envelope));
             FUZZ_REQUIRE(envelope.commandId == commandId && envelope.packager == message);
-            FUZZ_REQUIRE(wire::EncodeEnvelopeFrame(envelope) == bytes);
+            FUZZ_REQUIRE(protocol::wire::EncodeEnvelopeFrame(envelope) == bytes);
             decodeRequest(commandId, message);
             return;
         }
-        case wire::kHeadServerRegister:
+        case protocol::wire::kHeadServerRegister:
             takeRegistration(frame.body);
             return;
         default:

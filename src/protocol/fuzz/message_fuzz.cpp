@@ -16,16 +16,16 @@ namespace {
 template <class F>
 void forEachMessage(F&& f) {
     auto visit = [&]<class M>() {
-        if constexpr (!std::is_same_v<M, NoMessage>)
+        if constexpr (!std::is_same_v<M, protocol::NoMessage>)
             f.template operator()<M>();
     };
-    wire::ForEachCommand([&](auto c) {
+    protocol::wire::ForEachCommand([&](auto c) {
         using C = decltype(c);
         visit.template operator()<typename C::Request>();
         visit.template operator()<typename C::Reply>();
     });
-    visit.template operator()<CCmdServerRegister>();
-    visit.template operator()<CCmdServerFadeNotify>();
+    visit.template operator()<protocol::CCmdServerRegister>();
+    visit.template operator()<protocol::CCmdServerFadeNotify>();
 }
 
 std::size_t messageCount() {

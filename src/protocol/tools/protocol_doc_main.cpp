@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
             path = arg;
         }
     }
-    const std::string section = wire::GenerateCommandSection();
+    const std::string section = protocol::wire::GenerateCommandSection();
     if (print) {
         std::cout << section;
         return 0;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const auto updated = wire::ReplaceCommandSection(buffer.str(), section);
+    const auto updated = protocol::wire::ReplaceCommandSection(buffer.str(), section);
     if (!updated) {
         std::cerr << path << " has no generated-section markers\n";
         return 1;

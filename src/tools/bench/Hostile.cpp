@@ -17,7 +17,7 @@
 #include "cli/ClientSession.h"
 #include "cli/KorvaneClient.h"
 
-namespace korvane::bench {
+namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -26,8 +26,8 @@ std::string FrameStart(uint32_t bodyBytes) {
     const uint32_t length = bodyBytes + 2;
     std::string out;
     for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
-    out += static_cast<char>(wire::kHeadKorvaneRequest & 0xFF);
-    out += static_cast<char>(wire::kHeadKorvaneRequest >> 8);
+    out += static_cast<char>(protocol::wire::kHeadKorvaneRequest & 0xFF);
+    out += static_cast<char>(protocol::wire::kHeadKorvaneRequest >> 8);
     return out;
 }
 
@@ -77,7 +77,7 @@ struct Timed {
 // Command 3 of the logged-in client, one at a time, intervalMs apart, for
 // count requests or until stop (or giveUpAfter unanswered in a row, when
 // positive).
-Timed TimeVersionChecks(ClientSession& session, int count, int intervalMs,
+Timed TimeVersionChecks(cli::ClientSession& session, int count, int intervalMs,
                         const std::atomic<bool>* stop = nullptr, int giveUpAfter = 0) {
     Timed timed;
     const nlohmann::ordered_json request{{"client_version", "x"}};
@@ -108,7 +108,7 @@ void PrintTimed(const char* phase, const Timed& timed) {
                 Percentile(timed.latenciesMs, 0.99));
 }
 
-bool LogIn(const HostileTarget& target, ClientSession& session) {
+bool LogIn(const HostileTarget& target, cli::ClientSession& session) {
     if (!session.client().isConnected()) {
         std::cerr << "korvane-bench: connect failed: " << session.client().error() << "\n";
         return false;
@@ -121,10 +121,10 @@ bool LogIn(const HostileTarget& target, ClientSession& session) {
     return true;
 }
 
-ClientSession Connected(const HostileTarget& target) {
-    KorvaneClient client;
+cli::ClientSession Connected(const HostileTarget& target) {
+    cli::KorvaneClient client;
     client.connect(target.host, target.port, 5000);
-    return ClientSession(std::move(client));
+    return cli::ClientSession(std::move(client));
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ long ResidentKb(int pid) {
 
 // Logs the timed client in, times it alone (the yardstick) and returns the
 // server's resident memory in kB; -1, with a line on stderr, when it cannot.
-long YardstickAndMemory(const HostileTarget& target, ClientSession& session, int pid,
+long YardstickAndMemory(const HostileTarget& target, cli::ClientSession& session, int pid,
                         int requests) {
     if (!LogIn(target, session))
         return -1;
@@ -153,7 +153,7 @@ long YardstickAndMemory(const HostileTarget& target, ClientSession& session, int
 }
 
 int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
-    ClientSession session = Connected(target);
+    cli::ClientSession session = Connected(target);
     const long before = YardstickAndMemory(target, session, options.pid, options.requests);
     if (before < 0)
         return 2;
@@ -164,7 +164,7 @@ int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
     const std::string body(options.frameBytes - 3, 'p');
     std::vector<int> holders;
     std::vector<std::size_t> sent;
-    std::vector<ClientSession> loggedIn;  // own their sockets
+    std::vector<cli::ClientSession> loggedIn;  // own their sockets
     for (int i = 0; i < options.connections && !options.holderAccountPrefix.empty(); ++i) {
         HostileTarget holder = target;
         holder.account = options.holderAccountPrefix + std::to_string(i);
@@ -221,12 +221,12 @@ int PartialFrames(const HostileTarget& target, const PartialOptions& options) {
 }
 
 int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
-    ClientSession session = Connected(target);
+    cli::ClientSession session = Connected(target);
     const long before = YardstickAndMemory(target, session, options.pid, options.requests);
     if (before < 0)
         return 2;
 
-    std::vector<ClientSession> readers;
+    std::vector<cli::ClientSession> readers;
     for (int i = 0; i < options.connections; ++i) {
         HostileTarget reader = target;
         reader.account = options.readerAccountPrefix + std::to_string(i);
@@ -237,7 +237,7 @@ int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
     const long loggedIn = ResidentKb(options.pid);
     std::string burst;
     for (int i = 0; i < options.requestsEach; ++i) burst += EmptyRequestFrame(options.command);
-    for (ClientSession& reader : readers)
+    for (cli::ClientSession& reader : readers)
         if (!reader.client().sendRaw(burst))
             return 2;
 
@@ -262,10 +262,10 @@ int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
 
     // Now they read: every reply must come, each of the command asked.
     long long answered = 0, wrong = 0;
-    for (ClientSession& reader : readers) {
+    for (cli::ClientSession& reader : readers) {
         for (int i = 0; i < options.requestsEach; ++i) {
-            CCmdKorvaneReply reply;
-            if (reader.client().receiveReply(reply, 30000) != KorvaneClient::Wait::Frame)
+            protocol::CCmdKorvaneReply reply;
+            if (reader.client().receiveReply(reply, 30000) != cli::KorvaneClient::Wait::Frame)
                 break;
             ++answered;
             wrong += reply.commandId != options.command ? 1 : 0;
@@ -299,26 +299,26 @@ int UnreadReplies(const HostileTarget& target, const UnreadOptions& options) {
 // until stop; counts the replies.
 void PipelineVersionChecks(const HostileTarget& target, int inFlight, const std::atomic<bool>& stop,
                            std::atomic<unsigned long long>& replies) {
-    KorvaneClient client;
+    cli::KorvaneClient client;
     if (!client.connect(target.host, target.port, 5000))
         return;
-    const std::string request = RequestBytesFromJson(3, {{"client_version", "x"}});
+    const std::string request = cli::RequestBytesFromJson(3, {{"client_version", "x"}});
     for (int i = 0; i < inFlight; ++i)
         if (!client.sendRequest(3, request))
             return;
     while (!stop.load()) {
-        CCmdKorvaneReply reply;
-        const KorvaneClient::Wait got = client.receiveReply(reply, 200);
-        if (got == KorvaneClient::Wait::Timeout)
+        protocol::CCmdKorvaneReply reply;
+        const cli::KorvaneClient::Wait got = client.receiveReply(reply, 200);
+        if (got == cli::KorvaneClient::Wait::Timeout)
             continue;
-        if (got != KorvaneClient::Wait::Frame || !client.sendRequest(3, request))
+        if (got != cli::KorvaneClient::Wait::Frame || !client.sendRequest(3, request))
             return;
         ++replies;
     }
 }
 
 int Flood(const HostileTarget& target, const FloodOptions& options) {
-    ClientSession session = Connected(target);
+    cli::ClientSession session = Connected(target);
     if (!LogIn(target, session))
         return 2;
     const auto phaseCount = static_cast<int>(options.seconds * 1000 / (options.intervalMs + 1));
@@ -333,7 +333,7 @@ int Flood(const HostileTarget& target, const FloodOptions& options) {
                 [&] { PipelineVersionChecks(target, options.inFlight, stop, pipelinedReplies); });
     } else {
         flooders.emplace_back([&] {
-            KorvaneClient client;
+            cli::KorvaneClient client;
             if (!client.connect(target.host, target.port, 5000))
                 return;
             std::string burst;
@@ -372,7 +372,7 @@ int Flood(const HostileTarget& target, const FloodOptions& options) {
 int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
     if (options.accounts.empty())
         return 2;
-    ClientSession session = Connected(target);
+    cli::ClientSession session = Connected(target);
     if (!LogIn(target, session))
         return 2;
     const auto phaseCount = static_cast<int>(options.seconds * 1000 / (options.intervalMs + 1));
@@ -387,13 +387,13 @@ int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
                 options.accounts[static_cast<std::size_t>(i) % options.accounts.size()];
             const std::string source =
                 options.sources > 0 ? "127.0.0." + std::to_string(2 + i % options.sources) : "";
-            KorvaneClient client;
+            cli::KorvaneClient client;
             if (!client.connect(target.host, target.port, 5000, source)) {
                 std::cerr << "korvane-bench: connect from " << source << ": " << client.error()
                           << "\n";
                 return;
             }
-            ClientSession guesser(std::move(client));
+            cli::ClientSession guesser(std::move(client));
             while (!stop.load() && guesser.client().isConnected()) {
                 ++attempts;
                 auto reply = guesser.login(account, "not the password", 2000);
@@ -419,4 +419,4 @@ int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options) {
     return met ? 0 : 1;
 }
 
-}  // namespace korvane::bench
+}  // namespace bench

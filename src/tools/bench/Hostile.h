@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::bench {
+namespace bench {
 
 // The resident memory of process pid in kB (VmRSS), -1 when there is none.
 long ResidentKb(int pid);
@@ -80,4 +80,4 @@ struct LoginFloodOptions {
 };
 int LoginFlood(const HostileTarget& target, const LoginFloodOptions& options);
 
-}  // namespace korvane::bench
+}  // namespace bench

@@ -12,7 +12,7 @@
 #include "cli/ClientSession.h"
 #include "cli/KorvaneClient.h"
 
-namespace korvane::bench {
+namespace bench {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int kConnectMs = 5000;
 constexpr int kReplyMs = 120000;  // a long command may take this long
 
 struct Client {
-    KorvaneClient connection;
+    cli::KorvaneClient connection;
     std::map<int32_t, std::string> messages;  // the request bytes of each command
 };
 
@@ -54,8 +54,8 @@ void Run(Client& client, const std::vector<int32_t>& commands, Clock::time_point
             ++out.unanswered[id];
             return;
         }
-        CCmdKorvaneReply reply;
-        if (client.connection.receiveReply(reply, kReplyMs) != KorvaneClient::Wait::Frame) {
+        protocol::CCmdKorvaneReply reply;
+        if (client.connection.receiveReply(reply, kReplyMs) != cli::KorvaneClient::Wait::Frame) {
             ++out.unanswered[id];
             return;
         }
@@ -77,12 +77,12 @@ std::string ForClient(std::string json, std::size_t client) {
 bool Connect(const MixOptions& options, std::size_t index, const std::string& account,
              const std::vector<int32_t>& commands, const std::map<int32_t, std::string>& requests,
              Client& out) {
-    KorvaneClient connection;
+    cli::KorvaneClient connection;
     if (!connection.connect(options.host, options.port, kConnectMs)) {
         std::cerr << "korvane-bench: connect failed: " << connection.error() << "\n";
         return false;
     }
-    ClientSession session(std::move(connection));
+    cli::ClientSession session(std::move(connection));
     auto reply = session.login(account, options.password, kConnectMs);
     if (!reply || reply->value("error_text", std::string("?")) != "") {
         std::cerr << "korvane-bench: login of " << account << " refused\n";
@@ -232,4 +232,4 @@ int Mix(const MixOptions& options) {
     return unanswered ? 1 : 0;
 }
 
-}  // namespace korvane::bench
+}  // namespace bench

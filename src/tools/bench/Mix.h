@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::bench {
+namespace bench {
 
 struct MixOptions {
     std::string host = "127.0.0.1";
@@ -32,4 +32,4 @@ struct MixOptions {
 };
 int Mix(const MixOptions& options);
 
-}  // namespace korvane::bench
+}  // namespace bench

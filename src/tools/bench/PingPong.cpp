@@ -10,7 +10,7 @@
 
 #include "protocol/Frame.h"
 
-namespace korvane::bench {
+namespace bench {
 
 bool PingPongServer::start() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -76,9 +76,9 @@ void PingPongServer::serve(int fd) {
         // One reply per whole frame read, written together like the server
         // writes the replies it has at hand.
         std::size_t used = 0;
-        wire::FrameView frame;
-        while (wire::DecodeFrame(std::string_view(input).substr(used), UINT32_MAX, frame) ==
-               wire::FrameStatus::Complete) {
+        protocol::wire::FrameView frame;
+        while (protocol::wire::DecodeFrame(std::string_view(input).substr(used), UINT32_MAX,
+                                           frame) == protocol::wire::FrameStatus::Complete) {
             used += frame.frameBytes;
             output += replyFrame_;
         }
@@ -96,4 +96,4 @@ void PingPongServer::serve(int fd) {
     }
 }
 
-}  // namespace korvane::bench
+}  // namespace bench

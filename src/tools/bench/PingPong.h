@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace korvane::bench {
+namespace bench {
 
 class PingPongServer {
 public:
@@ -40,4 +40,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-}  // namespace korvane::bench
+}  // namespace bench

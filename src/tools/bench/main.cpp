@@ -63,7 +63,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using korvane::KorvaneClient;
+using cli::KorvaneClient;
 
 constexpr int kConnectMs = 5000;
 constexpr int kDrainMs = 5000;
@@ -113,7 +113,7 @@ void RunConnection(Prepared& connection, int32_t commandId, int window,
         const bool sending = Clock::now() < stopSending;
         if (!sending && result.answered == result.sent)
             return;
-        CCmdKorvaneReply reply;
+        protocol::CCmdKorvaneReply reply;
         const auto wait = client.receiveReply(reply, sending ? 1000 : kDrainMs);
         if (wait == KorvaneClient::Wait::Timeout) {
             if (sending)
@@ -222,7 +222,7 @@ bool Prepare(const Target& target, const LoadOptions& options,
             std::cerr << "korvane-bench: connect failed: " << client.error() << "\n";
             return false;
         }
-        korvane::ClientSession session(std::move(client));
+        cli::ClientSession session(std::move(client));
         if (!accounts.empty()) {
             const std::string& account = accounts[static_cast<std::size_t>(i) % accounts.size()];
             auto reply = session.login(account, password, kConnectMs);
@@ -246,10 +246,10 @@ bool Prepare(const Target& target, const LoadOptions& options,
 std::optional<std::string> SampleReplyFrame(Prepared& connection, int32_t commandId) {
     if (!connection.client.sendRequest(commandId, connection.message))
         return std::nullopt;
-    CCmdKorvaneReply reply;
+    protocol::CCmdKorvaneReply reply;
     if (connection.client.receiveReply(reply, kDrainMs) != KorvaneClient::Wait::Frame)
         return std::nullopt;
-    return wire::EncodeEnvelopeFrame(reply);
+    return protocol::wire::EncodeEnvelopeFrame(reply);
 }
 
 void PrintFigures(const char* what, const Figures& f) {
@@ -266,7 +266,7 @@ int Load(const Target& target, const LoadOptions& options) {
     try {
         request = options.json.empty() ? nlohmann::ordered_json::object()
                                        : nlohmann::ordered_json::parse(options.json);
-        korvane::RequestBytesFromJson(options.commandId, request);
+        cli::RequestBytesFromJson(options.commandId, request);
     } catch (const std::exception& e) {
         std::cerr << "korvane-bench: " << e.what() << "\n";
         return 2;
@@ -294,7 +294,7 @@ int Load(const Target& target, const LoadOptions& options) {
         std::cerr << "korvane-bench: command " << options.commandId << " got no reply\n";
         return 1;
     }
-    korvane::bench::PingPongServer pingPong(*replyFrame);
+    bench::PingPongServer pingPong(*replyFrame);
     if (!pingPong.start()) {
         std::cerr << "korvane-bench: the ping-pong server could not listen\n";
         return 1;
@@ -309,7 +309,8 @@ int Load(const Target& target, const LoadOptions& options) {
         "command %d, %d connections, %d in flight, %.1f s a round, %d round(s); "
         "request frame %zu bytes, reply frame %zu bytes\n",
         options.commandId, options.connections, options.inFlight, options.seconds, options.rounds,
-        wire::kFrameHeaderBytes + wire::kEnvelopeCommandIdBytes + server.front().message.size(),
+        protocol::wire::kFrameHeaderBytes + protocol::wire::kEnvelopeCommandIdBytes +
+            server.front().message.size(),
         replyFrame->size());
     std::vector<double> rate, p50, p99, pingRate, pingP50, pingP99;
     uint64_t unanswered = 0, lost = 0;
@@ -355,7 +356,7 @@ long SocketCount(int pid) {
     return count;
 }
 
-using korvane::bench::ResidentKb;
+using bench::ResidentKb;
 
 bool OpenIdle(const Target& target, int connections, std::vector<KorvaneClient>& clients) {
     clients.resize(static_cast<std::size_t>(connections));
@@ -407,7 +408,7 @@ int LogFlood(const Target& target, const std::string& logDir, double seconds, in
         std::cerr << "korvane-bench: no folder " << logDir << "\n";
         return 2;
     }
-    korvane::KorvaneClient client;
+    cli::KorvaneClient client;
     if (!client.connect(target.host, target.port, 5000)) {
         std::cerr << "korvane-bench: connect failed: " << client.error() << "\n";
         return 1;
@@ -549,7 +550,7 @@ int main(int argc, char** argv) {
     loadCommand->add_option("--rounds", load.rounds, "rounds of server and ping-pong")
         ->capture_default_str();
 
-    korvane::bench::MixOptions mixOptions;
+    bench::MixOptions mixOptions;
     std::string mixLogins;
     std::vector<std::string> mixRequests, mixLongRequests;
     CLI::App* mix = app.add_subcommand("mix", "a mix of commands beside long ones");
@@ -580,8 +581,8 @@ int main(int argc, char** argv) {
     idle->add_option("--connections", idleConnections)->capture_default_str();
     idle->add_option("--settle", settle, "seconds to wait before measuring")->capture_default_str();
 
-    korvane::bench::HostileTarget hostile;
-    korvane::bench::PartialOptions partialOptions;
+    bench::HostileTarget hostile;
+    bench::PartialOptions partialOptions;
     CLI::App* partial =
         app.add_subcommand("partial", "memory and service with many partial frames held");
     partial->add_option("--pid", partialOptions.pid, "the server's process id")->required();
@@ -593,7 +594,7 @@ int main(int argc, char** argv) {
     partial->add_option("--settle", partialOptions.settleSeconds)->capture_default_str();
     partial->add_option("--holders-login", partialOptions.holderAccountPrefix,
                         "holders log in first as PREFIX0, PREFIX1 … (password KORVANE_PASSWORD)");
-    korvane::bench::UnreadOptions unreadOptions;
+    bench::UnreadOptions unreadOptions;
     CLI::App* unread =
         app.add_subcommand("unread", "memory and service with replies that clients do not read");
     unread->add_option("--pid", unreadOptions.pid, "the server's process id")->required();
@@ -608,7 +609,7 @@ int main(int argc, char** argv) {
     unread->add_option("--budget", unreadOptions.budgetBytes, "the server's MaxBufferedBytes")
         ->capture_default_str();
     unread->add_option("--settle", unreadOptions.settleSeconds)->capture_default_str();
-    korvane::bench::FloodOptions floodOptions;
+    bench::FloodOptions floodOptions;
     CLI::App* flood = app.add_subcommand("flood", "a logged-in client beside a flood");
     flood->add_option("--login", hostile.account, "account of the timed client")->required();
     flood->add_option("--seconds", floodOptions.seconds)->capture_default_str();
@@ -620,7 +621,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     flood->add_option("--in-flight", floodOptions.inFlight)->capture_default_str();
 
-    korvane::bench::LoginFloodOptions loginFloodOptions;
+    bench::LoginFloodOptions loginFloodOptions;
     CLI::App* loginFlood =
         app.add_subcommand("loginflood", "a logged-in client beside wrong-password logins");
     loginFlood->add_option("--login", hostile.account, "account of the timed client")->required();
@@ -670,7 +671,7 @@ int main(int argc, char** argv) {
             for (const std::string& r : *texts)
                 if (!ParseRequest(r, *into))
                     return 2;
-        return korvane::bench::Mix(mixOptions);
+        return bench::Mix(mixOptions);
     }
     if (*cpu)
         return Cpu(target, pid, cpuConnections, cpuSeconds);
@@ -683,12 +684,12 @@ int main(int argc, char** argv) {
             hostile.password = password;
         if (*loginFlood) {
             loginFloodOptions.accounts = SplitAccounts(guessedAccounts);
-            return korvane::bench::LoginFlood(hostile, loginFloodOptions);
+            return bench::LoginFlood(hostile, loginFloodOptions);
         }
         if (*unread)
-            return korvane::bench::UnreadReplies(hostile, unreadOptions);
-        return *partial ? korvane::bench::PartialFrames(hostile, partialOptions)
-                        : korvane::bench::Flood(hostile, floodOptions);
+            return bench::UnreadReplies(hostile, unreadOptions);
+        return *partial ? bench::PartialFrames(hostile, partialOptions)
+                        : bench::Flood(hostile, floodOptions);
     }
     return Idle(target, pid, idleConnections, settle);
 }

@@ -12,12 +12,12 @@ namespace {
 
 constexpr int kOrders = 10000;
 
-KV_ImportOrder_Request makeImport() {
+protocol::KV_ImportOrder_Request makeImport() {
     static const char* const kNames[] = {"张伟", "王秀英", "李娜", "刘洋", "陈静", "欧阳明华"};
     static const char* const kProvinces[] = {"江苏省", "浙江省", "上海市", "广东省"};
     static const char* const kCities[] = {"苏州市", "杭州市", "上海市", "深圳市"};
     static const char* const kCounties[] = {"工业园区", "西湖区", "浦东新区", "南山区"};
-    KV_ImportOrder_Request r;
+    protocol::KV_ImportOrder_Request r;
     r.user_id = 7;
     r.source = "haixin";
     for (int i = 0; i < kOrders; ++i) {
@@ -41,8 +41,8 @@ KV_ImportOrder_Request makeImport() {
     return r;
 }
 
-const KV_ImportOrder_Request& import() {
-    static const KV_ImportOrder_Request r = makeImport();
+const protocol::KV_ImportOrder_Request& import() {
+    static const protocol::KV_ImportOrder_Request r = makeImport();
     return r;
 }
 
@@ -62,7 +62,7 @@ BENCHMARK(BM_EncodeImportOrder)->Unit(benchmark::kMillisecond);
 void BM_DecodeImportOrder(benchmark::State& state) {
     const std::string encoded = Encode(import());
     for (auto _ : state) {
-        auto decoded = std::make_unique<KV_ImportOrder_Request>();
+        auto decoded = std::make_unique<protocol::KV_ImportOrder_Request>();
         const bool ok = Decode(encoded, *decoded);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(decoded->order_ids.data());

@@ -68,7 +68,7 @@ bool wholeNumber(const std::string& text, long long& value) {
 // A cell as the target gets it. Texts stay as they are; a date-time goes in
 // the canonical form, a whole number as a number. An empty text in a typed
 // column is NULL: the only empty value PostgreSQL and SQL Server have there.
-mox::DbValue valueOf(const db::ResultSet& rows, std::size_t i, Kind kind) {
+db::DbValue valueOf(const db::ResultSet& rows, std::size_t i, Kind kind) {
     if (rows.isNull(i))
         return std::monostate{};
     std::string text(rows.text(i));
@@ -90,7 +90,7 @@ mox::DbValue valueOf(const db::ResultSet& rows, std::size_t i, Kind kind) {
 // The cell as the checksum counts it, the same whatever database holds it:
 // a value as valueOf binds it, numbers in their shortest decimal form.
 void appendNormalized(std::string& row, const db::ResultSet& rows, std::size_t i, Kind kind) {
-    const mox::DbValue value = valueOf(rows, i, kind);
+    const db::DbValue value = valueOf(rows, i, kind);
     if (std::holds_alternative<std::monostate>(value)) {
         row += '\0';
     } else if (const long long* number = std::get_if<long long>(&value)) {
@@ -239,12 +239,12 @@ private:
             return;
         }
         const int batch = static_cast<int>(options_.batch);
-        std::optional<mox::DbValue> last;
+        std::optional<db::DbValue> last;
         for (;;) {
             const std::string where = last ? " WHERE " + plan.key->name + " > ?" : "";
             auto result = connection.execute(
                 dialect.limitSelect(batch, tail + where + " ORDER BY " + plan.key->name),
-                last ? mox::DbParams{*last} : mox::DbParams{});
+                last ? db::DbParams{*last} : db::DbParams{});
             db::ResultSet& rows = *result.rows;
             if (rows.rowCount() == 0)
                 return;
@@ -261,7 +261,7 @@ private:
     std::set<std::string> presentKeys(const Plan& plan, db::ResultSet& rows) {
         std::set<std::string> present;
         std::string marks;
-        mox::DbParams keys;
+        db::DbParams keys;
         const std::size_t key = rows.column(plan.key->name);
         for (rows.first(); !rows.eof(); rows.next()) {
             marks += marks.empty() ? "?" : ", ?";
@@ -326,7 +326,7 @@ private:
         const std::size_t key = plan.key ? rows.column(plan.key->name) : 0;
         long long inserted = 0;
         std::size_t pending = 0;
-        mox::DbParams params;
+        db::DbParams params;
         auto flush = [&] {
             if (pending == 0)
                 return;

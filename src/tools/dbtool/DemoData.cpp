@@ -12,7 +12,7 @@
 namespace dbtool {
 namespace {
 
-using mox::DbParams;
+using db::DbParams;
 
 struct Insert {
     const char* sql;

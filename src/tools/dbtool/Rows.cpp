@@ -2,7 +2,7 @@
 
 namespace dbtool {
 
-long long countOf(db::Connection& connection, const std::string& sql, const mox::DbParams& params) {
+long long countOf(db::Connection& connection, const std::string& sql, const db::DbParams& params) {
     auto result = connection.execute(sql, params);
     if (result.rows->eof() || result.rows->isNull(0))
         return 0;

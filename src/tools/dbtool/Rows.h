@@ -8,7 +8,7 @@
 namespace dbtool {
 
 // The first column of the first row as a number; 0 when there is none.
-long long countOf(db::Connection& connection, const std::string& sql, const mox::DbParams& params);
+long long countOf(db::Connection& connection, const std::string& sql, const db::DbParams& params);
 // The column of the current row; NULL reads as the empty text.
 std::string cellText(const db::ResultSet& rows, const char* column);
 // The column of the current row as a number; NULL or a text that is none reads as 0.

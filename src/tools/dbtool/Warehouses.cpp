@@ -25,7 +25,7 @@ bool setWarehouse(db::Connection& connection, const WarehouseChange& change) {
     if (countOf(connection, "SELECT COUNT(*) FROM backend_Fennick_Repertory WHERE RepertoryID = ?",
                 {change.id}) != 0) {
         std::string sql = "UPDATE backend_Fennick_Repertory SET RepertoryName = ?";
-        mox::DbParams params{change.name};
+        db::DbParams params{change.name};
         for (const Column& column : kColumns) {
             if (const auto& value = change.*column.change) {
                 sql += std::string(", ") + column.name + " = ?";
@@ -40,7 +40,7 @@ bool setWarehouse(db::Connection& connection, const WarehouseChange& change) {
     // shows and sends them back as such.
     std::string sql = "INSERT INTO backend_Fennick_Repertory (RepertoryID, RepertoryName";
     std::string marks = "?, ?";
-    mox::DbParams params{change.id, change.name};
+    db::DbParams params{change.id, change.name};
     for (const Column& column : kColumns) {
         sql += std::string(", ") + column.name;
         marks += ", ?";

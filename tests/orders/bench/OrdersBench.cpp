@@ -52,8 +52,8 @@ std::string Numbered(const char* prefix, int n) {
     return buffer;
 }
 
-KV_ImportOrder_Request ImportBatch(int orders) {
-    KV_ImportOrder_Request r;
+protocol::KV_ImportOrder_Request ImportBatch(int orders) {
+    protocol::KV_ImportOrder_Request r;
     r.user_id = 1;
     r.source = "haixin";
     for (int i = 0; i < orders; ++i) {
@@ -183,10 +183,10 @@ void BM_Import(benchmark::State& state) {
     t.sql(kReferenceSql);
     t.login(1, 3);
     const int orders = static_cast<int>(state.range(0));
-    const KV_ImportOrder_Request batch = ImportBatch(orders);
+    const protocol::KV_ImportOrder_Request batch = ImportBatch(orders);
     const orders::Handlers handlers({kImportBatchRows}, t.locks, nullptr);
     for (auto _ : state) {
-        KV_ImportOrder_Reply reply;
+        protocol::KV_ImportOrder_Reply reply;
         mox::String_T errorText = "0";
         handlers.ImportOrder(t.ctx(), batch, reply, errorText);
         if (reply.inserted != orders) {
@@ -205,7 +205,7 @@ void BM_Import_BareSql(benchmark::State& state) {
         return;
     t.sql(kReferenceSql);
     const int orders = static_cast<int>(state.range(0));
-    const KV_ImportOrder_Request r = ImportBatch(orders);
+    const protocol::KV_ImportOrder_Request r = ImportBatch(orders);
     Bare bare(t);
     const int exists = bare.prepare(kExistsSql);
     const int count = bare.prepare(kCountSql);
@@ -273,17 +273,17 @@ void Listing(benchmark::State& state, bool waiting) {
     if (!Ready(t, state))
         return;
     SeedOrders(t);
-    KV_GoodsTable_Request r;
+    protocol::KV_GoodsTable_Request r;
     if (!waiting) {
         r.date_from = "2026-02-01";
         r.date_to = "2026-02-10";
     }
     std::size_t rows = 0;
     for (auto _ : state) {
-        KV_GoodsTable_Reply reply;
+        protocol::KV_GoodsTable_Reply reply;
         mox::String_T errorText = "0";
         (waiting ? orders::ReadWaitForSend : orders::ReadThirdSent)(t.ctx(), r, reply, errorText);
-        std::string encoded = wire::Encode(reply);
+        std::string encoded = protocol::wire::Encode(reply);
         benchmark::DoNotOptimize(encoded);
         rows = reply.rows.size();
     }

@@ -93,10 +93,11 @@ void RunBaseInformation(benchmark::State& state, bool changeFirst) {
                 "'item-00000'");
             state.ResumeTiming();
         }
-        KV_BaseInformation_Reply reply;
+        protocol::KV_BaseInformation_Reply reply;
         mox::String_T errorText = "0";
-        refdata::HandleBaseInformation(t.ctx(), KV_BaseInformation_Request{}, reply, errorText);
-        std::string encoded = wire::Encode(reply);
+        refdata::HandleBaseInformation(t.ctx(), protocol::KV_BaseInformation_Request{}, reply,
+                                       errorText);
+        std::string encoded = protocol::wire::Encode(reply);
         bytes = encoded.size();
         benchmark::DoNotOptimize(encoded);
         if (reply.items.size() != kItems || reply.set_meals.size() != kSetMeals ||

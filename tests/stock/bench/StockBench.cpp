@@ -217,9 +217,9 @@ void BM_PrintLockCheck(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         mox::String_T errorText;
-        KV_PrintLockCheck_Reply reply;
-        stock::PrintLockCheck(t->ctx(), KV_PrintLockCheck_Request{1, "", Waiting(k++)}, reply,
-                              errorText);
+        protocol::KV_PrintLockCheck_Reply reply;
+        stock::PrintLockCheck(t->ctx(), protocol::KV_PrintLockCheck_Request{1, "", Waiting(k++)},
+                              reply, errorText);
         // A lock already held is refused, even to its holder, so every
         // round starts with none: the loop comes back to the same numbers.
         t->users.ReleasePrintLock(1);
@@ -242,9 +242,9 @@ void BM_BulkPrintLock100(benchmark::State& state) {
     for (int k = 0; k < 100; ++k) sendNumbers.push_back(Waiting(k));
     for (auto _ : state) {
         mox::String_T errorText = "0";
-        KV_BulkPrintLockCheck_Reply reply;
-        stock::BulkPrintLockCheck(t->ctx(), KV_BulkPrintLockCheck_Request{1, sendNumbers}, reply,
-                                  errorText);
+        protocol::KV_BulkPrintLockCheck_Reply reply;
+        stock::BulkPrintLockCheck(t->ctx(), protocol::KV_BulkPrintLockCheck_Request{1, sendNumbers},
+                                  reply, errorText);
         t->users.ReleasePrintLock(1);
         if (errorText != "0") {
             state.SkipWithError(errorText.c_str());
@@ -257,8 +257,8 @@ void BM_StockQuery(benchmark::State& state) {
     HISTORY_OR_SKIP(t);
     for (auto _ : state) {
         mox::String_T errorText = "0";
-        KV_StockQuery_Reply reply;
-        stock::StockQuery(t->ctx(), {}, KV_StockQuery_Request{1}, reply, errorText);
+        protocol::KV_StockQuery_Reply reply;
+        stock::StockQuery(t->ctx(), {}, protocol::KV_StockQuery_Request{1}, reply, errorText);
         if (reply.item_bodies.size() != kItems)
             state.SkipWithError("incomplete overview");
     }
@@ -273,8 +273,9 @@ void BM_ReadRepertoryQuery(benchmark::State& state) {
     HISTORY_OR_SKIP(t);
     for (auto _ : state) {
         mox::String_T errorText = "0";
-        KV_ReadRepertoryQuery_Reply reply;
-        stock::ReadRepertoryQuery(t->ctx(), KV_ReadRepertoryQuery_Request{1}, reply, errorText);
+        protocol::KV_ReadRepertoryQuery_Reply reply;
+        stock::ReadRepertoryQuery(t->ctx(), protocol::KV_ReadRepertoryQuery_Request{1}, reply,
+                                  errorText);
         if (reply.item_bodies.size() != kItems)
             state.SkipWithError("incomplete listing");
     }
