@@ -248,6 +248,13 @@ int ServerFixture::stop() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    // The process has ended, but the reader may not have read its last
+    // lines yet: a test that looks at the output after the stop must find
+    // them. Bounded, in case a program it started holds the pipe open.
+    {
+        std::unique_lock lock(mutex_);
+        outputChanged_.wait_for(lock, std::chrono::seconds(5), [&] { return outputClosed_; });
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

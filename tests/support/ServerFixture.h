@@ -76,7 +76,8 @@ public:
     // Number of times needle occurs in the output.
     std::size_t countInOutput(std::string_view needle) const;
 
-    // Stops the server (SIGTERM) and waits for it; returns its exit code.
+    // Stops the server (SIGTERM) and waits for it and for the last of its
+    // output; returns its exit code.
     int stop();
 
     // Runs statements against the server's SQLite database.
