@@ -132,6 +132,17 @@ private:
     // first to be inserted count at once, the rest with the transaction.
     bool Plan(std::size_t& next, std::size_t batchRows, std::vector<std::size_t>& inserts,
               protocol::KV_ImportOrder_Reply& reply) {
+        // One transaction that only reads: SQLite would otherwise open one
+        // for every look-up.
+        if (!ctx_.db.BeginTransaction(errorText_, kImportTag, db::Ostrel_QueryFromDB::Access::Read))
+            return false;
+        if (!LookUp(next, batchRows, inserts, reply))
+            return false;
+        return ctx_.db.CommitTransaction(errorText_, kImportTag);
+    }
+
+    bool LookUp(std::size_t& next, std::size_t batchRows, std::vector<std::size_t>& inserts,
+                protocol::KV_ImportOrder_Reply& reply) {
         // The order ids to be inserted, as a comparison that ignores case
         // and trailing blanks (SQL Server's default collation) would see
         // them: an order id again is looked up once the first is stored.
