@@ -39,6 +39,7 @@ public:
     std::string identityColumn() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
     std::string lastInsertId() const override { return "last_insert_rowid()"; }
     const char* beginTransaction() const override { return "BEGIN IMMEDIATE"; }
+    const char* beginReadTransaction() const override { return "BEGIN"; }
 };
 
 class PostgresDialect final : public Dialect {

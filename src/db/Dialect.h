@@ -50,6 +50,11 @@ public:
     // read first could not take it later once another connection had
     // written meanwhile.
     virtual const char* beginTransaction() const = 0;
+    // The statement that opens a transaction that only reads: on SQLite it
+    // takes no write lock (and no write turn), so the other sessions write
+    // on meanwhile, and its reads share one look at the file instead of
+    // taking one each.
+    virtual const char* beginReadTransaction() const { return beginTransaction(); }
 };
 
 const Dialect& dialectFor(Flavor flavor);

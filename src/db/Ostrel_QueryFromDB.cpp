@@ -154,11 +154,14 @@ int Ostrel_QueryFromDB::executeInTransaction(mox::String_T& errorText, const mox
     }
 }
 
-bool Ostrel_QueryFromDB::BeginTransaction(mox::String_T& errorText, const char* tagFormat) {
+bool Ostrel_QueryFromDB::BeginTransaction(mox::String_T& errorText, const char* tagFormat,
+                                          Access access) {
     if (transaction_ != Transaction::None)
         RollbackTransaction();
+    const char* begin =
+        access == Access::Read ? dialect().beginReadTransaction() : dialect().beginTransaction();
     // Nothing has been written yet, so this one may still reopen and retry.
-    if (!Run(errorText, tagFormat, dialect().beginTransaction(), {}, OnInvalid::Stop))
+    if (!Run(errorText, tagFormat, begin, {}, OnInvalid::Stop))
         return false;
     transaction_ = Transaction::Open;
     return true;

@@ -139,7 +139,10 @@ public:
     // rolled back. Rollback undoes an open transaction quietly (the failure
     // that called for it is already reported); a connection on which even
     // that fails is closed, which ends the transaction as well.
-    bool BeginTransaction(mox::String_T& errorText, const char* tagFormat);
+    // A Read transaction only reads (the dialect's beginReadTransaction).
+    enum class Access { Write, Read };
+    bool BeginTransaction(mox::String_T& errorText, const char* tagFormat,
+                          Access access = Access::Write);
     bool CommitTransaction(mox::String_T& errorText, const char* tagFormat);
     void RollbackTransaction();
     bool inTransaction() const { return transaction_ != Transaction::None; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/HandlerSteps.h"
@@ -83,6 +84,12 @@ private:
 // The reply's counters take the orders of a transaction only once it has
 // committed (orders that need none count at once), so after a failure they
 // tell exactly what the table holds of the batch.
+//
+// A transaction holds the database's write lock from its first insert to
+// its commit, and every other command that writes waits for it meanwhile.
+// So each transaction's orders are looked up first, and the transaction
+// holds only their inserts. The numbering lock, held throughout, keeps any
+// other import or reissue from storing an order in between.
 class Store {
 public:
     Store(core::CommandContext& ctx, const ImportNeeds& needs,
@@ -107,54 +114,94 @@ public:
         mox::MutexLock numbering(needs_.locks.sendNumbers);
         SendNumbers sendNumbers(ctx_, errorText_);
         const std::size_t batchRows = std::max<std::size_t>(needs_.batchRows, 1);
-        std::size_t rowsInTransaction = 0;
-        for (std::size_t i = 0; i < prepared_.size(); ++i) {
-            if (!prepared_[i].meal) {
-                ++pending_.unmapped;
-            } else {
-                bool exists = false;
-                if (!ctx_.db.ReadRows(errorText_, statements::kOrderExists.tagFormat, kExistsSql,
-                                      {Text(r_.order_ids[i])},
-                                      [&](const db::DbRow&) { exists = true; }))
-                    return false;
-                if (exists) {
-                    mox::Log::message("已存在");
-                    ++pending_.existing;
-                } else {
-                    if (!Insert(i, sendNumbers))
-                        return false;
-                    mox::Log::message("导入成功");
-                    ++pending_.inserted;
-                    if (++rowsInTransaction == batchRows) {
-                        if (!ctx_.db.CommitTransaction(errorText_, kImportTag))
-                            return false;
-                        rowsInTransaction = 0;
-                    }
-                }
-            }
-            if (!ctx_.db.inTransaction())
-                Settle(reply);
+        std::vector<std::size_t> inserts;
+        for (std::size_t next = 0; next < prepared_.size();) {
+            inserts.clear();
+            if (!Plan(next, batchRows, inserts, reply))
+                return false;
+            if (!inserts.empty() && !InsertAll(inserts, sendNumbers))
+                return false;
+            Settle(reply);
         }
-        if (ctx_.db.inTransaction() && !ctx_.db.CommitTransaction(errorText_, kImportTag))
-            return false;
-        Settle(reply);
         return true;
     }
 
 private:
-    // Opens a transaction when none is, then stores order i under the next
-    // send number.
+    // Looks up the orders from next on until batchRows of them are to be
+    // inserted; next ends after the last one looked at. Orders before the
+    // first to be inserted count at once, the rest with the transaction.
+    bool Plan(std::size_t& next, std::size_t batchRows, std::vector<std::size_t>& inserts,
+              protocol::KV_ImportOrder_Reply& reply) {
+        // One transaction that only reads: SQLite would otherwise open one
+        // for every look-up.
+        if (!ctx_.db.BeginTransaction(errorText_, kImportTag, db::Ostrel_QueryFromDB::Access::Read))
+            return false;
+        if (!LookUp(next, batchRows, inserts, reply))
+            return false;
+        return ctx_.db.CommitTransaction(errorText_, kImportTag);
+    }
+
+    bool LookUp(std::size_t& next, std::size_t batchRows, std::vector<std::size_t>& inserts,
+                protocol::KV_ImportOrder_Reply& reply) {
+        // The order ids to be inserted, as a comparison that ignores case
+        // and trailing blanks (SQL Server's default collation) would see
+        // them: an order id again is looked up once the first is stored.
+        std::unordered_set<std::string> planned;
+        for (; next < prepared_.size() && inserts.size() < batchRows; ++next) {
+            protocol::KV_ImportOrder_Reply& counters = inserts.empty() ? reply : pending_;
+            if (!prepared_[next].meal) {
+                ++counters.unmapped;
+                continue;
+            }
+            const mox::String_T& orderId = r_.order_ids[next];
+            if (planned.count(ComparedAs(orderId)) > 0)
+                break;
+            bool exists = false;
+            if (!ctx_.db.ReadRows(errorText_, statements::kOrderExists.tagFormat, kExistsSql,
+                                  {Text(orderId)}, [&](const db::DbRow&) { exists = true; }))
+                return false;
+            if (exists) {
+                mox::Log::message("已存在");
+                ++counters.existing;
+            } else {
+                inserts.push_back(next);
+                planned.insert(ComparedAs(orderId));
+            }
+        }
+        return true;
+    }
+
+    static std::string ComparedAs(std::string_view orderId) {
+        orderId.remove_suffix(orderId.size() -
+                              std::min(orderId.size(), orderId.find_last_not_of(' ') + 1));
+        std::string key(orderId);
+        std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        });
+        return key;
+    }
+
+    // One transaction: the inserts, then the commit.
+    bool InsertAll(const std::vector<std::size_t>& inserts, SendNumbers& sendNumbers) {
+        if (!ctx_.db.BeginTransaction(errorText_, kImportTag))
+            return false;
+        // Once per transaction: the same text for every row of it, and a
+        // line per row would cost more than its insert.
+        mox::Log::message("%s", kInsertSql.c_str());
+        for (std::size_t i : inserts) {
+            if (!Insert(i, sendNumbers))
+                return false;
+            mox::Log::message("导入成功");
+            ++pending_.inserted;
+        }
+        return ctx_.db.CommitTransaction(errorText_, kImportTag);
+    }
+
+    // Stores order i under the next send number.
     bool Insert(std::size_t i, SendNumbers& sendNumbers) {
         const PreparedOrder& order = prepared_[i];
         const MappedMeal& meal = *order.meal;
         mox::String_T sendNumber;
-        if (!ctx_.db.inTransaction()) {
-            if (!ctx_.db.BeginTransaction(errorText_, kImportTag))
-                return false;
-            // Once per transaction: the same text for every row of it, and a
-            // line per row would cost more than its insert.
-            mox::Log::message("%s", kInsertSql.c_str());
-        }
         if (!sendNumbers.Next(sendNumber))
             return false;
         return ctx_.db.Run(

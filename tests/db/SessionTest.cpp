@@ -160,6 +160,33 @@ TEST_F(Session, ATransactionTakesEffectWholeOrNotAtAll) {
     }
 }
 
+// A transaction that only reads holds no write lock: another session
+// writes meanwhile (a write transaction would make it wait out its time-out).
+TEST_F(Session, AReadTransactionLetsOtherSessionsWrite) {
+    auto timed = options();
+    timed.statementTimeoutMilliseconds = 200;
+    db::Ostrel_QueryFromDB reader(mox::currentThreadId(), timed);
+    db::Ostrel_QueryFromDB writer(mox::currentThreadId(), timed);
+    mox::String_T errorText = "0";
+    const char* tag = "\t [Test] %s";
+    ASSERT_TRUE(reader.Run(errorText, tag, "CREATE TABLE t (a TEXT)", {}));
+    struct Case {
+        db::Ostrel_QueryFromDB::Access access;
+        bool othersWrite;
+    } cases[] = {{db::Ostrel_QueryFromDB::Access::Read, true},
+                 {db::Ostrel_QueryFromDB::Access::Write, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.othersWrite);
+        ASSERT_TRUE(reader.BeginTransaction(errorText, tag, c.access));
+        int rows = 0;
+        ASSERT_TRUE(reader.ReadRows(errorText, tag, "SELECT a FROM t", {},
+                                    [&](const db::DbRow&) { ++rows; }));
+        LogRecorder log;
+        EXPECT_EQ(c.othersWrite, writer.Run(errorText, tag, "INSERT INTO t (a) VALUES (?)", {"x"}));
+        EXPECT_TRUE(reader.CommitTransaction(errorText, tag));
+    }
+}
+
 TEST_F(Session, LockHeldElsewhereFailsTheStatementAfterTheTimeOut) {
     auto timed = options();
     timed.statementTimeoutMilliseconds = 200;
