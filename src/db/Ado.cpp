@@ -160,6 +160,7 @@ bool AdoDatabase::open(const mox::String_T& connectionText) {
     spec.sessionTimeZones = sessionTimeZones_;
     driverText_ = db::driverText(spec);
     spec.busyTimeoutMs = busyTimeoutMs_;
+    spec.sqliteMapBytes = sqliteMapBytes_;
     try {
         auto connection = db::connect(spec);
         if (connection_)

@@ -124,6 +124,9 @@ public:
     // SQLite: longest a write waits for another writer, in ms (0: the
     // statement time-out); applies from the next open.
     void setBusyTimeout(unsigned milliseconds) { busyTimeoutMs_ = milliseconds; }
+    // SQLite: bytes of the file read through a memory map (0: none);
+    // applies from the next open.
+    void setSqliteMapBytes(unsigned bytes) { sqliteMapBytes_ = bytes; }
 
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
@@ -152,6 +155,7 @@ private:
     std::vector<std::string> sessionTimeZones_;
     std::string driverText_;
     unsigned busyTimeoutMs_ = 0;
+    unsigned sqliteMapBytes_ = 0;
 };
 
 }  // namespace db

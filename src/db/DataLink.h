@@ -34,6 +34,9 @@ struct ConnectionSpec {
     // SQLite: longest a writer waits for another's write lock, in ms; 0:
     // as long as a statement may take. Set by the session.
     unsigned busyTimeoutMs = 0;
+    // SQLite: bytes of the file read through a memory map; 0: none. Set by
+    // the session.
+    unsigned sqliteMapBytes = 0;
     std::vector<std::string> secrets;
 };
 

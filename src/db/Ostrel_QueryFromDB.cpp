@@ -96,6 +96,7 @@ Ostrel_QueryFromDB::Ostrel_QueryFromDB(uint32_t boundThreadId, Options options, 
     setStatementTimeout(options.statementTimeoutMilliseconds);
     setSessionTimeZones(std::move(options.sessionTimeZones));
     setBusyTimeout(options.busyTimeoutMilliseconds);
+    setSqliteMapBytes(options.sqliteMapBytes);
     startupDone_ = !options.announceStartup;
     // Statements built before the first open should already use the right
     // dialect; a file that cannot be read now is reported by open later.

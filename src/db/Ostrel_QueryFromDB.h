@@ -70,6 +70,9 @@ public:
         // write waits for the write lock of another session (another
         // lane's); 0: the statement time-out.
         uint32_t busyTimeoutMilliseconds = 0;
+        // Database/SqliteMapBytes, as the host gives it: SQLite, bytes of
+        // the file read through a memory map (db/Ado.h, setSqliteMapBytes).
+        uint32_t sqliteMapBytes = 0;
         // The one-time start-up lines of the first tick; one session of the
         // server writes them.
         bool announceStartup = true;

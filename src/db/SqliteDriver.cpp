@@ -266,6 +266,16 @@ std::unique_ptr<Connection> connectSqlite(const ConnectionSpec& spec) {
     // check; SQLite's default cache of 2 MiB would read their pages from the
     // file each time. Up to 64 MiB, taken only as pages are read.
     sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // A commit of another session empties this session's page cache, so
+    // with a lane writing every few milliseconds every other lane read its
+    // pages from the file again, a system call and a copy each (a listing
+    // of 5,000 orders took four times as long beside the writes). Pages
+    // read through a memory map are read where they lie. SQLite maps the
+    // file read-only and still writes through the file.
+    if (spec.sqliteMapBytes > 0) {
+        const std::string mapSize = "PRAGMA mmap_size=" + std::to_string(spec.sqliteMapBytes);
+        sqlite3_exec(handle, mapSize.c_str(), nullptr, nullptr, nullptr);
+    }
     // The sessions of this server wait for each other's writes in turn, as
     // long as they would wait for another process's.
     return std::make_unique<SqliteConnection>(handle, SqliteWriteTurn::ForFile(spec.sqlitePath),

@@ -56,6 +56,7 @@ db::Ostrel_QueryFromDB::Options DbOptionsFrom(const ServerSettings& settings,
         static_cast<uint32_t>(std::max(settings.statementTimeoutMs, 0));
     options.sessionTimeZones = LocalTimeZoneNames();
     options.busyTimeoutMilliseconds = static_cast<uint32_t>(std::max(settings.busyTimeoutMs, 0));
+    options.sqliteMapBytes = static_cast<uint32_t>(std::max(settings.sqliteMapBytes, 0));
     return options;
 }
 

@@ -68,6 +68,8 @@
     X(importBatchRows, "Database", "ImportBatchRows", Integer, 1000, "orders an import (33) stores per transaction; less than 1 counts as 1") \
     X(busyTimeoutMs, "Database", "BusyTimeoutMs", Integer, 5000,                                    \
       "SQLite: milliseconds a write waits for the write lock of another lane's session")            \
+    X(sqliteMapBytes, "Database", "SqliteMapBytes", Integer, 1073741824,                            \
+      "SQLite: bytes of the database file read through a memory map, so that a lane reads the pages another lane's write made it drop where they lie; 0 reads every page with a system call") \
     X(mnsEndpoint, "Sms", "MnsEndpoint", Text, "",                                                  \
       "scheme and host of the MNS endpoint of the SMS topic, no trailing \"/\"")                    \
     X(mnsAccessKeyId, "Sms", "MnsAccessKeyId", Text, "", "access key id of the MNS account")        \

@@ -226,6 +226,23 @@ TEST_F(Session, SqliteFileIsInWriteAheadLoggingWithFullSync) {
     }
 }
 
+// The memory map the host asks for, and none when it asks for none.
+TEST_F(Session, SqliteFileIsReadThroughTheMemoryMapAskedFor) {
+    for (const uint32_t bytes : {0u, 1048576u}) {
+        auto mapped = options();
+        mapped.sqliteMapBytes = bytes;
+        db::Ostrel_QueryFromDB db(mox::currentThreadId(), mapped);
+        mox::String_T errorText;
+        db::AdoRecordset rs;
+        db.execute(errorText, "PRAGMA mmap_size", rs);
+        ASSERT_FALSE(rs.isEof());
+        mox::String_T value;
+        rs.getFieldValue("mmap_size", value);
+        EXPECT_EQ(std::to_string(bytes), value);
+        rs.close();
+    }
+}
+
 TEST_F(Session, SuccessLeavesTheErrorTextAlone) {
     db::Ostrel_QueryFromDB db(mox::currentThreadId(), options());
     mox::String_T errorText = "0";
