@@ -127,6 +127,10 @@ const db::Dialect& AdoDatabase::dialect() const {
     return *dialect_;
 }
 
+bool AdoDatabase::othersWaitToWrite() const {
+    return connection_ && connection_->othersWaitToWrite();
+}
+
 void AdoDatabase::setExpectedDialect(const db::Dialect& dialect) {
     if (!connection_)
         dialect_ = &dialect;

@@ -131,6 +131,9 @@ public:
     // The SQL dialect of the last open connection; before the first open the
     // one the data-link file names (SQLite's when unknown).
     const db::Dialect& dialect() const;
+    // In a transaction that has written: another session of this process
+    // waits to write (db::Connection::othersWaitToWrite).
+    bool othersWaitToWrite() const;
     // How the last open reached, or tried to reach, the database
     // (db/DriverText.h); empty before the first open.
     const std::string& driverText() const { return driverText_; }

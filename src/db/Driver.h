@@ -114,6 +114,10 @@ public:
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
     virtual const Dialect& dialect() const = 0;
+    // While this connection holds the write lock in a transaction: another
+    // session of this process waits to write. Only SQLite's sessions wait
+    // for each other's transactions; the others say no.
+    virtual bool othersWaitToWrite() const { return false; }
 };
 
 // Decimal text of a double without exponent or trailing zeros ("12.5").

@@ -96,6 +96,7 @@ public:
         giveTurn();
     }
     const Dialect& dialect() const override { return dialectFor(Flavor::SQLite); }
+    bool othersWaitToWrite() const override { return holdsTurn_ && turn_->Wanted(); }
 
 private:
     // After a statement, whatever happened: rewinds it, and ends the turn

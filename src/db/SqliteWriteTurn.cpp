@@ -26,12 +26,17 @@ bool SqliteWriteTurn::Take(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     mox::MutexLock lock(lock_);
     const uint64_t ticket = next_++;
+    if (serving_ == ticket)
+        return true;
+    waiting_.fetch_add(1, std::memory_order_relaxed);
     while (serving_ != ticket) {
         if (changed_.wait_until(lock_, deadline) == std::cv_status::timeout && serving_ != ticket) {
             gaveUp_.insert(ticket);
+            waiting_.fetch_sub(1, std::memory_order_relaxed);
             return false;
         }
     }
+    waiting_.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -42,6 +47,10 @@ void SqliteWriteTurn::Give() {
         advanceLocked();
     }
     changed_.notify_all();
+}
+
+bool SqliteWriteTurn::Wanted() const {
+    return waiting_.load(std::memory_order_relaxed) > 0;
 }
 
 void SqliteWriteTurn::advanceLocked() {

@@ -12,6 +12,7 @@
 // Thread contract: safe from any thread; one turn per database file, shared
 // by every session of the process that opens the file.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     bool Take(std::chrono::milliseconds timeout) EXCLUDES(lock_);
     // Ends the caller's turn; the next writer in line goes.
     void Give() EXCLUDES(lock_);
+    // The holder of the turn: another writer waits for it. Without the
+    // lock, as a long writer asks it after every statement.
+    bool Wanted() const;
 
 private:
     void advanceLocked() REQUIRES(lock_);
@@ -42,6 +46,7 @@ private:
     uint64_t next_ GUARDED_BY(lock_) = 0;          // the ticket the next writer draws
     uint64_t serving_ GUARDED_BY(lock_) = 0;       // the ticket whose turn it is
     std::set<uint64_t> gaveUp_ GUARDED_BY(lock_);  // tickets whose writers timed out
+    std::atomic<int> waiting_{0};                  // writers in Take, waiting
 };
 
 }  // namespace db

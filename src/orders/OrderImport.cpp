@@ -1,6 +1,7 @@
 #include "orders/OrderImport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -119,7 +120,7 @@ public:
             inserts.clear();
             if (!Plan(next, batchRows, inserts, reply))
                 return false;
-            if (!inserts.empty() && !InsertAll(inserts, sendNumbers))
+            if (!inserts.empty() && !InsertAll(inserts, sendNumbers, reply))
                 return false;
             Settle(reply);
         }
@@ -181,21 +182,47 @@ private:
         return key;
     }
 
-    // One transaction: the inserts, then the commit.
-    bool InsertAll(const std::vector<std::size_t>& inserts, SendNumbers& sendNumbers) {
+    // The inserts in a transaction, committed at the end; or earlier, once
+    // it has held the write lock for kLeastHold while another session
+    // waits to write, and then the rest in the next transaction. Alone, an
+    // import still writes ImportBatchRows rows a commit; beside the staff's
+    // writes (a shipment waits for the whole transaction under way) none
+    // of them waits longer than that.
+    bool InsertAll(const std::vector<std::size_t>& inserts, SendNumbers& sendNumbers,
+                   protocol::KV_ImportOrder_Reply& reply) {
+        auto began = std::chrono::steady_clock::now();
+        if (!Begin())
+            return false;
+        for (std::size_t k = 0; k < inserts.size(); ++k) {
+            if (!Insert(inserts[k], sendNumbers))
+                return false;
+            mox::Log::message("导入成功");
+            ++pending_.inserted;
+            if (k + 1 == inserts.size())
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - began < kLeastHold || !ctx_.db.othersWaitToWrite())
+                continue;
+            if (!ctx_.db.CommitTransaction(errorText_, kImportTag))
+                return false;
+            Settle(reply);
+            began = now;
+            if (!Begin())
+                return false;
+        }
+        return ctx_.db.CommitTransaction(errorText_, kImportTag);
+    }
+
+    bool Begin() {
         if (!ctx_.db.BeginTransaction(errorText_, kImportTag))
             return false;
         // Once per transaction: the same text for every row of it, and a
         // line per row would cost more than its insert.
         mox::Log::message("%s", kInsertSql.c_str());
-        for (std::size_t i : inserts) {
-            if (!Insert(i, sendNumbers))
-                return false;
-            mox::Log::message("导入成功");
-            ++pending_.inserted;
-        }
-        return ctx_.db.CommitTransaction(errorText_, kImportTag);
+        return true;
     }
+
+    static constexpr std::chrono::milliseconds kLeastHold{10};
 
     // Stores order i under the next send number.
     bool Insert(std::size_t i, SendNumbers& sendNumbers) {

@@ -64,4 +64,39 @@ TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
     EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// The holder of the write lock learns that another session waits for it,
+// so that a long writer (an import) can commit early and let it go first.
+TEST(SqliteWriteTurn, TheHolderSeesAWriterWaiting) {
+    dbtest::TempDir dir;
+    const std::string path = dir.file("wanted.db");
+    dbtest::writeFile(path, "");
+    const std::string link = "Provider=SQLite;Data Source=" + path;
+    db::AdoDatabase first(mox::currentThreadId());
+    ASSERT_TRUE(first.open(link));
+    Exec(first, "CREATE TABLE t (n INTEGER)");
+    EXPECT_FALSE(first.othersWaitToWrite());  // holds nothing
+
+    Exec(first, "BEGIN");
+    Exec(first, "INSERT INTO t VALUES (1)");
+    EXPECT_FALSE(first.othersWaitToWrite());  // nobody waits yet
+    std::thread waiter([&] {
+        db::AdoDatabase second(mox::currentThreadId());
+        if (second.open(link))
+            Exec(second, "INSERT INTO t VALUES (2)");
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (!first.othersWaitToWrite() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(first.othersWaitToWrite());
+    Exec(first, "COMMIT");
+    waiter.join();
+    EXPECT_FALSE(first.othersWaitToWrite());
+
+    db::AdoRecordset rs;
+    first.execute("SELECT count(*) AS n FROM t", rs, {});
+    mox::String_T n;
+    rs.getFieldValue("n", n);
+    EXPECT_EQ(n, "2");
+}
+
 }  // namespace

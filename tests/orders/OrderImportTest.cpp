@@ -1,9 +1,12 @@
 // Command 33 against a real database.
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "OrderTestDb.h"
 #include "core/SerialLocks.h"
+#include "db/Dialect.h"
 #include "mox/Utility.h"
 #include "orders/OrderImport.h"
 #include "orders/OrderRows.h"
@@ -321,6 +324,59 @@ TEST_F(Import, ImportsOnSeveralSessionsAtOnceNeverGiveASendNumberTwice) {
     ASSERT_EQ(std::size_t{kStored}, numbers.size());
     for (int n = 0; n < kStored; ++n)
         EXPECT_EQ(Today() + "-" + orders::SequenceText(n), numbers[n][0]);
+}
+
+// Beside another session that writes all the while (staff shipping), an
+// import commits early and lets it go first instead of holding the write
+// lock for its whole batch; alone it writes the batch in one transaction.
+// Either way every order is stored once, under consecutive numbers.
+TEST_F(Import, ABatchBesideOtherWritesCommitsEarlyAndStoresEveryOrder) {
+    constexpr int kOrders = 3000;
+    batchRows_ = kOrders;
+    std::vector<Line> lines;
+    for (int i = 0; i < kOrders; ++i) lines.push_back({"HX-1", "W" + std::to_string(i)});
+    const auto batch = Batch(lines);
+    t.sql("CREATE TABLE side_writes (n INTEGER)");
+    const bool sqlite = t.ctx().db.dialect().flavor() == db::Flavor::SQLite;
+    for (const bool besideWrites : {false, true}) {
+        SCOPED_TRACE(besideWrites);
+        t.sql("DELETE FROM backend_Fennick_Logistics");
+        std::atomic<bool> importing{true};
+        std::atomic<int> sideWrites{0};
+        std::thread writer;
+        if (besideWrites)
+            writer = std::thread([&] {
+                db::Ostrel_QueryFromDB other(mox::currentThreadId(),
+                                             {t.workDir + "/Ostrel.udl", 60000});
+                mox::String_T errorText;
+                while (importing.load() || sideWrites.load() == 0)
+                    if (other.Run(errorText, "\t [Side] %s", "INSERT INTO side_writes VALUES (1)",
+                                  {}))
+                        ++sideWrites;
+            });
+        while (besideWrites && sideWrites.load() == 0) std::this_thread::yield();
+        reftest::LogLines log;
+        protocol::KV_ImportOrder_Reply reply;
+        EXPECT_EQ("0", Run(batch, reply));
+        importing = false;
+        if (writer.joinable())
+            writer.join();
+        int transactions = 0;
+        for (const auto& [level, text] : log.lines)
+            transactions += text.rfind("INSERT INTO backend_Fennick_Logistics", 0) == 0;
+        if (besideWrites && sqlite)
+            EXPECT_GT(transactions, 1);
+        else
+            EXPECT_EQ(transactions, 1);
+        EXPECT_EQ((std::vector<int32_t>{kOrders, 0, 0}), Counts(reply));
+        Rows expected;
+        for (int n = 0; n < kOrders; ++n)
+            expected.push_back({Today() + "-" + orders::SequenceText(n)});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, t.select("SELECT SendNumber FROM backend_Fennick_Logistics ORDER BY "
+                                     "SendNumber",
+                                     {"SendNumber"}));
+    }
 }
 
 }  // namespace
