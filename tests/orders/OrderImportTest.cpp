@@ -334,6 +334,7 @@ TEST_F(Import, ABatchBesideOtherWritesCommitsEarlyAndStoresEveryOrder) {
     constexpr int kOrders = 3000;
     batchRows_ = kOrders;
     std::vector<Line> lines;
+    lines.reserve(kOrders);
     for (int i = 0; i < kOrders; ++i) lines.push_back({"HX-1", "W" + std::to_string(i)});
     const auto batch = Batch(lines);
     t.sql("CREATE TABLE side_writes (n INTEGER)");
