@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/HandlerSteps.h"
@@ -155,7 +156,8 @@ private:
                 continue;
             }
             const mox::String_T& orderId = r_.order_ids[next];
-            if (planned.count(ComparedAs(orderId)) > 0)
+            std::string key = ComparedAs(orderId);
+            if (planned.count(key) > 0)
                 break;
             bool exists = false;
             if (!ctx_.db.ReadRows(errorText_, statements::kOrderExists.tagFormat, kExistsSql,
@@ -166,7 +168,7 @@ private:
                 ++counters.existing;
             } else {
                 inserts.push_back(next);
-                planned.insert(ComparedAs(orderId));
+                planned.insert(std::move(key));
             }
         }
         return true;
