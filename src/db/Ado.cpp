@@ -55,6 +55,11 @@ bool AdoRecordset::isEof() {
     return onRows(rows_, "AdoRecordset::isEof()", [](db::ResultSet& r) { return r.eof(); });
 }
 
+std::size_t AdoRecordset::recordCount() {
+    return onRows(rows_, "AdoRecordset::recordCount()",
+                  [](db::ResultSet& r) { return r.rowCount(); });
+}
+
 void AdoRecordset::moveFirst() {
     onRows(rows_, "AdoRecordset::moveFirst()", [](db::ResultSet& r) { r.first(); });
 }

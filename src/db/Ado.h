@@ -36,6 +36,7 @@ public:
     AdoRecordset& operator=(AdoRecordset&&) noexcept;
 
     bool isEof();
+    std::size_t recordCount();
     void moveFirst();
     void moveNext();
     // True when the column of the current row is NULL or empty.

@@ -6,6 +6,7 @@
 // Thread contract: a Connection and its ResultSets are used by one thread at a
 // time (the session's bound thread); nothing here locks.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,11 +80,14 @@ private:
     ResultSet() = default;
     void requireOpen() const;
     void requireRow() const;
+    // Half the room of two size_t: a listing of thousands of rows has tens of
+    // thousands of cells. A result's texts stay under 4 GiB (appendText).
     struct Cell {
-        std::size_t offset;
-        std::size_t length;  // kNull for NULL
+        uint32_t offset;
+        uint32_t length;  // kNull for NULL
     };
-    static constexpr std::size_t kNull = static_cast<std::size_t>(-1);
+    static constexpr uint32_t kNull = UINT32_MAX;
+    uint32_t nextOffset(std::size_t adding) const;
     const Cell& cell(std::size_t column) const;
 
     bool open_ = false;

@@ -30,6 +30,8 @@ public:
     bool getInt(const char* column, int& value) const;
     mox::String_T text(const char* column) const;  // "" when NULL
     int integer(const char* column, int fallback = 0) const;
+    // The rows of the whole result, for a reader that sizes what it builds.
+    std::size_t rowCount() const { return rs_.recordCount(); }
 
     // A reply that carries one list per column holds one entry per row in
     // each list: a NULL cell appends "" (0), so the lists stay aligned.

@@ -313,6 +313,14 @@ private:
             types.push_back(PQftype(result, c));
         }
         auto rows = std::make_unique<ResultSet>(std::move(names));
+        // Sized once: a listing of thousands of rows would otherwise copy
+        // its texts and cells each time they outgrow their room.
+        std::size_t textBytes = 0;
+        for (int r = 0; r < rowCount; ++r)
+            for (int c = 0; c < columns; ++c)
+                textBytes += static_cast<std::size_t>(PQgetlength(result, r, c));
+        rows->reserve(textBytes,
+                      static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columns));
         for (int r = 0; r < rowCount; ++r) {
             for (int c = 0; c < columns; ++c) {
                 if (PQgetisnull(result, r, c)) {

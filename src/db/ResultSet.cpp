@@ -14,8 +14,14 @@ std::unique_ptr<ResultSet> ResultSet::closedSet() {
 ResultSet::ResultSet(std::vector<std::string> columns)
     : open_(true), columns_(std::move(columns)) {}
 
+uint32_t ResultSet::nextOffset(std::size_t adding) const {
+    if (adding >= kNull || data_.size() > kNull - 1 - adding)
+        throw DriverError{"Result too large. ", "more than 4 GiB of text in one result"};
+    return static_cast<uint32_t>(data_.size());
+}
+
 void ResultSet::appendText(std::string_view text) {
-    cells_.push_back({data_.size(), text.size()});
+    cells_.push_back({nextOffset(text.size()), static_cast<uint32_t>(text.size())});
     data_.append(text);
 }
 
@@ -62,7 +68,7 @@ bool ResultSet::hasContent(std::string_view content) const {
 }
 
 void ResultSet::appendNull() {
-    cells_.push_back({data_.size(), kNull});
+    cells_.push_back({nextOffset(0), kNull});
 }
 
 void ResultSet::requireOpen() const {

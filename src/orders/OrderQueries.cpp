@@ -108,7 +108,7 @@ void RunListing(core::CommandContext& ctx, const Listing& listing,
     sql += listing.ordering;
     const ReferenceCaches& refs = ctx.refs;
     core::Query(ctx, errorText, listing.select.tagFormat, sql, params, [&](const db::DbRow& row) {
-        reply.rows.push_back(ReadWaitForSendInfo(row, refs, listing.view));
+        AppendWaitForSendInfo(row, refs, listing.view, reply.rows);
     });
 }
 

@@ -40,4 +40,11 @@ protocol::WaitForSendInfo ReadWaitForSendInfo(const db::DbRow& row,
     return info;
 }
 
+void AppendWaitForSendInfo(const db::DbRow& row, const core::ReferenceCaches& refs, RowView view,
+                           std::vector<protocol::WaitForSendInfo>& rows) {
+    if (rows.empty())
+        rows.reserve(row.rowCount());
+    rows.push_back(ReadWaitForSendInfo(row, refs, view));
+}
+
 }  // namespace orders

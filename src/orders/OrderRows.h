@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/OrderTable.h"
 #include "core/ReferenceCaches.h"
@@ -36,5 +37,10 @@ enum class RowView { Waiting, Shipped };
 
 protocol::WaitForSendInfo ReadWaitForSendInfo(const db::DbRow& row,
                                               const core::ReferenceCaches& refs, RowView view);
+
+// Appends the row to a listing's rows, which the first row sizes for the
+// whole result: a listing of every waiting order holds thousands.
+void AppendWaitForSendInfo(const db::DbRow& row, const core::ReferenceCaches& refs, RowView view,
+                           std::vector<protocol::WaitForSendInfo>& rows);
 
 }  // namespace orders

@@ -135,7 +135,7 @@ void UpdateWaitforSendOrder(core::CommandContext& ctx,
         ctx.db, {core::ReferenceCaches::Cache::Trade, core::ReferenceCaches::Cache::Shipper});
     const core::ReferenceCaches& refs = ctx.refs;
     core::Query(ctx, errorText, statements::kWaitingAfterUpdate, {}, [&](const db::DbRow& row) {
-        reply.rows.push_back(ReadWaitForSendInfo(row, refs, RowView::Waiting));
+        AppendWaitForSendInfo(row, refs, RowView::Waiting, reply.rows);
     });
 }
 

@@ -130,9 +130,15 @@ TEST_P(DriverCases, NullsEmptyResultsAndCounts) {
     EXPECT_EQ(std::vector<std::string>({"<null>", "<null>", "x"}),
               column("SELECT note FROM " + table_ + " ORDER BY id", "note"));
 
+    // The whole result's rows, NULLs and empty texts included.
+    db_.execute("SELECT id, note FROM " + table_, rs);
+    EXPECT_EQ(3u, rs.recordCount());
+    rs.close();
+
     // An empty result: at its end at once, and closing still works.
     db_.execute("SELECT id FROM " + table_ + " WHERE id = ?", rs, {-1LL});
     EXPECT_TRUE(rs.isEof());
+    EXPECT_EQ(0u, rs.recordCount());
     EXPECT_NO_THROW(rs.close());
 
     EXPECT_EQ(2, run("UPDATE " + table_ + " SET note = ? WHERE id >= ?", {"y", 2LL}));
