@@ -64,6 +64,10 @@ public:
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT get() const { return h_; }
 
+    // The size of its last result, room for the next one's.
+    std::size_t lastTextBytes = 0;
+    std::size_t lastCells = 0;
+
 private:
     SQLHSTMT h_ = SQL_NULL_HSTMT;
 };
@@ -90,7 +94,8 @@ public:
         requireConnection();
         if (!isOpen())
             throw DriverError{"Connection failure: ", "the connection is dead", Failure::NotSent};
-        SQLHSTMT stmt = prepared(sql);
+        Statement& statement = prepared(sql);
+        SQLHSTMT stmt = statement.get();
         try {
             SQLSMALLINT expected = 0;
             if (ok(SQLNumParams(stmt, &expected)) && expected != (SQLSMALLINT)params.size())
@@ -102,7 +107,7 @@ public:
             SQLRETURN rc = SQLExecute(stmt);
             if (!ok(rc) && rc != SQL_NO_DATA)
                 throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLExecute", Failure::Lost);
-            ExecResult result = collect(stmt);
+            ExecResult result = collect(statement);
             SQLFreeStmt(stmt, SQL_CLOSE);
             SQLFreeStmt(stmt, SQL_RESET_PARAMS);
             return result;
@@ -187,9 +192,9 @@ private:
             throw DriverError{"Connection is closed. ", {}, Failure::NotSent};
     }
 
-    SQLHSTMT prepared(const std::string& sql) {
+    Statement& prepared(const std::string& sql) {
         if (auto it = prepared_.find(sql); it != prepared_.end())
-            return it->second->get();
+            return *it->second;
         auto stmt = std::make_unique<Statement>(dbc_, timeoutMs_);
         // Preparing runs nothing, so a connection lost meanwhile leaves the
         // statement unsent.
@@ -197,7 +202,7 @@ private:
             throw diagnostics(SQL_HANDLE_STMT, stmt->get(), "SQLPrepare", Failure::NotSent);
         if (prepared_.size() >= kMaxPreparedStatements)
             prepared_.clear();
-        return prepared_.emplace(sql, std::move(stmt)).first->second->get();
+        return *prepared_.emplace(sql, std::move(stmt)).first->second;
     }
 
     void bind(SQLHSTMT stmt, std::size_t index, const DbValue& p, Value& v) {
@@ -232,7 +237,8 @@ private:
             throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLBindParameter", Failure::NotSent);
     }
 
-    ExecResult collect(SQLHSTMT stmt) {
+    ExecResult collect(Statement& statement) {
+        SQLHSTMT stmt = statement.get();
         ExecResult out;
         SQLSMALLINT columns = 0;
         if (!ok(SQLNumResultCols(stmt, &columns)))
@@ -257,6 +263,7 @@ private:
             types.push_back(type);
         }
         auto rows = std::make_unique<ResultSet>(std::move(names));
+        rows->reserve(statement.lastTextBytes, statement.lastCells);
         SQLRETURN rc;
         while (ok(rc = SQLFetch(stmt))) {
             for (SQLUSMALLINT c = 1; c <= columns; ++c) {
@@ -269,6 +276,8 @@ private:
         }
         if (rc != SQL_NO_DATA)
             throw diagnostics(SQL_HANDLE_STMT, stmt, "SQLFetch", Failure::Lost);
+        statement.lastTextBytes = rows->textBytes();
+        statement.lastCells = rows->cellCount();
         out.affected = static_cast<long long>(rows->rowCount());
         out.rows = std::move(rows);
         return out;
