@@ -175,9 +175,8 @@ private:
     }
 
     static std::string ComparedAs(std::string_view orderId) {
-        orderId.remove_suffix(orderId.size() -
-                              std::min(orderId.size(), orderId.find_last_not_of(' ') + 1));
-        std::string key(orderId);
+        // npos + 1 is 0: an id of blanks only compares as the empty one.
+        std::string key(orderId.substr(0, orderId.find_last_not_of(' ') + 1));
         std::transform(key.begin(), key.end(), key.begin(), [](char c) {
             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         });

@@ -25,15 +25,24 @@ int Exec(db::AdoDatabase& db, const std::string& sql) {
     return n;
 }
 
-TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
-    dbtest::TempDir dir;
-    const std::string path = dir.file("turn.db");
-    dbtest::writeFile(path, "");
-    const std::string link = "Provider=SQLite;Data Source=" + path;
-    db::AdoDatabase first(mox::currentThreadId());
-    ASSERT_TRUE(first.open(link));
-    Exec(first, "CREATE TABLE t (n INTEGER)");
+// A new file with a table t, opened by the first session; the second opens
+// link on a thread of its own.
+class SqliteWriteTurn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string path = dir.file("turn.db");
+        dbtest::writeFile(path, "");
+        link = "Provider=SQLite;Data Source=" + path;
+        ASSERT_TRUE(first.open(link));
+        Exec(first, "CREATE TABLE t (n INTEGER)");
+    }
 
+    dbtest::TempDir dir;
+    std::string link;
+    db::AdoDatabase first{mox::currentThreadId()};
+};
+
+TEST_F(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
     Exec(first, "BEGIN");
     Exec(first, "INSERT INTO t VALUES (1)");
     std::atomic<bool> secondDone{false};
@@ -66,14 +75,7 @@ TEST(SqliteWriteTurn, AWaitingWriterGoesBeforeTheHoldersNextTransaction) {
 
 // The holder of the write lock learns that another session waits for it,
 // so that a long writer (an import) can commit early and let it go first.
-TEST(SqliteWriteTurn, TheHolderSeesAWriterWaiting) {
-    dbtest::TempDir dir;
-    const std::string path = dir.file("wanted.db");
-    dbtest::writeFile(path, "");
-    const std::string link = "Provider=SQLite;Data Source=" + path;
-    db::AdoDatabase first(mox::currentThreadId());
-    ASSERT_TRUE(first.open(link));
-    Exec(first, "CREATE TABLE t (n INTEGER)");
+TEST_F(SqliteWriteTurn, TheHolderSeesAWriterWaiting) {
     EXPECT_FALSE(first.othersWaitToWrite());  // holds nothing
 
     Exec(first, "BEGIN");
